@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: once with g++ and warnings as errors,
+# once with clang++ under the address and undefined-behaviour sanitizers.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+jobs=$(nproc)
+
+cmake -S . -B build -G Ninja -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+cmake --build build
+(cd build && ctest --output-on-failure -j "$jobs")
+
+if command -v clang++ >/dev/null; then
+  cmake -S . -B build-asan -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+    -DFOLIO_SANITIZE=address,undefined >/dev/null
+  cmake --build build-asan
+  (cd build-asan && ctest --output-on-failure -j "$jobs")
+else
+  echo "test: clang++ not found, sanitizer build skipped"
+fi

@@ -1,0 +1,429 @@
+#include "ast.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "gen_latex.h"
+
+// ---------------------------------------------------------------------------
+// Node pool
+
+struct YYNODESTATE::Block {
+  alignas(8) unsigned char data[kBlockSize];
+  Block* next;
+};
+
+struct YYNODESTATE::Saved {
+  Block* block;
+  size_t used;
+  Saved* prev;
+};
+
+YYNODESTATE* YYNODESTATE::state__ = nullptr;
+
+YYNODESTATE::YYNODESTATE() {
+  if (state__ == nullptr) state__ = this;
+}
+
+YYNODESTATE::~YYNODESTATE() {
+  clear();
+  if (state__ == this) state__ = nullptr;
+}
+
+YYNODESTATE* YYNODESTATE::getState() {
+  if (state__ == nullptr) new YYNODESTATE();  // records itself; lives until exit
+  return state__;
+}
+
+void* YYNODESTATE::alloc(size_t size) {
+  size = (size + 7) & ~size_t{7};
+  if (blocks_ != nullptr && used_ + size <= kBlockSize) {
+    void* p = blocks_->data + used_;
+    used_ += size;
+    return p;
+  }
+  if (size > kBlockSize) return nullptr;
+  Block* b = static_cast<Block*>(std::malloc(sizeof(Block)));
+  if (b == nullptr) {
+    failed();
+    return nullptr;
+  }
+  b->next = blocks_;
+  blocks_ = b;
+  used_ = size;
+  return b->data;
+}
+
+void YYNODESTATE::dealloc(void*, size_t) {}
+
+bool YYNODESTATE::push() {
+  Block* block = blocks_;
+  size_t used = used_;
+  void* mem = alloc(sizeof(Saved));
+  if (mem == nullptr) return false;
+  saved_ = new (mem) Saved{block, used, saved_};
+  return true;
+}
+
+void YYNODESTATE::pop() {
+  Block* block = nullptr;
+  size_t used = 0;
+  if (saved_ != nullptr) {
+    block = saved_->block;
+    used = saved_->used;
+    saved_ = saved_->prev;  // the record itself lies in memory freed below
+  }
+  freeBlocksAfter(block);
+  used_ = used;
+}
+
+void YYNODESTATE::clear() {
+  freeBlocksAfter(nullptr);
+  saved_ = nullptr;
+  used_ = 0;
+}
+
+void YYNODESTATE::freeBlocksAfter(Block* keep) {
+  while (blocks_ != nullptr && blocks_ != keep) {
+    Block* next = blocks_->next;
+    std::free(blocks_);
+    blocks_ = next;
+  }
+}
+
+void YYNODESTATE::failed() {}
+const char* YYNODESTATE::currFilename() { return nullptr; }
+long YYNODESTATE::currLinenum() { return 0; }
+
+// ---------------------------------------------------------------------------
+// Node base
+
+namespace Ast {
+
+namespace {
+// Every node ever built, so that tests and the fuzzer can run destructors.
+std::vector<AstNode*>& allNodes() {
+  static std::vector<AstNode*> nodes;
+  return nodes;
+}
+}  // namespace
+
+AstNode::AstNode() : kind(AstNode_kind) {
+  YYNODESTATE* pool = YYNODESTATE::getState();
+  pool->currFilename();
+  linenum = pool->currLinenum();
+  allNodes().push_back(this);
+}
+
+AstNode::~AstNode() = default;
+
+void* AstNode::operator new(size_t size) {
+  void* p = YYNODESTATE::getState()->alloc(size);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+void AstNode::operator delete(void* ptr, size_t size) { YYNODESTATE::getState()->dealloc(ptr, size); }
+
+void destroyAllNodes() {
+  std::vector<AstNode*>& nodes = allNodes();
+  for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) (*it)->~AstNode();
+  nodes.clear();
+  nodes.shrink_to_fit();
+  YYNODESTATE::getState()->clear();
+}
+
+std::string dump(const AstNode* node) {
+  std::string out = node->getKindName();
+  auto children = [&out](const auto& list) {
+    out += "[";
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (i > 0) out += ", ";
+      out += dump(list[i]);
+    }
+    out += "]";
+  };
+  if (auto* b = dynamic_cast<const BlockElement*>(node)) children(b->elements);
+  if (auto* p = dynamic_cast<const ParamsLevel1*>(node)) children(p->params);
+  if (auto* p = dynamic_cast<const ParamsLevel2*>(node)) children(p->params);
+  if (auto* p = dynamic_cast<const TocParams*>(node)) children(p->params);
+  if (auto* c = dynamic_cast<const DefaultCoverPage*>(node)) out += "(" + dump(c->params) + ")";
+  if (auto* c = dynamic_cast<const ReportCoverPage*>(node)) out += "(" + dump(c->params) + ")";
+  if (auto* c = dynamic_cast<const ComplexToc*>(node)) out += "(" + dump(c->params) + ")";
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Document frame
+
+std::string BlockElement::genLatex() {
+  const std::string default_class = Code::documentClass();
+  const std::string begin = Code::beginDocument();
+  for (Element* e : elements) code += e->genLatex();
+  code += Code::endDocument();
+  const std::string packages = package.packsCode();
+  const std::string snippets = preamble.getCode();
+  const std::string& head = latexclass_exist ? headcode : default_class;
+  code = head + packages + snippets + begin + code;
+  return code;
+}
+
+std::string ParamsLevel1::genLatex() {
+  for (Element* p : params) code += p->genLatex();
+  return code;
+}
+
+std::string LatexClass::genLatex() {
+  // With several class parameters the last one decides: one class line only.
+  latexclass_exist = true;
+  headcode = Code::documentClass(value);
+  return std::string();
+}
+
+// ---------------------------------------------------------------------------
+// Headings, text and page numbering
+
+std::string Numbered::genLatex() {
+  value = Code::Logic::trim(value);
+  if (value == "yes")
+    is_numbered = true;
+  else if (value != "no")
+    Code::Colored::warningDefaultValue("numbered");
+  return std::string();
+}
+
+std::string Section::genLatex() { return Code::section(text, is_numbered); }
+std::string SubSection::genLatex() { return Code::subsection(text, is_numbered); }
+std::string SubSubSection::genLatex() { return Code::subsubsection(text, is_numbered); }
+std::string Paragraph::genLatex() { return Code::paragraph(text); }
+std::string SubParagraph::genLatex() { return Code::subparagraph(text); }
+std::string PlainText::genLatex() { return Code::plainText(text); }
+std::string NewPage::genLatex() { return Code::newPage(); }
+std::string PageNumbering::genLatex() { return Code::pagenumbering(style); }
+std::string PageNumberingAsSet::genLatex() { return Code::pagenumberingAsSet(style, page); }
+
+// ---------------------------------------------------------------------------
+// Cover pages
+
+std::string ParamsLevel2::genLatex() {
+  for (Element* p : params) code += p->genLatex();
+  return code;
+}
+
+std::string DefaultCoverPage::genLatex() {
+  code += params->genLatex();
+  if (type == "default") code += Code::maketitle();
+  return code;
+}
+
+std::string ReportCoverPage::genLatex() {
+  is_reportcover = true;
+  code += Code::beginTitlePage();
+  code += Code::centering();
+  code += params->genLatex();
+  code += Code::endTitlePage();
+  return code;
+}
+
+std::string TitleParamL2::genLatex() {
+  return is_reportcover ? Code::reportCoverTitle(value) : Code::defaultCoverTitle(value);
+}
+
+std::string DateParamL2::genLatex() {
+  const std::string d = value == "today" ? "\\today" : value;
+  return is_reportcover ? Code::reportCoverDate(d) : Code::defaultCoverDate(d);
+}
+
+std::string AuthorParamL2::genLatex() {
+  return is_reportcover ? Code::reportCoverAuthor(value) : Code::defaultCoverAuthor(value);
+}
+
+std::string InstitutionParamL2::genLatex() {
+  return is_reportcover ? Code::reportCoverInstitution(value) : std::string();
+}
+
+std::string SubjectParamL2::genLatex() {
+  return is_reportcover ? Code::reportCoverSubject(value) : std::string();
+}
+
+std::string PlaceParamL2::genLatex() {
+  return is_reportcover ? Code::reportCoverPlace(value) : std::string();
+}
+
+std::string LogoParamL2::genLatex() {
+  package.add(GRAPHICX);
+  return is_reportcover ? Code::reportCoverLogo(value) : Code::defaultCoverLogo(value);
+}
+
+// ---------------------------------------------------------------------------
+// Contents pages
+
+std::string ToC::genLatex() {
+  value = Code::Logic::trim(value);
+  return value == "yes" ? Code::toc() : std::string();
+}
+
+std::string LoF::genLatex() {
+  value = Code::Logic::trim(value);
+  return value == "yes" ? Code::lof() : std::string();
+}
+
+std::string LoT::genLatex() {
+  value = Code::Logic::trim(value);
+  return value == "yes" ? Code::lot() : std::string();
+}
+
+std::string DepthParam::genLatex() {
+  constexpr int kDefaultDepth = 3;
+  value = Code::Logic::trim(value);
+  // atoi semantics without its overflow: a long run of digits is simply out of range.
+  long n = std::strtol(value.c_str(), nullptr, 10);
+  if (n >= 1 && n <= 5) return Code::tocDepthParam(static_cast<int>(n));
+  Code::Colored::warningDefaultValue("depth");
+  return Code::tocDepthParam(kDefaultDepth);
+}
+
+std::string SpacingParam::genLatex() {
+  package.add(SETSPACE);
+  value = Code::Logic::trim(value);
+  return Code::tocSpacingParam(value);
+}
+
+std::string TocParams::genLatex() {
+  std::string depth;
+  for (Element* p : params) {
+    if (p->isA(DepthParam_kind))
+      depth = p->genLatex();
+    else
+      code += p->genLatex();
+  }
+  return depth + code;
+}
+
+std::string ComplexToc::genLatex() { return params->genLatex(); }
+
+// ---------------------------------------------------------------------------
+// Figures
+
+std::string FigureParams::genLatex() { return code; }
+std::string MultipleFiguresParams::genLatex() { return code; }
+std::string MultipleFiguresLabel::genLatex() { return code; }
+
+std::string Figure::genLatex() {
+  package.add(GRAPHICX);
+  return Code::singleFigureEnvironment(params->params, path);
+}
+
+std::string MultipleFigures::genLatex() {
+  package.add(GRAPHICX);
+  package.add(SUBFIGURE);
+  code += Code::beginFigure();
+  code += placement.empty() ? "[ht!]\n" : "[" + Code::Logic::options(placement) + "]\n";
+  code += Code::centering();
+  std::vector<std::string>& names = labels->labels;
+  // A sub-figure without an image name is left out.
+  for (size_t i = 0; i < params->params.size() && i < names.size(); ++i)
+    code += Code::multipleFigureEnvironment(params->params[i]->params, names[i]);
+  code += Code::caption(caption);
+  code += Code::endFigure();
+  return code;
+}
+
+// ---------------------------------------------------------------------------
+// Tables
+
+std::string Table::genLatex() {
+  code += Code::table(params, content);
+  if (use_siunitx) {
+    package.add(SIUNITX);
+    preamble.store(SISETUP, "\\sisetup{\n\tround-mode = places,\n\tround-precision = 2\n}\n\n");
+    preamble.add(SISETUP);
+  }
+  if (use_booktabs) package.add(BOOKTABS);
+  if (use_xcolor) package.add(XCOLOR);
+  if (use_colortbl) package.add(COLORTBL);
+  if (use_pgfplotstable) package.add(PGFPLOTSTABLE);
+  return code;
+}
+
+// ---------------------------------------------------------------------------
+// Lists
+
+std::string List::genLatex() {
+  code += Code::list(params, content);
+  if (use_enumitem) package.add(ENUMITEM);
+  if (use_amssymb) package.add(AMSSYMB);
+  if (use_pifont) package.add(PIFONT);
+  if (use_pifont) {
+    preamble.store(TODOLIST,
+                   "%% Check-box list: the environment todolist and the marks \\done and "
+                   "\\undone,\n"
+                   "%% drawn with amssymb's square and pifont's tick and cross.\n"
+                   "\\newlist{todolist}{itemize}{1}\n"
+                   "\\newcommand{\\done}{\\rlap{$\\square$}{\\large\\hspace{1pt}\\ding{51}}"
+                   "\\hspace{-2.5pt}}\n"
+                   "\\newcommand{\\undone}{\\rlap{$\\square$}{\\large\\hspace{1pt}\\ding{55}}}"
+                   "\n\n");
+    preamble.add(TODOLIST);
+  }
+  return code;
+}
+
+// ---------------------------------------------------------------------------
+// Bibliography
+
+std::string Bibliography::genLatex() {
+  if (!is_bibliography) {
+    preamble.store(BIBLATEX,
+                   "\\usepackage[backend=biber]{biblatex}\n\\bibliography{../bib/bibliography}\n\n");
+    preamble.add(BIBLATEX);
+    is_bibliography = true;
+  }
+  Code::bibliography(content);
+  return code;
+}
+
+std::string BibStyle::genLatex() {
+  static const char* const kStyles[] = {
+      "numeric",      "alphabetic",   "authoryear", "authortitle", "verbose",
+      "reading",      "draft",        "authoryear-icomp", "apa",   "bwl-FU",
+      "chem-acs",     "chem-angew",   "chem-biochem", "chem-rsc",  "ieee",
+      "musuos",       "nature",       "nejm",       "phys",        "science",
+      "geschichtsfrkl", "oscola"};
+  is_bibliography = true;
+  style = Code::Logic::trim(style);
+  if (style == "b-alphabetic" || style == "b-authoryear" || style == "b-authortitle" ||
+      style == "b-authoryear-icomp")
+    style = style.substr(2);
+  bool known = false;
+  for (const char* s : kStyles) known = known || style == s;
+  if (!known) style = "numeric";
+  preamble.store(BIBLATEX, "\\usepackage[backend=biber,style=" + style +
+                               "]{biblatex}\n\\bibliography{../bib/bibliography}\n\n");
+  preamble.add(BIBLATEX);
+  return code;
+}
+
+}  // namespace Ast
+
+// ---------------------------------------------------------------------------
+// Reset for tests and the fuzzer
+
+#include "lexer.h"
+
+void resetGlobalState() {
+  dev_arg.clear();
+  dev_mode = false;
+  headcode.clear();
+  latexclass_exist = false;
+  is_numbered = false;
+  is_reportcover = false;
+  is_bibliography = false;
+  use_siunitx = use_booktabs = use_xcolor = use_colortbl = use_pgfplotstable = false;
+  use_enumitem = use_amssymb = use_pifont = false;
+  is_param = false;
+  is_image_path = false;
+  package.reset();
+  preamble.reset();
+  Ast::destroyAllNodes();
+}

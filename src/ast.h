@@ -1,0 +1,292 @@
+#pragma once
+// The document tree: a node pool and the node classes that the parser builds
+// and that generate their LaTeX text.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+/// Bump allocator for tree nodes: 2048-byte blocks, never freed during a run.
+class YYNODESTATE {
+ public:
+  YYNODESTATE();
+  virtual ~YYNODESTATE();
+  /// The process-wide pool, created on first use.
+  static YYNODESTATE* getState();
+  /// Memory for one node, 8-byte aligned; null when size is over a block.
+  void* alloc(size_t size);
+  void dealloc(void* ptr, size_t size);
+  bool push();
+  void pop();
+  void clear();
+  /// Called when no new block can be obtained.
+  virtual void failed();
+  virtual const char* currFilename();
+  virtual long currLinenum();
+
+  static constexpr size_t kBlockSize = 2048;
+
+ private:
+  struct Block;
+  struct Saved;
+  void freeBlocksAfter(Block* keep);
+
+  static YYNODESTATE* state__;
+  Block* blocks_ = nullptr;
+  Saved* saved_ = nullptr;
+  size_t used_ = 0;
+};
+
+namespace Ast {
+
+constexpr int AstNode_kind = 1;
+constexpr int Element_kind = 2;
+constexpr int BlockElement_kind = 3;
+constexpr int ParamsLevel1_kind = 4;
+constexpr int ParamsLevel2_kind = 5;
+constexpr int TocParams_kind = 6;
+constexpr int FigureParams_kind = 7;
+constexpr int MultipleFiguresParams_kind = 8;
+constexpr int MultipleFiguresLabel_kind = 9;
+constexpr int LatexClass_kind = 10;
+constexpr int Numbered_kind = 11;
+constexpr int PageNumbering_kind = 12;
+constexpr int Section_kind = 13;
+constexpr int SubSection_kind = 14;
+constexpr int SubSubSection_kind = 15;
+constexpr int Paragraph_kind = 16;
+constexpr int SubParagraph_kind = 17;
+constexpr int PlainText_kind = 18;
+constexpr int TitleParamL2_kind = 19;
+constexpr int DateParamL2_kind = 20;
+constexpr int AuthorParamL2_kind = 21;
+constexpr int InstitutionParamL2_kind = 22;
+constexpr int SubjectParamL2_kind = 23;
+constexpr int PlaceParamL2_kind = 24;
+constexpr int LogoParamL2_kind = 25;
+constexpr int ToC_kind = 26;
+constexpr int LoF_kind = 27;
+constexpr int LoT_kind = 28;
+constexpr int DepthParam_kind = 29;
+constexpr int SpacingParam_kind = 30;
+constexpr int BibStyle_kind = 31;
+constexpr int Bibliography_kind = 32;
+constexpr int Figure_kind = 33;
+constexpr int Table_kind = 34;
+constexpr int List_kind = 35;
+constexpr int MultipleFigures_kind = 36;
+constexpr int PageNumberingAsSet_kind = 37;
+constexpr int DefaultCoverPage_kind = 38;
+constexpr int ReportCoverPage_kind = 39;
+constexpr int ComplexToc_kind = 40;
+constexpr int NewPage_kind = 41;
+
+/// Root of every node; memory comes from the pool and is never given back.
+class AstNode {
+ public:
+  AstNode();
+  /// The node's LaTeX text; each node is generated once.
+  virtual std::string genLatex() = 0;
+  /// True for the node's own kind and the kinds of its bases.
+  virtual bool isA(int k) const { return k == AstNode_kind; }
+  virtual const char* getKindName() const { return "AstNode"; }
+  virtual ~AstNode();
+
+  static void* operator new(size_t size);
+  static void operator delete(void* ptr, size_t size);
+
+  int kind;
+  std::string code;  ///< output accumulator of composite nodes
+  long linenum;      ///< source line reported by the pool at construction
+};
+
+class Element : public AstNode {
+ public:
+  Element() { kind = Element_kind; }
+  bool isA(int k) const override { return k == Element_kind || AstNode::isA(k); }
+  const char* getKindName() const override { return "Element"; }
+};
+
+/// Destroys every node built so far and empties the pool (tests and fuzzing only).
+void destroyAllNodes();
+
+#define FOLIO_NODE(Name)                                                          \
+  std::string genLatex() override;                                                \
+  bool isA(int k) const override { return k == Name##_kind || Element::isA(k); } \
+  const char* getKindName() const override { return #Name; }
+
+class FigureParams;
+class MultipleFiguresParams;
+class MultipleFiguresLabel;
+class ParamsLevel2;
+class TocParams;
+
+/// The document: its top-level elements in source order.
+class BlockElement : public Element {
+ public:
+  explicit BlockElement(std::vector<Element*> elements) : elements(std::move(elements)) {
+    kind = BlockElement_kind;
+  }
+  FOLIO_NODE(BlockElement)
+  std::vector<Element*> elements;
+};
+
+/// Holds a list of parameter nodes and generates them in order.
+#define FOLIO_PARAM_LIST(Name)                                                      \
+  class Name : public Element {                                                     \
+   public:                                                                          \
+    explicit Name(std::vector<Element*> params) : params(std::move(params)) {       \
+      kind = Name##_kind;                                                           \
+    }                                                                               \
+    FOLIO_NODE(Name)                                                                \
+    std::vector<Element*> params;                                                   \
+  };
+
+FOLIO_PARAM_LIST(ParamsLevel1)
+FOLIO_PARAM_LIST(ParamsLevel2)
+FOLIO_PARAM_LIST(TocParams)
+
+/// The bracket entries of a figure or sub-figure: caption, options, placement.
+class FigureParams : public Element {
+ public:
+  explicit FigureParams(std::vector<std::string> params) : params(std::move(params)) {
+    kind = FigureParams_kind;
+  }
+  FOLIO_NODE(FigureParams)
+  std::vector<std::string> params;
+};
+
+class MultipleFiguresParams : public Element {
+ public:
+  explicit MultipleFiguresParams(std::vector<FigureParams*> params) : params(std::move(params)) {
+    kind = MultipleFiguresParams_kind;
+  }
+  FOLIO_NODE(MultipleFiguresParams)
+  std::vector<FigureParams*> params;
+};
+
+class MultipleFiguresLabel : public Element {
+ public:
+  explicit MultipleFiguresLabel(std::vector<std::string> labels) : labels(std::move(labels)) {
+    kind = MultipleFiguresLabel_kind;
+  }
+  FOLIO_NODE(MultipleFiguresLabel)
+  std::vector<std::string> labels;
+};
+
+/// A node with one string field.
+#define FOLIO_STRING_NODE(Name, field)                                           \
+  class Name : public Element {                                                  \
+   public:                                                                       \
+    explicit Name(std::string field) : field(std::move(field)) { kind = Name##_kind; } \
+    FOLIO_NODE(Name)                                                             \
+    std::string field;                                                           \
+  };
+
+FOLIO_STRING_NODE(LatexClass, value)
+FOLIO_STRING_NODE(Numbered, value)
+FOLIO_STRING_NODE(PageNumbering, style)
+FOLIO_STRING_NODE(Section, text)
+FOLIO_STRING_NODE(SubSection, text)
+FOLIO_STRING_NODE(SubSubSection, text)
+FOLIO_STRING_NODE(Paragraph, text)
+FOLIO_STRING_NODE(SubParagraph, text)
+FOLIO_STRING_NODE(PlainText, text)
+FOLIO_STRING_NODE(TitleParamL2, value)
+FOLIO_STRING_NODE(DateParamL2, value)
+FOLIO_STRING_NODE(AuthorParamL2, value)
+FOLIO_STRING_NODE(InstitutionParamL2, value)
+FOLIO_STRING_NODE(SubjectParamL2, value)
+FOLIO_STRING_NODE(PlaceParamL2, value)
+FOLIO_STRING_NODE(LogoParamL2, value)
+FOLIO_STRING_NODE(ToC, value)
+FOLIO_STRING_NODE(LoF, value)
+FOLIO_STRING_NODE(LoT, value)
+FOLIO_STRING_NODE(DepthParam, value)
+FOLIO_STRING_NODE(SpacingParam, value)
+FOLIO_STRING_NODE(BibStyle, style)
+FOLIO_STRING_NODE(Bibliography, content)
+
+class Figure : public Element {
+ public:
+  Figure(FigureParams* params, std::string path) : params(params), path(std::move(path)) {
+    kind = Figure_kind;
+  }
+  FOLIO_NODE(Figure)
+  FigureParams* params;
+  std::string path;
+};
+
+/// A block with a header text and a body text (tables and lists).
+#define FOLIO_BLOCK_NODE(Name)                                                     \
+  class Name : public Element {                                                    \
+   public:                                                                         \
+    Name(std::string params, std::string content)                                  \
+        : params(std::move(params)), content(std::move(content)) {                 \
+      kind = Name##_kind;                                                          \
+    }                                                                              \
+    FOLIO_NODE(Name)                                                               \
+    std::string params;                                                            \
+    std::string content;                                                           \
+  };
+
+FOLIO_BLOCK_NODE(Table)
+FOLIO_BLOCK_NODE(List)
+
+class MultipleFigures : public Element {
+ public:
+  MultipleFigures(std::string caption, std::string placement, MultipleFiguresParams* params,
+                  MultipleFiguresLabel* labels)
+      : caption(std::move(caption)), placement(std::move(placement)), params(params),
+        labels(labels) {
+    kind = MultipleFigures_kind;
+  }
+  FOLIO_NODE(MultipleFigures)
+  std::string caption;
+  std::string placement;
+  MultipleFiguresParams* params;
+  MultipleFiguresLabel* labels;
+};
+
+class PageNumberingAsSet : public Element {
+ public:
+  PageNumberingAsSet(std::string style, std::string page)
+      : style(std::move(style)), page(std::move(page)) {
+    kind = PageNumberingAsSet_kind;
+  }
+  FOLIO_NODE(PageNumberingAsSet)
+  std::string style;
+  std::string page;
+};
+
+/// A parameter with a keyword text and a list of sub-parameters.
+#define FOLIO_GROUP_NODE(Name, ListType)                                          \
+  class Name : public Element {                                                   \
+   public:                                                                        \
+    Name(std::string type, ListType* params) : type(std::move(type)), params(params) { \
+      kind = Name##_kind;                                                         \
+    }                                                                             \
+    FOLIO_NODE(Name)                                                              \
+    std::string type;                                                             \
+    ListType* params;                                                             \
+  };
+
+FOLIO_GROUP_NODE(DefaultCoverPage, ParamsLevel2)
+FOLIO_GROUP_NODE(ReportCoverPage, ParamsLevel2)
+FOLIO_GROUP_NODE(ComplexToc, TocParams)
+
+class NewPage : public Element {
+ public:
+  NewPage() { kind = NewPage_kind; }
+  FOLIO_NODE(NewPage)
+};
+
+#undef FOLIO_PARAM_LIST
+#undef FOLIO_STRING_NODE
+#undef FOLIO_BLOCK_NODE
+#undef FOLIO_GROUP_NODE
+
+/// "Kind[child, child]" for a tree, by kind names; parser tests compare it.
+std::string dump(const AstNode* node);
+
+}  // namespace Ast

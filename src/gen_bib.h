@@ -1,0 +1,4 @@
+#pragma once
+// The bibliography block and its BibTeX database file.
+
+#include <string>

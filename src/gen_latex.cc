@@ -1,0 +1,278 @@
+#include "gen_latex.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <iostream>
+
+std::string dev_arg;
+bool dev_mode = false;
+std::string headcode;
+bool latexclass_exist = false;
+bool is_numbered = false;
+bool is_reportcover = false;
+bool is_bibliography = false;
+bool use_siunitx = false, use_booktabs = false, use_xcolor = false, use_colortbl = false,
+     use_pgfplotstable = false;
+bool use_enumitem = false, use_amssymb = false, use_pifont = false;
+
+Package package;
+Preamble preamble;
+
+namespace {
+
+// Whitespace of the "C" locale, independent of the environment.
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Registries and console colours
+
+Package::Package()
+    : names_{{GRAPHICX, "graphicx"}, {SUBFIGURE, "subfigure"},   {SETSPACE, "setspace"},
+             {SIUNITX, "siunitx"},   {BOOKTABS, "booktabs"},     {XCOLOR, "xcolor"},
+             {COLORTBL, "colortbl"}, {PGFPLOTSTABLE, "pgfplotstable"},
+             {ENUMITEM, "enumitem"}, {AMSSYMB, "amssymb"},       {PIFONT, "pifont"}} {}
+
+void Package::add(int id) {
+  const std::string& name = names_.at(id);
+  for (const std::string& r : requested_)
+    if (r == name) return;
+  requested_.push_back(name);
+}
+
+std::string Package::packsCode() const {
+  std::string out;
+  for (const std::string& name : requested_) out += "\\usepackage{" + name + "}\n";
+  if (!out.empty()) out += "\n";
+  return out;
+}
+
+void Preamble::add(int id) {
+  auto it = snippets_.find(id);
+  if (it == snippets_.end()) return;  // every caller stores first; nothing to add
+  for (const std::string& r : requested_)
+    if (r == it->second) return;
+  requested_.push_back(it->second);
+}
+
+std::string Preamble::getCode() const {
+  std::string out;
+  for (const std::string& s : requested_) out += s;
+  return out;
+}
+
+Color::Color()
+    : codes_{{0, ""},          {1, ""},          {2, "\x1b[0;31m"},  {3, "\x1b[0;32m"},
+             {4, "\x1b[0;34m"}, {5, "\x1b[0;36m"}, {6, "\x1b[0;33m"},  {7, "\x1b[1;30m"},
+             {16, ""},         {17, "\x1b[1;37m"}, {18, "\x1b[1;31m"}, {19, "\x1b[1;32m"},
+             {22, "\x1b[1;33m"}, {23, "\x1b[0;37m"}} {}
+
+std::string Color::open(int id) const {
+  auto it = codes_.find(id);
+  return it == codes_.end() ? std::string() : it->second;
+}
+
+namespace Code {
+
+namespace Colored {
+void warningDefaultValue(const std::string& name) {
+  Color color;
+  std::cout << "The " << color.open(22) << name << color.close()
+            << " parameter will take the default value" << std::endl;
+}
+}  // namespace Colored
+
+// ---------------------------------------------------------------------------
+// Text helpers
+
+namespace Logic {
+
+std::string trim(const std::string& s) {
+  size_t start = 0;
+  while (start < s.size() && isBlank(s[start])) ++start;
+  if (start == s.size()) return std::string();
+  size_t end = s.size() - 1;
+  while (end > start && isBlank(s[end])) --end;
+  return s.substr(start, end - start + 1);
+}
+
+std::string noSpacesStr(std::string& s) {
+  size_t kept = 0;
+  for (char c : s)
+    if (!isBlank(c)) s[kept++] = c;
+  s.resize(kept);
+  return s;
+}
+
+std::array<std::string, 3> getParams(const std::string& header) {
+  std::array<std::string, 3> fields;
+  size_t current = 0;
+  for (char c : header) {
+    // A third semicolon has no field to open: it and the rest stay in the last field.
+    if (c == ';' && current + 1 < fields.size())
+      ++current;
+    else
+      fields[current] += c;
+  }
+  return fields;
+}
+
+}  // namespace Logic
+
+// ---------------------------------------------------------------------------
+// Document frame
+
+std::string documentClass() { return "\\documentclass{article}\n\n"; }
+std::string documentClass(const std::string& name) { return "\\documentclass{" + name + "}\n\n"; }
+std::string beginDocument() { return "\\begin{document}\n"; }
+std::string endDocument() {
+  std::string end = "\\end{document}";
+  if (is_bibliography) end = "\t\\newpage\n\t\\printbibliography\n" + end;
+  return end;
+}
+
+// ---------------------------------------------------------------------------
+// Headings, text and page numbering
+
+std::string section(const std::string& text, bool numbered) {
+  return std::string(numbered ? "\n\t\\section{" : "\n\t\\section*{") + text + "}\n";
+}
+std::string subsection(const std::string& text, bool numbered) {
+  return std::string(numbered ? "\n\t\\subsection{" : "\n\t\\subsection*{") + text + "}\n";
+}
+std::string subsubsection(const std::string& text, bool numbered) {
+  return std::string(numbered ? "\n\t\\subsubsection{" : "\n\t\\subsubsection*{") + text + "}\n";
+}
+std::string paragraph(const std::string& text) { return "\n\t\\paragraph{" + text + "}\n"; }
+std::string subparagraph(const std::string& text) { return "\n\t\\subparagraph{" + text + "}\n"; }
+std::string plainText(const std::string& text) { return "\t" + text + "\n"; }
+std::string newPage() { return "\t\\newpage\n"; }
+std::string pagenumbering(const std::string& style) { return "\t\\pagenumbering{" + style + "}\n"; }
+std::string pagenumberingAsSet(const std::string& style, const std::string& page) {
+  return "\t\\pagenumbering{" + style + "}\n\t\\setcounter{page}{" + page + "}\n";
+}
+
+// ---------------------------------------------------------------------------
+// Cover pages
+
+std::string beginTitlePage() { return "\t\\begin{titlepage}\n"; }
+std::string centering() { return "\t\t\\centering\n"; }
+std::string endTitlePage() { return "\t\\end{titlepage}\n"; }
+std::string reportCoverTitle(const std::string& v) {
+  return "\t\t\\Huge " + v + " \\par\n\t\t\\vfill\n";
+}
+std::string reportCoverDate(const std::string& v) {
+  return "\t\t\\Large " + v + " \\par\n\t\t\\vfill\n";
+}
+std::string reportCoverInstitution(const std::string& v) {
+  return "\t\t\\scshape\\LARGE " + v + " \\par\n\t\t\\vfill\n";
+}
+std::string reportCoverSubject(const std::string& v) {
+  return "\t\t\\LARGE " + v + " \\par\n\t\t\\vfill\n";
+}
+std::string reportCoverPlace(const std::string& v) {
+  return "\t\t\\large " + v + " \\par\n\t\t\\vfill\n";
+}
+std::string reportCoverLogo(const std::string& v) {
+  return "\t\t\\includegraphics[width=0.2\\textwidth]{../images/" + v + "}\\par\n";
+}
+
+std::string reportCoverAuthor(const std::string& v) {
+  if (v.find('&') == std::string::npos)
+    return "\t\t\\large Autor \\par\n\t\t\\Large " + v + " \\par\n\t\t\\vfill\n";
+  std::string out = "\t\t\\large Autores \\par\n";
+  std::string name;
+  for (char c : v) {
+    if (c == '&') {
+      out += "\t\t\\Large " + name + " \\par\n";
+      name.clear();
+    } else if (c != '\\') {
+      name += c;
+    }
+  }
+  if (!name.empty()) out += "\t\t\\Large " + name + " \\par\n";
+  return out + "\t\t\\vfill\n";
+}
+
+std::string defaultCoverTitle(const std::string& v) { return "\t\\title{" + v + "}\n"; }
+std::string defaultCoverDate(const std::string& v) { return "\t\\date{" + v + "}\n"; }
+std::string defaultCoverAuthor(const std::string& v) {
+  std::string names;
+  for (char c : v) {
+    if (c == '&')
+      names += "\\and";
+    else if (c != '\\')
+      names += c;
+  }
+  return "\t\\author{" + names + "}\n";
+}
+std::string defaultCoverLogo(const std::string& v) {
+  return "\t\\begin{figure}[!t]\n\t\t\\centering\n\t\t\\includegraphics[width=0.2\\textwidth]{../images/" +
+         v + "}\n\t\\end{figure}\n";
+}
+std::string maketitle() { return "\t\\maketitle\n"; }
+
+// ---------------------------------------------------------------------------
+// Contents pages
+
+std::string toc() { return "\t\\tableofcontents\n"; }
+std::string lof() { return "\t\\listoffigures\n"; }
+std::string lot() { return "\t\\listoftables\n"; }
+std::string tocDepthParam(int n) { return "\t\\setcounter{tocdepth}{" + std::to_string(n) + "}\n"; }
+std::string tocSpacingEnvironment(const std::string& env) {
+  return "\t\\begin{" + env + "}\n\t\t\\tableofcontents\n\t\\end{" + env + "}\n";
+}
+std::string tocSpacingParam(const std::string& value) {
+  if (value == "single") return tocSpacingEnvironment("singlespacing");
+  if (value == "onehalf") return tocSpacingEnvironment("onehalfspacing");
+  if (value == "double") return tocSpacingEnvironment("doublespacing");
+  std::string out = tocSpacingEnvironment("singlespacing");
+  Colored::warningDefaultValue("spacing");
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Figures
+
+std::string beginFigure() { return "\n\t\\begin{figure}"; }
+std::string endFigure() { return "\t\\end{figure}\n"; }
+std::string caption(const std::string& text) { return "\t\t\\caption{" + text + "}\n"; }
+
+namespace Logic {
+
+std::string options(std::string placement) {
+  std::string letters;
+  for (char c : placement) {
+    if (c == '\0') break;
+    if (c == 'b' || c == 'h' || c == 'p' || c == 't')
+      letters += c;
+    else if (c == 'o')
+      letters += '!';
+  }
+  return letters;
+}
+
+std::string includeGraphicsParams(const std::vector<std::string>& params, bool last_is_placement) {
+  (void)params;
+  (void)last_is_placement;
+  return std::string();  // TODO(figures)
+}
+
+}  // namespace Logic
+
+std::string singleFigureEnvironment(const std::vector<std::string>& params, std::string& image) {
+  (void)params;
+  Logic::noSpacesStr(image);
+  return std::string();  // TODO(figures)
+}
+
+std::string multipleFigureEnvironment(const std::vector<std::string>& params, std::string& image) {
+  (void)params;
+  Logic::noSpacesStr(image);
+  return std::string();  // TODO(figures)
+}
+
+}  // namespace Code

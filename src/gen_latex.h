@@ -1,0 +1,170 @@
+#pragma once
+// LaTeX emitters, the package and preamble registries, console colours and
+// the text helpers shared by every generator.
+
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+// Process-wide state, false or empty at start and only ever set during a run.
+extern std::string dev_arg;  ///< second command-line argument, when given
+extern bool dev_mode;        ///< true when dev_arg is "--dev": paths one level up
+extern std::string headcode;  ///< class line chosen by the class parameter
+extern bool latexclass_exist;  ///< the document names its own class
+extern bool is_numbered;       ///< headings after a "numbered: yes" are numbered
+extern bool is_reportcover;    ///< a report cover has started generating
+extern bool is_bibliography;   ///< the document ends with the reference list
+extern bool use_siunitx, use_booktabs, use_xcolor, use_colortbl, use_pgfplotstable;
+extern bool use_enumitem, use_amssymb, use_pifont;
+
+/// Package ids, in name-table order.
+enum PackageId {
+  GRAPHICX,
+  SUBFIGURE,
+  SETSPACE,
+  SIUNITX,
+  BOOKTABS,
+  XCOLOR,
+  COLORTBL,
+  PGFPLOTSTABLE,
+  ENUMITEM,
+  AMSSYMB,
+  PIFONT,
+};
+
+/// Preamble snippet ids.
+enum PreambleId { SISETUP, TODOLIST, BIBLATEX };
+
+/// The \usepackage lines a document asks for, in order of first request.
+class Package {
+ public:
+  Package();
+  /// Requests a package; a repeated request changes nothing.
+  void add(int id);
+  /// The package block, with an empty line after it when not empty.
+  std::string packsCode() const;
+  /// Forgets every request (tests and fuzzing only).
+  void reset() { requested_.clear(); }
+
+ private:
+  std::vector<std::string> requested_;
+  std::map<int, std::string> names_;
+};
+
+/// Preamble snippets a document asks for, in order of first request.
+class Preamble {
+ public:
+  /// Stores the snippet for an id unless one is stored already.
+  void store(int id, const std::string& snippet) { snippets_.emplace(id, snippet); }
+  /// Requests the snippet stored under id; a repeated text changes nothing.
+  void add(int id);
+  /// The requested snippets, concatenated.
+  std::string getCode() const;
+  /// Forgets every snippet and request (tests and fuzzing only).
+  void reset() {
+    requested_.clear();
+    snippets_.clear();
+  }
+
+ private:
+  std::vector<std::string> requested_;
+  std::map<int, std::string> snippets_;
+};
+
+extern Package package;
+extern Preamble preamble;
+
+/// ANSI colour escapes for console messages.
+class Color {
+ public:
+  Color();
+  std::string open(int id) const;
+  std::string close() const { return "\x1b[0m"; }
+
+ private:
+  std::map<int, std::string> codes_;
+};
+
+/// Clears every process-wide flag, registry and the node pool. Only tests and
+/// the fuzzer call it; a normal run handles one document and never resets.
+void resetGlobalState();
+
+namespace Code {
+
+namespace Colored {
+/// Tells the user on stdout that a parameter value was replaced by its default.
+void warningDefaultValue(const std::string& name);
+}  // namespace Colored
+
+namespace Logic {
+/// The text without leading and trailing C-locale whitespace.
+std::string trim(const std::string& s);
+/// Removes every whitespace character from s in place; returns a copy.
+std::string noSpacesStr(std::string& s);
+/// Splits a block header at ';' into exactly three fields.
+std::array<std::string, 3> getParams(const std::string& header);
+/// The float placement letters of a text ("o" stands for "!").
+std::string options(std::string placement);
+/// \includegraphics options from a figure parameter list.
+std::string includeGraphicsParams(const std::vector<std::string>& params, bool last_is_placement);
+}  // namespace Logic
+
+// Document frame.
+std::string documentClass();
+std::string documentClass(const std::string& name);
+std::string beginDocument();
+std::string endDocument();
+
+// Headings, text and page numbering.
+std::string section(const std::string& text, bool numbered);
+std::string subsection(const std::string& text, bool numbered);
+std::string subsubsection(const std::string& text, bool numbered);
+std::string paragraph(const std::string& text);
+std::string subparagraph(const std::string& text);
+std::string plainText(const std::string& text);
+std::string newPage();
+std::string pagenumbering(const std::string& style);
+std::string pagenumberingAsSet(const std::string& style, const std::string& page);
+
+// Cover pages.
+std::string beginTitlePage();
+std::string centering();
+std::string endTitlePage();
+std::string reportCoverTitle(const std::string& v);
+std::string reportCoverDate(const std::string& v);
+std::string reportCoverAuthor(const std::string& v);
+std::string reportCoverInstitution(const std::string& v);
+std::string reportCoverSubject(const std::string& v);
+std::string reportCoverPlace(const std::string& v);
+std::string reportCoverLogo(const std::string& v);
+std::string defaultCoverTitle(const std::string& v);
+std::string defaultCoverDate(const std::string& v);
+std::string defaultCoverAuthor(const std::string& v);
+std::string defaultCoverLogo(const std::string& v);
+std::string maketitle();
+
+// Contents pages.
+std::string toc();
+std::string lof();
+std::string lot();
+std::string tocDepthParam(int n);
+std::string tocSpacingEnvironment(const std::string& env);
+/// The spacing environment for a trimmed value; warns on an unknown one.
+std::string tocSpacingParam(const std::string& value);
+
+// Figures.
+std::string beginFigure();
+std::string endFigure();
+std::string caption(const std::string& text);
+/// A whole single-figure environment; cleans the image name in place.
+std::string singleFigureEnvironment(const std::vector<std::string>& params, std::string& image);
+/// One \subfigure of a figure group; cleans the image name in place.
+std::string multipleFigureEnvironment(const std::vector<std::string>& params, std::string& image);
+
+// Blocks whose generators live in their own modules.
+std::string table(std::string& header, std::string& body);  // gen_table
+std::string list(const std::string& header, const std::string& body);  // gen_list
+void bibliography(const std::string& text);  // gen_bib
+
+}  // namespace Code

@@ -1,0 +1,4 @@
+#pragma once
+// Table blocks: pipe tables in three styles and CSV tables.
+
+#include <string>

@@ -1,0 +1,46 @@
+#pragma once
+// The scanner (a flex C++ scanner) and the inline markup conversion of
+// running text.
+
+#if !defined(yyFlexLexerOnce)
+#include <FlexLexer.h>
+#endif
+#include <istream>
+#include <string>
+
+#include "parser.hh"
+
+// Scanner state that outlives one token, shared by the rules.
+extern bool is_param;       ///< inside a "!-- ... --!" parameter block
+extern bool is_image_path;  ///< the next ':' of the block introduces a logo path
+
+/// Cuts the source into tokens for Expr::Parser, one per call.
+class Lexer : public yyFlexLexer {
+ public:
+  explicit Lexer(std::istream& in);
+  ~Lexer() override = default;
+
+  /// Scans the next token, places its value in the slot, returns its number (0 at the end).
+  int getNextToken(Expr::Parser::semantic_type* yylval);
+  /// The current line: 1 plus the line feeds consumed so far.
+  int getLineNo() const { return lineno(); }
+  /// Keeps the matched text as the current token text; returns tok.
+  int makeToken(const char* text, size_t len, int tok);
+
+ private:
+  int scan();  // body generated from lexer.l
+
+  std::string token_text_;
+};
+
+namespace Expr {
+/// The text thrown for a source error: the line prefix in bold red, then the message.
+std::string errorText(long line, const std::string& message);
+}  // namespace Expr
+
+namespace AuxFuncs {
+/// Inline markup of one "text" token: emphasis, escapes, citations, hard breaks.
+std::string analyzeTextLine(const std::string& line);
+/// Inline markup of a list body: emphasis and escapes only.
+void analyzeText(std::string& body);
+}  // namespace AuxFuncs

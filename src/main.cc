@@ -1,0 +1,159 @@
+// folio: compiles one source document into a LaTeX project folder.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <new>
+#include <string>
+
+#include "ast.h"
+#include "gen_latex.h"
+#include "lexer.h"
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitNoMemory = 2;
+constexpr mode_t kFolderMode = 0700;
+
+const char kUsage[] =
+    "usage: folio SOURCE [--dev]\n"
+    "       folio --version\n"
+    "Writes latex/tex/NAME.tex from SOURCE (../latex/tex with --dev).\n";
+
+void createLatexFolders() {
+  mkdir("latex", kFolderMode);
+  mkdir("latex/tex", kFolderMode);
+  mkdir("latex/images", kFolderMode);
+}
+
+void createLatexFoldersDev() {
+  mkdir("../latex", kFolderMode);
+  mkdir("../latex/tex", kFolderMode);
+  mkdir("../latex/images", kFolderMode);
+}
+
+void flagEval(std::string arg) {
+  if (arg == "--dev") {
+    createLatexFoldersDev();
+    dev_mode = true;
+  } else {
+    createLatexFolders();
+    dev_mode = false;
+  }
+}
+
+std::string outFileName(const char* source) {
+  const std::string path = source != nullptr ? source : "";
+  const size_t slash = path.rfind('/');
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = base.rfind('.');
+  // A base name without a dot keeps all of it: "notes" gives "notes.tex".
+  base = dot == std::string::npos ? base + "." : base.substr(0, dot + 1);
+  return (dev_arg == "--dev" ? "../latex/tex/" : "latex/tex/") + base + "tex";
+}
+
+// Opens the source for reading; on failure says why in err.
+bool openSource(const char* path, std::ifstream& in, std::string& err) {
+  struct stat st;
+  if (stat(path, &st) != 0) {
+    err = std::strerror(errno);
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    err = std::strerror(EISDIR);
+    return false;
+  }
+  in.open(path, std::ios::binary);
+  if (!in) {
+    err = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+// Writes through a temporary file in the same folder, so a failed write never
+// leaves a damaged file behind and an earlier output survives.
+bool writeAtomically(const std::string& path, const std::string& text, std::string& err) {
+  const std::string tmp = path + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) {
+      err = std::strerror(errno);
+      return false;
+    }
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.flush();
+    if (!out) {
+      err = std::strerror(errno);
+      out.close();
+      std::remove(tmp.c_str());
+      return false;
+    }
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    err = std::strerror(errno);
+    std::remove(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+int run(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << kUsage;
+    return kExitUsage;
+  }
+  const std::string first = argv[1];
+  if (first == "--version") {
+    std::cout << "v1.3.0" << std::endl;
+    return 0;
+  }
+  if (first == "--help" || first == "-h") {
+    std::cout << kUsage;
+    return 0;
+  }
+
+  std::ifstream in;
+  std::string err;
+  const bool readable = openSource(argv[1], in, err);
+  if (argc > 2) dev_arg = argv[2];
+  flagEval(dev_arg);
+  if (!readable) {
+    std::cerr << "folio: cannot read " << argv[1] << ": " << err << "\n";
+    return kExitFailure;
+  }
+
+  Lexer lexer(in);
+  Ast::BlockElement* root = nullptr;
+  Expr::Parser parser(lexer, root);
+  std::string document;
+  try {
+    parser.parse();
+    document = root->genLatex();
+  } catch (const std::string& message) {
+    std::cerr << message << "\n";
+    return kExitFailure;
+  }
+  const std::string out = outFileName(argv[1]);
+  if (!writeAtomically(out, document, err)) {
+    std::cerr << "folio: cannot write " << out << ": " << err << "\n";
+    return kExitFailure;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "folio: out of memory\n";
+    return kExitNoMemory;
+  }
+}

@@ -1,0 +1,207 @@
+%skeleton "lalr1.cc"
+%require "3.8"
+%define api.namespace {Expr}
+%define api.parser.class {Parser}
+%define api.value.type variant
+%define api.token.prefix {TOK_}
+%define parse.error verbose
+
+%code requires {
+#include <string>
+#include "ast.h"
+class Lexer;
+}
+
+%param { Lexer& lexer }
+%parse-param { Ast::BlockElement*& root }
+
+%code {
+#include "lexer.h"
+static int yylex(Expr::Parser::semantic_type* yylval, Lexer& lexer) {
+  return lexer.getNextToken(yylval);
+}
+}
+
+%token END 0 "EoF"
+%token <std::string> H1 258 "h1"
+%token <std::string> H2 259 "h2"
+%token <std::string> H3 260 "h3"
+%token <std::string> H4 261 "h4"
+%token <std::string> H5 262 "h5"
+%token <std::string> TEXT 263 "text"
+%token <std::string> IMAGETEXT 264 "imageText"
+%token <std::string> FIGURELABEL 265 "figureLabel"
+%token <std::string> TABLELABEL 266 "tableLabel"
+%token <std::string> DEFAULT 267 "default"
+%token <std::string> NEWPAGE 268 "newpage"
+%token <std::string> PARAM_OPEN 269 "!--"
+%token <std::string> PARAM_CLOSE 270 "--!"
+%token <std::string> COLON 271 ":"
+%token <std::string> LBRACE 272 "{"
+%token <std::string> RBRACE 273 "}"
+%token <std::string> COVER 274 "cover"
+%token <std::string> CLASS 275 "class"
+%token <std::string> TOC 276 "toc"
+%token <std::string> LOF 277 "lof"
+%token <std::string> LOT 278 "lot"
+%token <std::string> DEPTH 279 "depth"
+%token <std::string> SPACING 280 "spacing"
+%token <std::string> CUSTOM 281 "custom"
+%token <std::string> TITLE 282 "title"
+%token <std::string> AUTHOR 283 "author"
+%token <std::string> DATE 284 "date"
+%token <std::string> REPORT 285 "report"
+%token <std::string> INSTITUTION 286 "institution"
+%token <std::string> SUBJECT 287 "subject"
+%token <std::string> PLACE 288 "place"
+%token <std::string> LOGO 289 "logo"
+%token <std::string> NUMBERED 290 "numbered"
+%token <std::string> PAGENUMBERING 291 "pagenumbering"
+%token <std::string> GOBBLE 292 "gobble"
+%token <std::string> ARABIC 293 "arabic"
+%token <std::string> ALPH 294 "alph"
+%token <std::string> ROMAN 295 "roman"
+%token <std::string> SET 296 "set"
+%token <std::string> FIGURE 297 "figure"
+%token <std::string> TABLE 298 "table"
+%token <std::string> LIST 299 "list"
+%token <std::string> LISTPARAMS 300 "listParams"
+%token <std::string> LISTCONTENT 301 "listContent"
+%token <std::string> LBRACKET 302 "["
+%token <std::string> RBRACKET 303 "]"
+%token <std::string> LPAREN 304 "("
+%token <std::string> RPAREN 305 ")"
+%token <std::string> COMMA 306 ","
+%token <std::string> SEMICOLON 307 ";"
+%token <std::string> BIB_OPEN 308 "```bib"
+%token <std::string> BIB_CLOSE 309 "bib```"
+%token <std::string> BIBSTYLE 310 "bibStyle"
+%token <std::string> BIBCONTENT 311 "bibContent"
+%token <std::string> ERROR 312 "Error"
+
+%nterm <Ast::BlockElement*> element_list
+%nterm <Ast::Element*> element
+%nterm <Ast::ParamsLevel1*> param_level1_list
+%nterm <Ast::Element*> param_level1
+%nterm <std::string> param_numbering
+%nterm <Ast::MultipleFiguresParams*> multiple_figures_param
+%nterm <Ast::MultipleFiguresLabel*> multiple_figures_label
+%nterm <Ast::FigureParams*> figure_param
+%nterm <Ast::ParamsLevel2*> param_level2_list
+%nterm <Ast::TocParams*> toc_params_list
+%nterm <Ast::Element*> param_level2
+%nterm <Ast::Element*> toc_params
+
+%start input
+
+%%
+
+input:
+    element_list { root = $1; }
+  ;
+
+element_list:
+    element_list element { $$ = $1; $$->elements.push_back($2); }
+  | element { $$ = new Ast::BlockElement({$1}); }
+  ;
+
+element:
+    "h1" "text" { $$ = new Ast::Section($2); }
+  | "h2" "text" { $$ = new Ast::SubSection($2); }
+  | "h3" "text" { $$ = new Ast::SubSubSection($2); }
+  | "h4" "text" { $$ = new Ast::Paragraph($2); }
+  | "h5" "text" { $$ = new Ast::SubParagraph($2); }
+  | "text" { $$ = new Ast::PlainText($1); }
+  | "figure" "[" "{" "figureLabel" "," "figureLabel" "}" ":" multiple_figures_param "]" "(" multiple_figures_label ")"
+      { $$ = new Ast::MultipleFigures($4, $6, $9, $12); }
+  | "figure" "[" "{" "figureLabel" "}" ":" multiple_figures_param "]" "(" multiple_figures_label ")"
+      { $$ = new Ast::MultipleFigures($4, std::string(), $7, $10); }
+  | "figure" "[" figure_param "]" "(" "figureLabel" ")" { $$ = new Ast::Figure($3, $6); }
+  | "table" "[" "tableLabel" "]" "{" "tableLabel" "}" { $$ = new Ast::Table($3, $6); }
+  | "list" "listParams" "]" "{" "listContent" "}" { $$ = new Ast::List($2, $5); }
+  | "```bib" "bibContent" "bib```" { $$ = new Ast::Bibliography($2); }
+  | "newpage" { $$ = new Ast::NewPage(); }
+  | "!--" param_level1_list "--!" { $$ = $2; }
+  | "Error" { error("invalid character"); }
+  ;
+
+param_level1_list:
+    param_level1_list param_level1 { $$ = $1; $$->params.push_back($2); }
+  | param_level1 { $$ = new Ast::ParamsLevel1({$1}); }
+  ;
+
+param_level1:
+    "cover" ":" "default" "{" param_level2_list "}" { $$ = new Ast::DefaultCoverPage($3, $5); }
+  | "cover" ":" "report" "{" param_level2_list "}" { $$ = new Ast::ReportCoverPage($3, $5); }
+  | "class" ":" "text" { $$ = new Ast::LatexClass($3); }
+  | "numbered" ":" "text" { $$ = new Ast::Numbered($3); }
+  | "pagenumbering" ":" param_numbering "{" "set" ":" "text" "}"
+      { $$ = new Ast::PageNumberingAsSet($3, $7); }
+  | "pagenumbering" ":" param_numbering { $$ = new Ast::PageNumbering($3); }
+  | "toc" ":" "text" { $$ = new Ast::ToC($3); }
+  | "toc" ":" "custom" "{" toc_params_list "}" { $$ = new Ast::ComplexToc($3, $5); }
+  | "lof" ":" "text" { $$ = new Ast::LoF($3); }
+  | "lot" ":" "text" { $$ = new Ast::LoT($3); }
+  | "bibStyle" ":" "text" { $$ = new Ast::BibStyle($3); }
+  ;
+
+param_numbering:
+    "arabic" { $$ = $1; }
+  | "roman" { $$ = $1; }
+  | "alph" { $$ = $1; }
+  | "gobble" { $$ = $1; }
+  ;
+
+multiple_figures_param:
+    multiple_figures_param ";" figure_param { $$ = $1; $$->params.push_back($3); }
+  | figure_param { $$ = new Ast::MultipleFiguresParams({$1}); }
+  ;
+
+multiple_figures_label:
+    multiple_figures_label "," "figureLabel" { $$ = $1; $$->labels.push_back($3); }
+  | "figureLabel" { $$ = new Ast::MultipleFiguresLabel({$1}); }
+  ;
+
+figure_param:
+    figure_param "," "figureLabel" { $$ = $1; $$->params.push_back($3); }
+  | "figureLabel" { $$ = new Ast::FigureParams({$1}); }
+  ;
+
+param_level2_list:
+    param_level2_list param_level2 { $$ = $1; $$->params.push_back($2); }
+  | param_level2 { $$ = new Ast::ParamsLevel2({$1}); }
+  ;
+
+toc_params_list:
+    toc_params_list toc_params { $$ = $1; $$->params.push_back($2); }
+  | toc_params { $$ = new Ast::TocParams({$1}); }
+  ;
+
+param_level2:
+    "title" ":" "text" { $$ = new Ast::TitleParamL2($3); }
+  | "date" ":" "text" { $$ = new Ast::DateParamL2($3); }
+  | "author" ":" "text" { $$ = new Ast::AuthorParamL2($3); }
+  | "institution" ":" "text" { $$ = new Ast::InstitutionParamL2($3); }
+  | "subject" ":" "text" { $$ = new Ast::SubjectParamL2($3); }
+  | "place" ":" "text" { $$ = new Ast::PlaceParamL2($3); }
+  | "logo" ":" "imageText" { $$ = new Ast::LogoParamL2($3); }
+  ;
+
+toc_params:
+    "depth" ":" "text" { $$ = new Ast::DepthParam($3); }
+  | "spacing" ":" "text" { $$ = new Ast::SpacingParam($3); }
+  ;
+
+%%
+
+namespace Expr {
+
+std::string errorText(long line, const std::string& message) {
+  return "\x1b[1;31mLine " + std::to_string(line) + "\x1b[0m: " + message;
+}
+
+void Parser::error(const std::string& message) {
+  throw errorText(lexer.getLineNo(), message);
+}
+
+}  // namespace Expr

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Command-line behaviour of the folio binary: arguments, folders, exit
+# statuses and messages, and that a failed run leaves earlier output alone.
+# usage: cli_test.sh FOLIO WORKDIR
+set -u
+folio=$1
+work=$2
+rm -rf "$work"
+mkdir -p "$work/proj/sub"
+cd "$work/proj/sub" || exit 1
+
+fails=0
+passes=0
+# check NAME EXPECTED_STATUS EXPECTED_STDOUT EXPECTED_STDERR -- COMMAND...
+# Outputs are compared exactly, final line feeds included.
+check() {
+  local name=$1 want_status=$2 want_out=$3 want_err=$4
+  shift 5
+  local out err status
+  out=$("$@" 2>/tmp/folio_cli_err.$$; echo "#$?")
+  status=${out##*#}
+  out=${out%#*}
+  err=$(cat /tmp/folio_cli_err.$$; echo x)
+  err=${err%x}
+  rm -f /tmp/folio_cli_err.$$
+  if [ "$status" != "$want_status" ] || [ "$out" != "$want_out" ] || [ "$err" != "$want_err" ]; then
+    echo "FAIL $name"
+    echo "  status: $status (want $want_status)"
+    echo "  stdout: $(printf %q "$out") (want $(printf %q "$want_out"))"
+    echo "  stderr: $(printf %q "$err") (want $(printf %q "$want_err"))"
+    fails=$((fails + 1))
+  else
+    passes=$((passes + 1))
+  fi
+}
+expect() {  # expect NAME CONDITION...
+  local name=$1
+  shift
+  if "$@"; then passes=$((passes + 1)); else echo "FAIL $name"; fails=$((fails + 1)); fi
+}
+esc=$'\e'
+usage="usage: folio SOURCE [--dev]
+       folio --version
+Writes latex/tex/NAME.tex from SOURCE (../latex/tex with --dev).
+"
+
+check version 0 $'v1.3.0\n' "" -- "$folio" --version
+check version-extra 0 $'v1.3.0\n' "" -- "$folio" --version --dev
+expect version-makes-no-folder test ! -e latex
+check no-argument 2 "" "$usage" -- "$folio"
+check help 0 "$usage" "" -- "$folio" --help
+check help-short 0 "$usage" "" -- "$folio" -h
+
+printf '# Hi\n' > doc.md
+check plain 0 "" "" -- "$folio" doc.md
+expect plain-output test -f latex/tex/doc.tex
+expect folders test -d latex/images
+expect folder-mode test "$(stat -c %a latex/tex)" = 700
+expect plain-content test "$(cat latex/tex/doc.tex)" = $'\\documentclass{article}\n\n\\begin{document}\n\n\t\\section*{Hi}\n\\end{document}'
+
+check dev 0 "" "" -- "$folio" doc.md --dev
+expect dev-output test -f ../latex/tex/doc.tex
+expect dev-images test -d ../latex/images
+check other-second 0 "" "" -- "$folio" doc.md --DEV
+check version-second 0 "" "" -- "$folio" doc.md --version
+
+mkdir -p in.dir
+printf 'x\n' > in.dir/a.b.c
+check dots 0 "" "" -- "$folio" in.dir/a.b.c
+expect dots-name test -f latex/tex/a.b.tex
+printf 'x\n' > notes.
+check trailing-dot 0 "" "" -- "$folio" notes.
+expect trailing-dot-name test -f latex/tex/notes.tex
+printf 'x\n' > README
+check no-dot 0 "" "" -- "$folio" README
+expect no-dot-name test -f latex/tex/README.tex
+printf 'x\n' > ./--dev
+check dev-as-source 0 "" "" -- "$folio" --dev
+expect dev-as-source-name test -f latex/tex/--dev.tex
+
+check missing 1 "" "folio: cannot read nope.md: No such file or directory
+" -- "$folio" nope.md
+expect missing-no-output test ! -e latex/tex/nope.tex
+check folder 1 "" "folio: cannot read in.dir: Is a directory
+" -- "$folio" in.dir
+: > empty.md
+check empty 1 "" "${esc}[1;31mLine 1${esc}[0m: syntax error, unexpected EoF
+" -- "$folio" empty.md
+expect empty-no-output test ! -e latex/tex/empty.tex
+
+# A failed run leaves the earlier output as it was.
+before=$(cat latex/tex/doc.tex)
+printf '# Hi\n\tbad\n' > doc.md
+check syntax-error 1 "" "${esc}[1;31mLine 2${esc}[0m: invalid character
+" -- "$folio" doc.md
+expect earlier-output-kept test "$(cat latex/tex/doc.tex)" = "$before"
+expect no-temp-left test -z "$(ls latex/tex | grep -v '\.tex$')"
+
+# Running twice overwrites.
+printf '# Second\n' > doc.md
+check rerun 0 "" "" -- "$folio" doc.md
+expect rerun-content grep -q 'Second' latex/tex/doc.tex
+
+# An output folder that cannot be written (file permissions do not bind root).
+if [ "$(id -u)" != 0 ]; then
+  chmod 500 latex/tex
+  check unwritable 1 "" "folio: cannot write latex/tex/doc.tex: Permission denied
+" -- "$folio" doc.md
+  chmod 700 latex/tex
+else
+  rm -rf latex/tex && printf 'not a folder' > latex/tex
+  check unwritable 1 "" "folio: cannot write latex/tex/doc.tex: Not a directory
+" -- "$folio" doc.md
+  rm -f latex/tex
+fi
+
+echo "$passes passed, $fails failed"
+[ "$fails" = 0 ]

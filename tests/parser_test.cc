@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include "test_util.h"
+
+using testing_util::parse;
+using testing_util::parseError;
+
+namespace {
+
+std::string dumpOf(const std::string& src) {
+  try {
+    return Ast::dump(parse(src));
+  } catch (const std::string& e) {
+    return e;
+  }
+}
+
+TEST(Parser, TreeShapes) {
+  struct Case {
+    const char* src;
+    const char* tree;
+  };
+  const Case cases[] = {
+      {"# A\n## B\n### C\n#### D\n##### E\n",
+       "BlockElement[Section, SubSection, SubSubSection, Paragraph, SubParagraph]"},
+      {"text\n---\n", "BlockElement[PlainText, NewPage]"},
+      {"###### six\n", "BlockElement[PlainText]"},
+      {"#Title\n", "BlockElement[PlainText]"},
+      {"!--\nclass: article\n--!\n", "BlockElement[ParamsLevel1[LatexClass]]"},
+      {"!--\ncover: default {\ntitle: T\nauthor: A\ndate: today\n}\n--!\n",
+       "BlockElement[ParamsLevel1[DefaultCoverPage(ParamsLevel2[TitleParamL2, AuthorParamL2, "
+       "DateParamL2])]]"},
+      {"!--\ncover: report {\ninstitution: I\nsubject: S\nplace: P\nlogo: img/l.png\n}\n--!\n",
+       "BlockElement[ParamsLevel1[ReportCoverPage(ParamsLevel2[InstitutionParamL2, "
+       "SubjectParamL2, PlaceParamL2, LogoParamL2])]]"},
+      {"!--\ntoc: custom {\nspacing: double\ndepth: 2\n}\nlof: yes\nlot: yes\n--!\n",
+       "BlockElement[ParamsLevel1[ComplexToc(TocParams[SpacingParam, DepthParam]), LoF, LoT]]"},
+      {"!--\nnumbered: yes\npagenumbering: roman\npagenumbering: Alph {\nset: 3\n}\n"
+       "bibstyle: ieee\ntoc: yes\n--!\n",
+       "BlockElement[ParamsLevel1[Numbered, PageNumbering, PageNumberingAsSet, BibStyle, ToC]]"},
+      {"![Cap, width=3cm, h](a.png)\n", "BlockElement[Figure]"},
+      {"![{Two, t}: L, width=3cm; R](a.png, b.png)\n", "BlockElement[MultipleFigures]"},
+      {"![{Two}: L; R](a.png, b.png)\n", "BlockElement[MultipleFigures]"},
+      {"![Ages]{\nName|Age\n:--|--:\nAnn|31\n}\n", "BlockElement[Table]"},
+      {"[ordered-list]{\n1. see [2]\n}\n", "BlockElement[List]"},
+      {"```bib\n[k]: book {\ntitle: T\n}\nbib```\n", "BlockElement[Bibliography]"},
+      {"!--\ntoc: x\n--!\ntitle: x\nset of rules\n",
+       "BlockElement[ParamsLevel1[ToC], PlainText, PlainText]"},
+      {"![Fig_1](a.png)\n", "BlockElement[PlainText]"},
+      {"  \t \nx\n", "BlockElement[PlainText]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.src);
+    EXPECT_EQ(c.tree, dumpOf(c.src));
+  }
+}
+
+TEST(Parser, ValuesReachTheNodes) {
+  Ast::BlockElement* root = parse("#  Spaced\n![My caption, width=0.5](img.png)\n");
+  ASSERT_EQ(2u, root->elements.size());
+  EXPECT_EQ(" Spaced", static_cast<Ast::Section*>(root->elements[0])->text);
+  auto* fig = static_cast<Ast::Figure*>(root->elements[1]);
+  EXPECT_EQ((std::vector<std::string>{"My caption", " width=0.5"}), fig->params->params);
+  EXPECT_EQ("img.png", fig->path);
+
+  root = parse("!--\npagenumbering: Roman {\nset: 5\n}\ncover: report {\nlogo:   img/logo.png\n}\n--!\n");
+  auto* params = static_cast<Ast::ParamsLevel1*>(root->elements[0]);
+  auto* pn = static_cast<Ast::PageNumberingAsSet*>(params->params[0]);
+  EXPECT_EQ("Roman", pn->style);
+  EXPECT_EQ("5", pn->page);
+  auto* cover = static_cast<Ast::ReportCoverPage*>(params->params[1]);
+  EXPECT_EQ("report", cover->type);
+  EXPECT_EQ("img/logo.png", static_cast<Ast::LogoParamL2*>(cover->params->params[0])->value);
+
+  root = parse("![{Two views, t}: Left, width=3cm; Right](a.png, b.png)\n");
+  auto* group = static_cast<Ast::MultipleFigures*>(root->elements[0]);
+  EXPECT_EQ("Two views", group->caption);
+  EXPECT_EQ(" t", group->placement);
+  ASSERT_EQ(2u, group->params->params.size());
+  EXPECT_EQ((std::vector<std::string>{"a.png", " b.png"}), group->labels->labels);
+
+  root = parse("![Cap;style1]{\na|b\n}\n[unordered-list; star]{\n- x\n}\n```bib\n[k]: book {\n}\nbib```\n");
+  auto* table = static_cast<Ast::Table*>(root->elements[0]);
+  EXPECT_EQ("Cap;style1", table->params);
+  EXPECT_EQ("\na|b\n", table->content);
+  auto* list = static_cast<Ast::List*>(root->elements[1]);
+  EXPECT_EQ("unordered-list; star", list->params);
+  auto* bib = static_cast<Ast::Bibliography*>(root->elements[2]);
+  EXPECT_EQ("\n[k]: book {\n}\nbib", bib->content);
+}
+
+TEST(Parser, KindsAndIsA) {
+  Ast::BlockElement* root = parse("!--\ntoc: custom {\ndepth: 2\n}\n--!\n---\n");
+  EXPECT_EQ(Ast::BlockElement_kind, root->kind);
+  Ast::Element* params = root->elements[0];
+  EXPECT_EQ(Ast::ParamsLevel1_kind, params->kind);
+  EXPECT_TRUE(params->isA(Ast::ParamsLevel1_kind));
+  EXPECT_TRUE(params->isA(Ast::Element_kind));
+  EXPECT_TRUE(params->isA(Ast::AstNode_kind));
+  EXPECT_FALSE(params->isA(Ast::DepthParam_kind));
+  EXPECT_EQ(Ast::NewPage_kind, root->elements[1]->kind);
+  EXPECT_STREQ("NewPage", root->elements[1]->getKindName());
+  EXPECT_EQ(13, Ast::Section_kind);
+  EXPECT_EQ(41, Ast::NewPage_kind);
+}
+
+TEST(Parser, SyntaxErrors) {
+  struct Case {
+    const char* src;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"", "Line 1: syntax error, unexpected EoF"},
+      {"# ", "Line 1: syntax error, unexpected EoF, expecting text"},
+      {"text\n# \n", "Line 3: syntax error, unexpected EoF, expecting text"},
+      {"!--\n--!\n", "Line 2: syntax error, unexpected --!"},
+      {"!--\nfoo: x\n--!\n", "Line 2: syntax error, unexpected text"},
+      {"!--\nclass: x\n", "Line 3: syntax error, unexpected EoF"},
+      {"!--\ncover: default {\ntitle: x\n--!\n", "Line 4: syntax error, unexpected --!"},
+      {"!--\ncover: fancy {\n}\n--!\n",
+       "Line 2: syntax error, unexpected text, expecting default or report"},
+      {"!--\ncover: default\nfoo\n--!\n", "Line 3: syntax error, unexpected text, expecting {"},
+      {"!--\npagenumbering: Arabic\n--!\n",
+       "Line 2: syntax error, unexpected text, expecting gobble or arabic or alph or roman"},
+      {"!--\npagenumbering: arabic {\nfoo: 3}\n--!\n",
+       "Line 3: syntax error, unexpected text, expecting set"},
+      {"!--\npagenumbering: arabic {\nset: 3\n--!\n",
+       "Line 4: syntax error, unexpected --!, expecting }"},
+      // The brace on the value line belongs to the value.
+      {"!--\npagenumbering: arabic {\nset: 5}\n--!\n",
+       "Line 4: syntax error, unexpected --!, expecting }"},
+      {"!--\ntoc: custom {\n}\n--!\n", "Line 3: syntax error, unexpected }, expecting depth or spacing"},
+      {"!--\ntoc: custom {\ndepth: 2\n--!\n",
+       "Line 4: syntax error, unexpected --!, expecting } or depth or spacing"},
+      {"!--\ncover: default {\nlogo:", "Line 3: syntax error, unexpected EoF, expecting imageText"},
+      {"![A](x!.png)\n", "Line 1: syntax error, unexpected figureLabel, expecting )"},
+      {"![a, b; c](x)\n", "Line 1: syntax error, unexpected ;, expecting ] or \",\""},
+      {"![{a, b, c}: x](y)\n", "Line 1: syntax error, unexpected \",\", expecting }"},
+      {"![ ]{\na|b\n}\n", "Line 1: syntax error, unexpected ], expecting tableLabel"},
+      {"[ ]{\na\n}\n", "Line 1: syntax error, unexpected ], expecting listParams"},
+      {"```bib\nab@cd\nbib```\n", "Line 3: syntax error, unexpected bibContent, expecting bib```"},
+      {"```bib```\n", "Line 1: syntax error, unexpected bib```, expecting bibContent"},
+      {"!--\nclass: report\n--!\n", "Line 2: syntax error, unexpected report, expecting text"},
+      {"!--\ncover: default {\ntitle: Roman history\n}\n--!\n",
+       "Line 3: syntax error, unexpected roman, expecting text"},
+      {"ok\n\tx\n", "Line 2: invalid character"},
+      {"!--\n\tclass: x\n--!\n", "Line 2: syntax error, unexpected Error"},
+      {"a\r\nb\r\n", "Line 1: invalid character"},
+      {"a | b\n", "Line 1: invalid character"},
+      {"caf\xc3\xa9\n", "Line 1: invalid character"},
+      {"one\ntwo\x7f\n", "Line 2: invalid character"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.src);
+    EXPECT_EQ(c.error, parseError(c.src));
+  }
+}
+
+TEST(Parser, NulIsAnInvalidCharacterEverywhere) {
+  const std::string cases[] = {
+      std::string("ab\0cd\n", 6),
+      std::string("x\n# \0y\n", 7),
+      std::string("```bib\n\0\nbib```\n", 16),
+      std::string("!--\ncover: default {\nlogo: \0a\n}\n--!\n", 36),
+  };
+  for (const std::string& src : cases) {
+    SCOPED_TRACE(src);
+    EXPECT_NE(std::string::npos, parseError(src).find("invalid character"));
+  }
+}
+
+TEST(Parser, ValidDocuments) {
+  const char* cases[] = {
+      "!--\nclass: article\n--!\n",
+      "\xc2\xa1Hola! \xc2\xbfQue?\n",
+      "[ordered-list]{1. see [2]}\n",
+      "```bib\n[k]: book {\ntitle: T\n}\nbib```",
+  };
+  for (const char* src : cases) {
+    SCOPED_TRACE(src);
+    EXPECT_EQ("", parseError(src));
+  }
+}
+
+}  // namespace
