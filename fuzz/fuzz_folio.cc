@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "pipeline.h"
 
@@ -22,9 +23,40 @@ void removeScratch() {
   std::filesystem::remove_all(scratch, ec);
 }
 
+// The paths on the command line are relative to the folder the fuzzer was
+// started in; make them absolute before leaving it. Crash files go there too.
+void anchorArguments(int* argc, char*** argv) {
+  static std::vector<std::string> args;
+  static std::vector<char*> ptrs;
+  const std::string home = std::filesystem::current_path().string() + "/";
+  const auto anchored = [&home](const std::string& path) {
+    return path.empty() || path[0] == '/' ? path : home + path;
+  };
+  bool has_prefix = false;
+  for (int i = 0; i < *argc; ++i) {
+    std::string arg = (*argv)[i];
+    const size_t eq = arg.find('=');
+    if (arg[0] != '-') {
+      if (i > 0 || arg.find('/') != std::string::npos) arg = anchored(arg);
+    } else if (eq != std::string::npos) {
+      const std::string flag = arg.substr(0, eq);
+      if (flag == "-artifact_prefix" || flag == "-exact_artifact_path" || flag == "-dict")
+        arg = flag + "=" + anchored(arg.substr(eq + 1));
+      has_prefix = has_prefix || flag == "-artifact_prefix";
+    }
+    args.push_back(arg);
+  }
+  if (!has_prefix) args.push_back("-artifact_prefix=" + home);
+  for (std::string& a : args) ptrs.push_back(a.data());
+  ptrs.push_back(nullptr);
+  *argc = static_cast<int>(args.size());
+  *argv = ptrs.data();
+}
+
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  anchorArguments(argc, argv);
   // The bibliography writes latex/bib/bibliography.bib relative to the working
   // folder: keep that out of the folder the fuzzer was started in.
   char name[] = "/tmp/folio_fuzz.XXXXXX";

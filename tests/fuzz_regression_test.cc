@@ -1,7 +1,5 @@
 // Every input in tests/fuzz_regressions/ once crashed, leaked, hung or broke a
 // promise of the pipeline; each must now run clean, as the fuzzer checks it.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "pipeline.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -26,24 +25,10 @@ std::vector<fs::path> regressionInputs() {
   return files;
 }
 
-class FuzzRegression : public ::testing::TestWithParam<fs::path> {
- protected:
-  // The bibliography writes latex/bib/ below the working folder.
-  static void SetUpTestSuite() {
-    home_ = fs::current_path();
-    scratch_ = fs::temp_directory_path() / ("folio_regress." + std::to_string(getpid()));
-    fs::create_directories(scratch_ / "latex");
-    fs::current_path(scratch_);
-  }
-  static void TearDownTestSuite() {
-    fs::current_path(home_);
-    fs::remove_all(scratch_);
-  }
-  static fs::path home_, scratch_;
-};
-fs::path FuzzRegression::home_, FuzzRegression::scratch_;
+class FuzzRegression : public ::testing::TestWithParam<fs::path> {};
 
 TEST_P(FuzzRegression, RunsClean) {
+  testing_util::ScratchFolder scratch;
   std::ifstream in(GetParam(), std::ios::binary);
   ASSERT_TRUE(in) << GetParam();
   const std::string src{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
