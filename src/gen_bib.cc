@@ -14,16 +14,6 @@ namespace {
 
 constexpr mode_t kFolderMode = 0700;
 
-bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool hasText(const std::string& s) {
-  for (char c : s)
-    if (!isBlank(c)) return true;
-  return false;
-}
-
 // ASCII only, whatever the locale: other bytes pass unchanged.
 std::string upper(const std::string& s) {
   std::string out = s;
@@ -36,7 +26,8 @@ std::string upper(const std::string& s) {
 
 std::string BibData::getBibCode() const {
   std::string out = "@" + upper(type) + " {\n\t" + key + ",\n";
-  for (const BibField& field : fields) out += "\t" + upper(field.first) + " = \"" + field.second + "\",\n";
+  for (const BibField& field : fields)
+    out += "\t" + upper(field.first) + " = \"" + field.second + "\",\n";
   return out + "}\n\n";
 }
 
@@ -94,7 +85,7 @@ std::vector<std::string> Bibliography::getBibValues(const std::string& body) con
   }
   // A field on the line of the closing brace ("year: 1905 }") is kept.
   std::string last = body.substr(start);
-  if (hasText(last)) lines.push_back(std::move(last));
+  if (!trim(last).empty()) lines.push_back(std::move(last));
   return lines;
 }
 

@@ -13,11 +13,7 @@ bool isBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-bool hasText(const std::string& s) {
-  for (char c : s)
-    if (!isBlank(c)) return true;
-  return false;
-}
+bool hasText(const std::string& s) { return !Code::Logic::trim(s).empty(); }
 
 bool isDotOrDash(char c) { return c == '.' || c == '-'; }
 bool isNestedMarker(char c) { return c == '.' || c == '-' || c == '+' || c == '*'; }
@@ -86,6 +82,13 @@ std::string List::getParams() {
   return options + "]";
 }
 
+std::string List::wrapped() { return getBegin() + getContent() + getEnd(); }
+
+std::string List::entryLines() {
+  fillItemsVector();
+  return generateItems();
+}
+
 std::string List::trim(const std::string& s) const { return Code::Logic::trim(s); }
 
 // ---------------------------------------------------------------------------
@@ -101,12 +104,8 @@ void OrderedList::setBegin(const std::string& options) {
 }
 void OrderedList::setEnd() { end = "\t\\end{enumerate}\n"; }
 
-std::string OrderedList::getCode() { return getBegin() + getContent() + getEnd(); }
-
-std::string OrderedList::getContent() {
-  fillItemsVector();
-  return generateItems();
-}
+std::string OrderedList::getCode() { return wrapped(); }
+std::string OrderedList::getContent() { return entryLines(); }
 
 std::string OrderedList::getParamCode(const std::string& param) {
   if (param == "alph") return "label=\\alph*.";
@@ -149,12 +148,8 @@ void UnorderedList::setBegin(const std::string& options) {
 }
 void UnorderedList::setEnd() { end = "\t\\end{itemize}\n"; }
 
-std::string UnorderedList::getCode() { return getBegin() + getContent() + getEnd(); }
-
-std::string UnorderedList::getContent() {
-  fillItemsVector();
-  return generateItems();
-}
+std::string UnorderedList::getCode() { return wrapped(); }
+std::string UnorderedList::getContent() { return entryLines(); }
 
 std::string UnorderedList::getParamCode(const std::string& param) {
   if (param == "bullet") return "label=$\\bullet$";
@@ -193,12 +188,8 @@ void DescriptionList::setBegin(const std::string& options) {
 }
 void DescriptionList::setEnd() { end = "\t\\end{description}\n"; }
 
-std::string DescriptionList::getCode() { return getBegin() + getContent() + getEnd(); }
-
-std::string DescriptionList::getContent() {
-  fillItemsVector();
-  return generateItems();
-}
+std::string DescriptionList::getCode() { return wrapped(); }
+std::string DescriptionList::getContent() { return entryLines(); }
 
 std::string DescriptionList::getParamCode(const std::string& param) {
   if (param == "nextline") return "style=nextline";
@@ -233,12 +224,8 @@ void ToDoList::setBegin() {
 }
 void ToDoList::setEnd() { end = "\t\t\\end{todolist}\n\t\\end{itemize}\n"; }
 
-std::string ToDoList::getCode() { return getBegin() + getContent() + getEnd(); }
-
-std::string ToDoList::getContent() {
-  fillItemsVector();
-  return generateItems();
-}
+std::string ToDoList::getCode() { return wrapped(); }
+std::string ToDoList::getContent() { return entryLines(); }
 
 // A to-do list takes no options.
 std::string ToDoList::getParamCode(const std::string&) { return std::string(); }

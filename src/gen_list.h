@@ -32,6 +32,9 @@ class List {
 
  protected:
   ~List() = default;
+  // The flat kinds: getBegin() + getContent() + getEnd(), and the entries of the body.
+  std::string wrapped();
+  std::string entryLines();
 
   const ListHeader& headerFields;
   std::string text;

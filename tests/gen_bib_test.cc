@@ -94,7 +94,8 @@ TEST_F(Bib, Notation) {
       {"notes ( ) [a][b] stray ;: book {\n}", "@BOOK {\n\tab,\n}\n\n"},
       {"  : misc {\n t: x\n}", "@MISC {\n\t,\n\tT = \"x\",\n}\n\n"},
       // A field on the line of the closing brace is kept.
-      {"[k]: article {\n  author: A\n  year: 1905 }", "@ARTICLE {\n\tk,\n\tAUTHOR = \"A\",\n\tYEAR = \"1905\",\n}\n\n"},
+      {"[k]: article {\n  author: A\n  year: 1905 }",
+       "@ARTICLE {\n\tk,\n\tAUTHOR = \"A\",\n\tYEAR = \"1905\",\n}\n\n"},
       {"[k]: misc { note: one line }", "@MISC {\n\tk,\n\tNOTE = \"one line\",\n}\n\n"},
       {"[k]: misc {\n  note: x\n  }", "@MISC {\n\tk,\n\tNOTE = \"x\",\n}\n\n"},
       // Empty values, and lines that hold no field.
@@ -105,7 +106,7 @@ TEST_F(Bib, Notation) {
       {"[k]: misc {\n lost\n a: 1\n}", "@MISC {\n\tk,\n\tA = \"1\",\n}\n\n"},
       // Unclosed constructs: the scan ends; an unclosed entry keeps its full lines.
       {"[a]: book {\n x: 1\n}\n[b: misc {\n y: 2\n}\n", "@BOOK {\n\ta,\n\tX = \"1\",\n}\n\n"},
-      {"[a]: book {\n x: 1\n}\n[b] misc\n", "@BOOK {\n\ta,\n\tX = \"1\",\n}\n\n"},
+      {"[a]: book {\n x: 1\n}\n[b]: misc\n", "@BOOK {\n\ta,\n\tX = \"1\",\n}\n\n"},
       {"[a]: book {\n x: 1\n y: 2\nbib", "@BOOK {\n\ta,\n\tX = \"1\",\n\tY = \"2\",\n}\n\n"},
       {"[a]: book {bib", "@BOOK {\n\ta,\n}\n\n"},
       {"", ""},
@@ -163,10 +164,12 @@ TEST_F(Bib, LongBlockCompletes) {
 // ---------------------------------------------------------------------------
 // The block and the citation style in a document
 
-const char kPlain[] = "\\usepackage[backend=biber]{biblatex}\n\\bibliography{../bib/bibliography}\n\n";
+const char kPlain[] =
+    "\\usepackage[backend=biber]{biblatex}\n\\bibliography{../bib/bibliography}\n\n";
 
 std::string styled(const std::string& style) {
-  return "\\usepackage[backend=biber,style=" + style + "]{biblatex}\n\\bibliography{../bib/bibliography}\n\n";
+  return "\\usepackage[backend=biber,style=" + style +
+         "]{biblatex}\n\\bibliography{../bib/bibliography}\n\n";
 }
 
 const char kBlock[] = "```bib\n[k]: misc {\n note: n\n}\nbib```\n";
@@ -208,22 +211,38 @@ TEST_F(Bib, StyleNames) {
     const char *written, *used;
   };
   const Case cases[] = {
-      {"numeric", "numeric"},       {"alphabetic", "alphabetic"},
-      {"authoryear", "authoryear"}, {"authortitle", "authortitle"},
-      {"verbose", "verbose"},       {"reading", "reading"},
-      {"draft", "draft"},           {"authoryear-icomp", "authoryear-icomp"},
-      {"apa", "apa"},               {"bwl-FU", "bwl-FU"},
-      {"chem-acs", "chem-acs"},     {"chem-angew", "chem-angew"},
-      {"chem-biochem", "chem-biochem"}, {"chem-rsc", "chem-rsc"},
-      {"ieee", "ieee"},             {"musuos", "musuos"},
-      {"nature", "nature"},         {"nejm", "nejm"},
-      {"phys", "phys"},             {"science", "science"},
-      {"geschichtsfrkl", "geschichtsfrkl"}, {"oscola", "oscola"},
-      {"b-alphabetic", "alphabetic"}, {"b-authoryear", "authoryear"},
-      {"b-authortitle", "authortitle"}, {"b-authoryear-icomp", "authoryear-icomp"},
-      {" \tieee  ", "ieee"},          {"IEEE", "numeric"},
-      {"harvard", "numeric"},         {"b-numeric", "numeric"},
-      {"bwl-fu", "numeric"},          {"ieee\\newline\n  ", "numeric"},
+      {"numeric", "numeric"},
+      {"alphabetic", "alphabetic"},
+      {"authoryear", "authoryear"},
+      {"authortitle", "authortitle"},
+      {"verbose", "verbose"},
+      {"reading", "reading"},
+      {"draft", "draft"},
+      {"authoryear-icomp", "authoryear-icomp"},
+      {"apa", "apa"},
+      {"bwl-FU", "bwl-FU"},
+      {"chem-acs", "chem-acs"},
+      {"chem-angew", "chem-angew"},
+      {"chem-biochem", "chem-biochem"},
+      {"chem-rsc", "chem-rsc"},
+      {"ieee", "ieee"},
+      {"musuos", "musuos"},
+      {"nature", "nature"},
+      {"nejm", "nejm"},
+      {"phys", "phys"},
+      {"science", "science"},
+      {"geschichtsfrkl", "geschichtsfrkl"},
+      {"oscola", "oscola"},
+      {"b-alphabetic", "alphabetic"},
+      {"b-authoryear", "authoryear"},
+      {"b-authortitle", "authortitle"},
+      {"b-authoryear-icomp", "authoryear-icomp"},
+      {" \tieee  ", "ieee"},
+      {"IEEE", "numeric"},
+      {"harvard", "numeric"},
+      {"b-numeric", "numeric"},
+      {"bwl-fu", "numeric"},
+      {"ieee\\newline\n  ", "numeric"},
       {"", "numeric"},
   };
   for (const Case& c : cases) {

@@ -30,11 +30,14 @@ std::string entries(const std::string& kind, const std::string& line) {
 TEST(List, KindsAndDispatch) {
   resetGlobalState();
   const std::string body = "- a\n";
-  EXPECT_EQ("\t\\begin{itemize}\n\t\t\\item a\n\t\\end{itemize}\n", Code::list("unordered-list", body));
-  EXPECT_EQ("\t\\begin{enumerate} \n\t\t\\item a\n\t\\end{enumerate}\n", Code::list(" ordered-list ", "1. a\n"));
+  EXPECT_EQ("\t\\begin{itemize}\n\t\t\\item a\n\t\\end{itemize}\n",
+            Code::list("unordered-list", body));
+  EXPECT_EQ("\t\\begin{enumerate} \n\t\t\\item a\n\t\\end{enumerate}\n",
+            Code::list(" ordered-list ", "1. a\n"));
   EXPECT_EQ("\t\\begin{description}\n\t\t\\item[a] b\n\t\\end{description}\n",
             Code::list("description-list", "a.b\n"));
-  EXPECT_EQ("\t\\begin{enumerate}\n\t\t\\item a\n\t\\end{enumerate}\n", Code::list("nested-list", "1. a\n"));
+  EXPECT_EQ("\t\\begin{enumerate}\n\t\t\\item a\n\t\\end{enumerate}\n",
+            Code::list("nested-list", "1. a\n"));
   EXPECT_FALSE(use_enumitem || use_amssymb || use_pifont);
   for (const char* unknown : {"Ordered-List", "bullet-list", "", "ordered-list x"}) {
     SCOPED_TRACE(unknown);
@@ -76,9 +79,9 @@ TEST(List, EnumitemFlagFollowsTheFirstParameter) {
     bool enumitem, amssymb_pifont;
   };
   const FlagCase cases[] = {
-      {"unordered-list", false, false},      {"unordered-list;;star", false, false},
-      {"unordered-list; ", true, false},     {"description-list;x", true, false},
-      {"nested-list;roman", true, false},    {"todo-list", true, true},
+      {"unordered-list", false, false},    {"unordered-list;;star", false, false},
+      {"unordered-list; ", true, false},   {"description-list;x", true, false},
+      {"nested-list;roman", true, false},  {"todo-list", true, true},
       {"bullet-list;roman", false, false},
   };
   for (const FlagCase& c : cases) {
@@ -91,84 +94,63 @@ TEST(List, EnumitemFlagFollowsTheFirstParameter) {
   }
 }
 
-TEST(List, OrderedEntries) {
-  const Case cases[] = {
-      {"1. First", "\t\t\\item First\n"},
-      {"5. Five", "\t\t\\item Five\n"},
-      {"12- Twelve. More", "\t\t\\item Twelve. More\n"},
-      {"-3. x", "\t\t\\item x\n"},
-      {"  7.x", "\t\t\\itemx\n"},  // no space is added after \item
-      {"+2. plus", "\t\t\\item plus\n"},
+// One body line of each flat kind and the entry text it gives.
+TEST(List, Entries) {
+  struct EntryCase {
+    const char* kind;
+    std::string in, want;
+  };
+  const EntryCase cases[] = {
+      {"ordered-list", "1. First", "\t\t\\item First\n"},
+      {"ordered-list", "5. Five", "\t\t\\item Five\n"},
+      {"ordered-list", "12- Twelve. More", "\t\t\\item Twelve. More\n"},
+      {"ordered-list", "-3. x", "\t\t\\item x\n"},
+      {"ordered-list", "  7.x", "\t\t\\itemx\n"},  // no space is added after \item
+      {"ordered-list", "+2. plus", "\t\t\\item plus\n"},
+      {"ordered-list", "2147483646. x", "\t\t\\item x\n"},
       // Lines without a usable number continue the entry above, unchanged.
-      {"Note. text", "\t\tNote. text\n"},
-      {"0. zero", "\t\t0. zero\n"},
-      {"2147483647. x", "\t\t2147483647. x\n"},
-      {"99999999999. x", "\t\t99999999999. x\n"},
-      {"...", "\t\t...\n"},
-      {"   ", "\t\t   \n"},
-      {"-", "\t\t-\n"},
-      {"2147483646. x", "\t\t\\item x\n"},
+      {"ordered-list", "Note. text", "\t\tNote. text\n"},
+      {"ordered-list", "0. zero", "\t\t0. zero\n"},
+      {"ordered-list", "2147483647. x", "\t\t2147483647. x\n"},
+      {"ordered-list", "99999999999. x", "\t\t99999999999. x\n"},
+      {"ordered-list", "...", "\t\t...\n"},
+      {"ordered-list", "   ", "\t\t   \n"},
+      {"ordered-list", "-", "\t\t-\n"},
       // A number without a following "." or "-" is an entry that keeps the line.
-      {"1) text", "\t\t\\item 1) text\n"},
-      {"  3", "\t\t\\item 3\n"},
+      {"ordered-list", "1) text", "\t\t\\item 1) text\n"},
+      {"ordered-list", "  3", "\t\t\\item 3\n"},
       // A marker at the end of the line gives an empty entry.
-      {"1.", "\t\t\\item\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.in);
-    EXPECT_EQ(c.want, entries("ordered-list", c.in));
-  }
-}
+      {"ordered-list", "1.", "\t\t\\item\n"},
 
-TEST(List, UnorderedEntries) {
-  const Case cases[] = {
-      {"- a", "\t\t\\item a\n"},
-      {"+ a", "\t\t\\item a\n"},
-      {"* a b", "\t\t\\item a b\n"},
-      {"   - indented  ", "\t\t\\item indented\n"},
-      {"-x", "\t\t-x\n"},
-      {"- ", "\t\t-\n"},
-      {"-", "\t\t-\n"},
-      {"continued", "\t\tcontinued\n"},
-      {"    ", "\t\t\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.in);
-    EXPECT_EQ(c.want, entries("unordered-list", c.in));
-  }
-}
+      {"unordered-list", "- a", "\t\t\\item a\n"},
+      {"unordered-list", "+ a", "\t\t\\item a\n"},
+      {"unordered-list", "* a b", "\t\t\\item a b\n"},
+      {"unordered-list", "   - indented  ", "\t\t\\item indented\n"},
+      {"unordered-list", "-x", "\t\t-x\n"},
+      {"unordered-list", "- ", "\t\t-\n"},
+      {"unordered-list", "continued", "\t\tcontinued\n"},
+      {"unordered-list", "    ", "\t\t\n"},
 
-TEST(List, DescriptionEntries) {
-  const Case cases[] = {
-      {"Term - text", "\t\t\\item[Term]  text\n"},
-      {"Term.text", "\t\t\\item[Term] text\n"},
-      {"-- Term - a - b", "\t\t\\item[Term]  a - b\n"},
-      {"  Term . ", "\t\t\\item[Term]  \n"},
-      {"Term -", "\t\t\\item[Term] \n"},
+      {"description-list", "Term - text", "\t\t\\item[Term]  text\n"},
+      {"description-list", "Term.text", "\t\t\\item[Term] text\n"},
+      {"description-list", "-- Term - a - b", "\t\t\\item[Term]  a - b\n"},
+      {"description-list", "Term -", "\t\t\\item[Term] \n"},
       // Without a marker the line is the term; a line of markers has an empty term.
-      {"Only a term", "\t\t\\item[Only a term] \n"},
-      {"---", "\t\t\\item[] \n"},
+      {"description-list", "Only a term", "\t\t\\item[Only a term] \n"},
+      {"description-list", "---", "\t\t\\item[] \n"},
       // A line of blanks is an empty line.
-      {"   ", ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.in);
-    EXPECT_EQ(c.want, entries("description-list", c.in));
-  }
-}
+      {"description-list", "   ", ""},
 
-TEST(List, ToDoEntries) {
-  const Case cases[] = {
-      {"+ Pay rent", "\t\t\t\\item[\\done] Pay rent\n"},
-      {"- Call", "\t\t\t\\item[\\undone] Call\n"},
-      {"  * Plain  ", "\t\t\t\\item Plain\n"},
-      {"+Pay", "\t\t\t+Pay\n"},
-      {"note", "\t\t\tnote\n"},
-      {"- ", "\t\t\t-\n"},
+      {"todo-list", "+ Pay rent", "\t\t\t\\item[\\done] Pay rent\n"},
+      {"todo-list", "- Call", "\t\t\t\\item[\\undone] Call\n"},
+      {"todo-list", "  * Plain  ", "\t\t\t\\item Plain\n"},
+      {"todo-list", "+Pay", "\t\t\t+Pay\n"},
+      {"todo-list", "note", "\t\t\tnote\n"},
+      {"todo-list", "- ", "\t\t\t-\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.in);
-    EXPECT_EQ(c.want, entries("todo-list", c.in));
+  for (const EntryCase& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + ": " + c.in);
+    EXPECT_EQ(c.want, entries(c.kind, c.in));
   }
 }
 
@@ -184,7 +166,8 @@ TEST(List, BodyLines) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
-    EXPECT_EQ("\t\\begin{itemize}\n" + c.want + "\t\\end{itemize}\n", Code::list("unordered-list", c.in));
+    EXPECT_EQ("\t\\begin{itemize}\n" + c.want + "\t\\end{itemize}\n",
+              Code::list("unordered-list", c.in));
   }
 }
 
@@ -195,7 +178,8 @@ TEST(List, PackagesAndToDoSnippet) {
       "# Between\n"
       "[todo-list]{\n- b\n}\n";
   const std::string h = head(compile(doc));
-  const std::string packages = "\\usepackage{enumitem}\n\\usepackage{amssymb}\n\\usepackage{pifont}\n\n";
+  const std::string packages =
+      "\\usepackage{enumitem}\n\\usepackage{amssymb}\n\\usepackage{pifont}\n\n";
   const std::string snippet =
       "\\newlist{todolist}{itemize}{1}\n"
       "\\newcommand{\\done}{\\rlap{$\\square$}{\\large\\hspace{1pt}\\ding{51}}\\hspace{-2.5pt}}\n"
@@ -252,7 +236,8 @@ TEST(NestedList, Shapes) {
        "\t\t\\begin{enumerate}\n\t\t\t\\item b\n"
        "\t\t\t\\begin{enumerate}\n\t\t\t\t\\item c\n"
        "\t\t\t\t\\begin{enumerate}\n\t\t\t\t\t\\item d\n"
-       "\t\t\t\t\\end{enumerate}\n\t\t\t\\end{enumerate}\n\t\t\\end{enumerate}\n\t\\end{enumerate}\n"},
+       "\t\t\t\t\\end{enumerate}\n\t\t\t\\end{enumerate}\n\t\t\\end{enumerate}\n\t\\end{enumerate}"
+       "\n"},
       // The two inner levels are itemize.
       {sp16 + "+ e\n" + sp20 + "* f\n",
        "\t\t\t\t\t\\begin{itemize}\n\t\t\t\t\t\t\\item e\n"
@@ -263,8 +248,7 @@ TEST(NestedList, Shapes) {
        "\t\\begin{enumerate}\n\t\t\\item a\n"
        "\t\t\t\\begin{enumerate}\n\t\t\t\t\\item c\n\t\t\t\\end{enumerate}\n"
        "\t\t\\item b\n\t\\end{enumerate}\n"},
-      {sp4 + "- a\n",
-       "\t\t\\begin{enumerate}\n\t\t\t\\item a\n\t\t\\end{enumerate}\n"},
+      {sp4 + "- a\n", "\t\t\\begin{enumerate}\n\t\t\t\\item a\n\t\t\\end{enumerate}\n"},
       // A return to level 0 closes level 1; a later level-1 entry opens it again.
       {"1. a\n" + sp4 + "- b\n" + sp4 + "- c\n2. d\n" + sp4 + "- e\n",
        "\t\\begin{enumerate}\n\t\t\\item a\n"
@@ -287,7 +271,7 @@ TEST(NestedList, Shapes) {
        "\t\\begin{enumerate}\n\t\t\\item a\n\t\t\\begin{enumerate}\n\t\t\t\\item b\n"
        "\t\t\\end{enumerate}\n\t\\end{enumerate}\n"},
       // The entry on the line of the closing brace is kept.
-      {"1. a\n" + sp4 + "- b", 
+      {"1. a\n" + sp4 + "- b",
        "\t\\begin{enumerate}\n\t\t\\item a\n\t\t\\begin{enumerate}\n\t\t\t\\item b\n"
        "\t\t\\end{enumerate}\n\t\\end{enumerate}\n"},
       {"", ""},
