@@ -8,6 +8,7 @@ namespace {
 
 constexpr int kSpacesPerLevel = 4;
 constexpr int kNoLevel = -1;
+constexpr int kEnumerateLevels = 4;  // the outer levels; the inner ones are itemize
 
 bool isBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -50,7 +51,7 @@ long long labelValue(const std::string& label) {
   return negative ? -value : value;
 }
 
-const char* nestedEnv(int level) { return level < 4 ? "enumerate" : "itemize"; }
+const char* nestedEnv(int level) { return level < kEnumerateLevels ? "enumerate" : "itemize"; }
 
 }  // namespace
 
