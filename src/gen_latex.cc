@@ -311,7 +311,9 @@ namespace {
 
 const char kDefaultImageOptions[] = "width=4cm, height=4cm";
 
-std::string imagePath(std::string& image) { return "{../images/" + Logic::noSpacesStr(image) + "}\n"; }
+std::string imagePath(std::string& image) {
+  return "{../images/" + Logic::noSpacesStr(image) + "}\n";
+}
 
 }  // namespace
 

@@ -46,7 +46,8 @@ std::string columnSpec(const std::vector<std::string>& cells, bool boxed) {
 template <typename Ending>
 std::string rowLines(const std::vector<std::string>& rows, Ending ending) {
   std::string out;
-  for (size_t i = 0; i < rows.size(); ++i) out += "\t\t\t" + ampersands(rows[i]) + ending(i, rows.size());
+  for (size_t i = 0; i < rows.size(); ++i)
+    out += "\t\t\t" + ampersands(rows[i]) + ending(i, rows.size());
   return out;
 }
 
@@ -62,10 +63,10 @@ bool isCSV(const std::array<std::string, 3>& fields) {
 }
 
 std::string getColorTable(const std::string& style) {
-  static const char* const kColors[] = {
-      "black", "blue",  "brown",  "cyan",   "darkgray", "gray",   "green",
-      "lightgray", "lime", "magenta", "olive", "orange", "pink", "purple",
-      "red",   "teal",  "violet", "white",  "yellow"};
+  static const char* const kColors[] = {"black", "blue",   "brown",     "cyan",   "darkgray",
+                                        "gray",  "green",  "lightgray", "lime",   "magenta",
+                                        "olive", "orange", "pink",      "purple", "red",
+                                        "teal",  "violet", "white",     "yellow"};
   const size_t hyphen = style.find('-');
   if (hyphen == std::string::npos) return kUndefinedColor;
   const std::string name = style.substr(hyphen + 1);
@@ -85,8 +86,7 @@ std::vector<std::string> splitRows(const std::string& body) {
     // they hold something; they are normally blank.
     const std::string_view line(body.data() + start, stop - start);
     const bool edge = start == 0 || last;
-    if (!edge || line.find_first_not_of(kBlanks) != std::string_view::npos)
-      rows.emplace_back(line);
+    if (!edge || line.find_first_not_of(kBlanks) != std::string_view::npos) rows.emplace_back(line);
     if (last) break;
     start = feed + 1;
   }
@@ -160,7 +160,9 @@ std::vector<std::string> Table::getFormatAlign(const std::string& row) const {
   return cells;
 }
 
-std::string Table::getAlign(const std::string& row) { return columnSpec(getFormatAlign(row), true); }
+std::string Table::getAlign(const std::string& row) {
+  return columnSpec(getFormatAlign(row), true);
+}
 
 std::string Table::getRows() {
   return rowLines(rows, [](size_t, size_t) { return " \\\\ \\hline\n"; });
@@ -171,11 +173,11 @@ std::string Table::openTabular(bool boxed, const std::string& head, const std::s
   // A body without an alignment row gets left columns, one per header cell;
   // without any row, one empty header cell. Either way LaTeX can set it.
   const std::string header = rows.empty() ? std::string() : rows[0];
-  const std::vector<std::string> cells = rows.size() >= 2
-                                             ? getFormatAlign(rows[1])
-                                             : std::vector<std::string>(getFormatAlign(header).size());
-  std::string out = "\t\t\\begin{tabular}{" + columnSpec(cells, boxed) + head + getHeader(header) +
-                    header_end;
+  const std::vector<std::string> cells =
+      rows.size() >= 2 ? getFormatAlign(rows[1])
+                       : std::vector<std::string>(getFormatAlign(header).size());
+  std::string out =
+      "\t\t\\begin{tabular}{" + columnSpec(cells, boxed) + head + getHeader(header) + header_end;
   rows.erase(rows.begin(), rows.begin() + std::min<size_t>(2, rows.size()));
   return out;
 }
@@ -213,7 +215,8 @@ TableStyle1Colored::TableStyle1Colored(const std::string& body, const std::strin
 std::string TableStyle1Colored::getCode() { return wrap(getContent()); }
 
 std::string TableStyle1Colored::getContent() {
-  std::string out = openTabular(false, kStyledHead, " \\\\ \\midrule \\rowcolor{" + color + "!10}\n");
+  std::string out =
+      openTabular(false, kStyledHead, " \\\\ \\midrule \\rowcolor{" + color + "!10}\n");
   return out + getRows() + kStyledClose;
 }
 
@@ -236,9 +239,8 @@ std::string TableStyle2::getContent() {
 }
 
 std::string TableStyle2::getRows() {
-  return rowLines(rows, [](size_t i, size_t n) {
-    return i + 2 == n ? " \\\\ \\midrule\n" : " \\\\ \n";
-  });
+  return rowLines(rows,
+                  [](size_t i, size_t n) { return i + 2 == n ? " \\\\ \\midrule\n" : " \\\\ \n"; });
 }
 
 TableStyle2Colored::TableStyle2Colored(const std::string& body, const std::string& caption_text,
@@ -249,7 +251,7 @@ std::string TableStyle2Colored::getCode() { return wrap(getContent()); }
 
 std::string TableStyle2Colored::getContent() {
   std::string out = openTabular(false, "} \n\t\t\t\\toprule \\rowcolor{" + color + "!30}\n\t\t\t",
-                     " \\\\ \\midrule \n");
+                                " \\\\ \\midrule \n");
   return out + getRows() + kStyledClose;
 }
 
@@ -271,7 +273,8 @@ const char kTypesetOpen[] =
     "\t\t\\pgfplotstabletypeset[\n\t\t\tcol sep=comma,\n\t\t\tstring type,\n";
 const char kBoldNames[] =
     "\t\t\tassign column name/.style={/pgfplots/table/column name={\\textbf{#1}}},\n";
-const char kHeadRules[] = "\t\t\tevery head row/.style={before row=\\toprule, after row=\\midrule},\n";
+const char kHeadRules[] =
+    "\t\t\tevery head row/.style={before row=\\toprule, after row=\\midrule},\n";
 const char kLastRowMidrule[] = "\t\t\tevery last row/.style={after row=\\midrule},\n";
 const char kTypesetClose[] = "\t\t]{";
 
@@ -329,8 +332,8 @@ TableCSVStyle1Colored::TableCSVStyle1Colored(const std::string& file_name,
 std::string TableCSVStyle1Colored::getContent() const {
   return std::string(kTypesetOpen) + kHeadRules + kBoldNames +
          "\t\t\tevery even row/.style={after row ={\\rowcolor{" + color +
-         "!30}}, before row={\\rowcolor{" + color + "!10}}},\n" + kLastRowMidrule +
-         kTypesetClose + path + "}\n";
+         "!30}}, before row={\\rowcolor{" + color + "!10}}},\n" + kLastRowMidrule + kTypesetClose +
+         path + "}\n";
 }
 
 TableCSVStyle2::TableCSVStyle2(const std::string& file_name, const std::string& caption_text)
@@ -361,6 +364,17 @@ std::string TableCSVStyle2Colored::getContent() const {
 // ---------------------------------------------------------------------------
 // Dispatcher
 
+namespace {
+
+// The colour decides between the plain and the shaded class of one style.
+template <typename Plain, typename Shaded>
+std::string styled(const std::string& body, const std::string& caption, const std::string& color) {
+  if (color == kUndefinedColor) return Plain(body, caption).getCode();
+  return Shaded(body, caption, color).getCode();
+}
+
+}  // namespace
+
 namespace Code {
 
 std::string table(std::string& header, std::string& body) {
@@ -371,24 +385,15 @@ std::string table(std::string& header, std::string& body) {
   const bool style1 = contains(style, "style1");
   const bool style2 = !style1 && contains(style, "style2");
   const std::string color = style1 || style2 ? Tables::getColorTable(style) : kUndefinedColor;
-  const bool colored = color != kUndefinedColor;
 
   if (Tables::isCSV(fields)) {
     Logic::noSpacesStr(body);  // what is left is the file name
-    if (style1)
-      return colored ? TableCSVStyle1Colored(body, caption, color).getCode()
-                     : TableCSVStyle1(body, caption).getCode();
-    if (style2)
-      return colored ? TableCSVStyle2Colored(body, caption, color).getCode()
-                     : TableCSVStyle2(body, caption).getCode();
+    if (style1) return styled<TableCSVStyle1, TableCSVStyle1Colored>(body, caption, color);
+    if (style2) return styled<TableCSVStyle2, TableCSVStyle2Colored>(body, caption, color);
     return TableCSV(body, caption).getCode();
   }
-  if (style1)
-    return colored ? TableStyle1Colored(body, caption, color).getCode()
-                   : TableStyle1(body, caption).getCode();
-  if (style2)
-    return colored ? TableStyle2Colored(body, caption, color).getCode()
-                   : TableStyle2(body, caption).getCode();
+  if (style1) return styled<TableStyle1, TableStyle1Colored>(body, caption, color);
+  if (style2) return styled<TableStyle2, TableStyle2Colored>(body, caption, color);
   return Table(body, caption).getCode();
 }
 

@@ -59,11 +59,14 @@ TEST(Figure, ImageOptions) {
   }
 }
 
-TEST(Figure, SingleFigureText) {
+TEST(Figure, DocumentText) {
   struct Case {
-    const char* src;
-    const char* want;
+    std::string src, want;
   };
+  const std::string kLeft =
+      "\t\t\\subfigure[ Left]{\n\t\t\t\\includegraphics[width=3cm]{../images/a.png}\n\t\t}\n";
+  const std::string kGroupOfLeft =
+      "\n\t\\begin{figure}[t]\n\t\t\\centering\n" + kLeft + "\t\t\\caption{G}\n\t\\end{figure}\n";
   const Case cases[] = {
       {"![Results, width=5cm, angle=90, h](plot.png)\n",
        "\n\t\\begin{figure}[h]\n\t\t\\centering\n"
@@ -82,6 +85,22 @@ TEST(Figure, SingleFigureText) {
        "\n\t\\begin{figure}[]\n\t\t\\centering\n"
        "\t\t\\includegraphics[width=1cm]{../images/myimage.png}\n"
        "\t\t\\caption{C}\n\t\\end{figure}\n"},
+      {"![{Two views, t}: Left, width=3cm; Right, width=3cm](a.png, b.png)\n",
+       "\n\t\\begin{figure}[t]\n\t\t\\centering\n" + kLeft +
+           "\t\t\\subfigure[ Right]{\n\t\t\t\\includegraphics[width=3cm]{../images/b.png}\n\t\t}\n"
+           "\t\t\\caption{Two views}\n\t\\end{figure}\n"},
+      // No placement; a sub-caption alone gets the default size; every
+      // entry of a sub-figure is an option.
+      {"![{Pair}: A; B, w=1cm, h=2cm](a.png, b.png)\n",
+       "\n\t\\begin{figure}[ht!]\n\t\t\\centering\n"
+       "\t\t\\subfigure[ A]{\n"
+       "\t\t\t\\includegraphics[width=4cm, height=4cm]{../images/a.png}\n\t\t}\n"
+       "\t\t\\subfigure[ B]{\n"
+       "\t\t\t\\includegraphics[width=1cm, height=2cm]{../images/b.png}\n\t\t}\n"
+       "\t\t\\caption{Pair}\n\t\\end{figure}\n"},
+      // Surplus names are ignored; sub-figures without a name are left out.
+      {"![{G, t}: Left, width=3cm](a.png, b.png, c.png)\n", kGroupOfLeft},
+      {"![{G, t}: Left, width=3cm; Mid, w=1cm; Right](a.png)\n", kGroupOfLeft},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.src);
@@ -90,42 +109,6 @@ TEST(Figure, SingleFigureText) {
   std::string image = " a b.png\n";
   Code::singleFigureEnvironment({"C"}, image);
   EXPECT_EQ("ab.png", image);
-}
-
-TEST(Figure, GroupText) {
-  struct Case {
-    const char* src;
-    const char* want;
-  };
-  const char* const kLeft =
-      "\t\t\\subfigure[ Left]{\n\t\t\t\\includegraphics[width=3cm]{../images/a.png}\n\t\t}\n";
-  const Case cases[] = {
-      {"![{Two views, t}: Left, width=3cm; Right, width=3cm](a.png, b.png)\n",
-       "\n\t\\begin{figure}[t]\n\t\t\\centering\n"
-       "\t\t\\subfigure[ Left]{\n\t\t\t\\includegraphics[width=3cm]{../images/a.png}\n\t\t}\n"
-       "\t\t\\subfigure[ Right]{\n\t\t\t\\includegraphics[width=3cm]{../images/b.png}\n\t\t}\n"
-       "\t\t\\caption{Two views}\n\t\\end{figure}\n"},
-      // No placement; a sub-caption alone gets the default size; every
-      // entry of a sub-figure is an option.
-      {"![{Pair}: A; B, w=1cm, h=2cm](a.png, b.png)\n",
-       "\n\t\\begin{figure}[ht!]\n\t\t\\centering\n"
-       "\t\t\\subfigure[ A]{\n\t\t\t\\includegraphics[width=4cm, height=4cm]{../images/a.png}\n\t\t}\n"
-       "\t\t\\subfigure[ B]{\n\t\t\t\\includegraphics[width=1cm, height=2cm]{../images/b.png}\n\t\t}\n"
-       "\t\t\\caption{Pair}\n\t\\end{figure}\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.src);
-    EXPECT_EQ(c.want, body(compile(c.src)));
-  }
-  // Surplus names are ignored; sub-figures without a name are left out.
-  const std::string fewer_groups =
-      body(compile("![{G, t}: Left, width=3cm](a.png, b.png, c.png)\n"));
-  const std::string fewer_names =
-      body(compile("![{G, t}: Left, width=3cm; Mid, w=1cm; Right](a.png)\n"));
-  const std::string want = std::string("\n\t\\begin{figure}[t]\n\t\t\\centering\n") + kLeft +
-                           "\t\t\\caption{G}\n\t\\end{figure}\n";
-  EXPECT_EQ(want, fewer_groups);
-  EXPECT_EQ(want, fewer_names);
 }
 
 TEST(Figure, PackagesOnce) {

@@ -31,10 +31,10 @@ std::string dataLines(const std::string& table) {
 }
 
 TEST(Tables, ColorNames) {
-  const char* const names[] = {"black", "blue",   "brown",  "cyan",      "darkgray",
+  const char* const names[] = {"black", "blue",   "brown",     "cyan",   "darkgray",
                                "gray",  "green",  "lightgray", "lime",   "magenta",
-                               "olive", "orange", "pink",   "purple",    "red",
-                               "teal",  "violet", "white",  "yellow"};
+                               "olive", "orange", "pink",      "purple", "red",
+                               "teal",  "violet", "white",     "yellow"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
     EXPECT_EQ(name, Code::Tables::getColorTable(std::string("style1-") + name));
@@ -43,11 +43,16 @@ TEST(Tables, ColorNames) {
     std::string style, want;
   };
   const Case cases[] = {
-      {"style1-Blue", "undefined"},       {"style1-blue ", "undefined"},
-      {"style1-light-gray", "undefined"}, {"style2-lightgray", "lightgray"},
-      {"style1", "undefined"},            {"style1-", "undefined"},
-      {"-red", "red"},                    {"x-y-red", "undefined"},
-      {"style1-red csv", "undefined"},    {"", "undefined"},
+      {"style1-Blue", "undefined"},
+      {"style1-blue ", "undefined"},
+      {"style1-light-gray", "undefined"},
+      {"style2-lightgray", "lightgray"},
+      {"style1", "undefined"},
+      {"style1-", "undefined"},
+      {"-red", "red"},
+      {"x-y-red", "undefined"},
+      {"style1-red csv", "undefined"},
+      {"", "undefined"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.style);
@@ -104,8 +109,7 @@ TEST(Tables, DispatcherChoosesTheClass) {
   const Case cases[] = {
       {"Cap", [](auto& b) { return Table(b, "Cap").getCode(); }, ""},
       {"Cap;style1", [](auto& b) { return TableStyle1(b, "Cap").getCode(); }, "booktabs "},
-      {"Cap;style1-blue",
-       [](auto& b) { return TableStyle1Colored(b, "Cap", "blue").getCode(); },
+      {"Cap;style1-blue", [](auto& b) { return TableStyle1Colored(b, "Cap", "blue").getCode(); },
        "booktabs xcolor colortbl "},
       {"Cap;style2", [](auto& b) { return TableStyle2(b, "Cap").getCode(); }, "booktabs "},
       {"Cap;style2-orange",
@@ -165,8 +169,8 @@ TEST(Tables, PlainTableText) {
        kOpen + "|l|l|l|l|} \\hline\n\t\t\t\\textbf{} & \\textbf{a } & \\textbf{ b} & \\textbf{}" +
            " \\\\ \\hline\n\t\t\t&1&2& \\\\ \\hline\n" + kClose},
       // Header and alignment only: no data row.
-      {"\nA|B\n-|-\n", kOpen + "|l|l|} \\hline\n\t\t\t\\textbf{A} & \\textbf{B} \\\\ \\hline\n" +
-                           kClose},
+      {"\nA|B\n-|-\n",
+       kOpen + "|l|l|} \\hline\n\t\t\t\\textbf{A} & \\textbf{B} \\\\ \\hline\n" + kClose},
       // No alignment row: left columns, one per header cell.
       {"\nA|B|C\n",
        kOpen + "|l|l|l|} \\hline\n\t\t\t\\textbf{A} & \\textbf{B} & \\textbf{C} \\\\ \\hline\n" +
@@ -227,10 +231,11 @@ TEST(Tables, StyledTableText) {
            kClose},
       {"Cap;style1-blue", "\nA|B\n:-:|<->\nx|1\n",
        kOpen + "cS} \n\t\t\t\\toprule\n\t\t\t" +
-           "\\textbf{A} & \\textbf{B} \\\\ \\midrule \\rowcolor{blue!10}\n" +
-           "\t\t\tx&1 \\\\ \n" + kClose},
-      {"Cap;style2", "\nA|B\n", kOpen + "ll} \n\t\t\t\\toprule\n\t\t\t" +
-                                    "\\textbf{A} & \\textbf{B} \\\\ \\midrule\n" + kClose},
+           "\\textbf{A} & \\textbf{B} \\\\ \\midrule \\rowcolor{blue!10}\n" + "\t\t\tx&1 \\\\ \n" +
+           kClose},
+      {"Cap;style2", "\nA|B\n",
+       kOpen + "ll} \n\t\t\t\\toprule\n\t\t\t" + "\\textbf{A} & \\textbf{B} \\\\ \\midrule\n" +
+           kClose},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.header);
@@ -244,8 +249,8 @@ TEST(Tables, StyledTableText) {
 TEST(Tables, PackageRequests) {
   // Number columns in two tables: siunitx and its setup once; booktabs,
   // xcolor, colortbl in this order; a later plain table repeats nothing.
-  const std::string doc = compile(
-      "![A]{\nx|y\n<->|-\n1|2\n}\n![B;style1-red]{\nx\n<->\n1\n}\n![C]{\nx\n-\n1\n}\n");
+  const std::string doc =
+      compile("![A]{\nx|y\n<->|-\n1|2\n}\n![B;style1-red]{\nx\n<->\n1\n}\n![C]{\nx\n-\n1\n}\n");
   EXPECT_EQ(
       "\\documentclass{article}\n\n\\usepackage{siunitx}\n\\usepackage{booktabs}\n"
       "\\usepackage{xcolor}\n\\usepackage{colortbl}\n\n"
