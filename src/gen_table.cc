@@ -16,7 +16,7 @@ const char kCentering[] = "\t\t\\centering\n";
 const char kEnd[] = "\t\\end{table}\n";
 std::string captionLine(const std::string& text) { return "\t\t\\caption{" + text + "}\n"; }
 
-// Both styles close the tabular with a booktabs rule.
+// Both styles open and close the tabular with booktabs rules.
 const char kStyledHead[] = "} \n\t\t\t\\toprule\n\t\t\t";
 const char kStyledClose[] = "\t\t\t\\bottomrule\n\t\t\\end{tabular}\n";
 
