@@ -135,4 +135,45 @@ TEST(Inline, ThroughTheScanner) {
   resetGlobalState();
 }
 
+// Page furniture edge cases the golden documents do not show: source, body, stdout.
+TEST(PageFurniture, Fixtures) {
+  auto warning = [](const std::string& name) {
+    return "The \x1b[1;33m" + name + "\x1b[0m parameter will take the default value\n";
+  };
+  struct Fixture {
+    const char* src;
+    const char* body;
+    std::string out;
+  };
+  const Fixture cases[] = {
+      {"!--\nnumbered: Yes\n--!\n# Intro\n", "\n\t\\section*{Intro}\n", warning("numbered")},
+      {"!--\nnumbered: yes\nnumbered: no\n--!\n# Intro\n", "\n\t\\section{Intro}\n", ""},
+      // Two final spaces make the value "yes\newline...": no longer "yes".
+      {"!--\nnumbered: yes  \n--!\n# Intro\n", "\n\t\\section*{Intro}\n", warning("numbered")},
+      {"!--\ncover: report {\nauthor: & A\ndate: today\n}\n--!\n",
+       "\t\\begin{titlepage}\n\t\t\\centering\n\t\t\\large Autores \\par\n\t\t\\Large  \\par\n"
+       "\t\t\\Large  A \\par\n\t\t\\vfill\n"
+       "\t\t\\Large \\today \\par\n\t\t\\vfill\n\t\\end{titlepage}\n",
+       ""},
+      // Author values lose every backslash, also that of a command word.
+      {"!--\ncover: default {\nauthor: A\\B\n}\n--!\n",
+       "\t\\author{Atextbackslash{}B}\n\t\\maketitle\n", ""},
+      {"!--\ntoc: custom {\ndepth: 0\n}\n--!\n", "\t\\setcounter{tocdepth}{3}\n", warning("depth")},
+      {"!--\ntoc: custom {\ndepth: deep\n}\n--!\n", "\t\\setcounter{tocdepth}{3}\n",
+       warning("depth")},
+      {"!--\ntoc: custom {\ndepth: 99999999999999999999\n}\n--!\n", "\t\\setcounter{tocdepth}{3}\n",
+       warning("depth")},
+      {"!--\ntoc: custom {\ndepth: 5\n}\n--!\n", "\t\\setcounter{tocdepth}{5}\n", ""},
+      {"!--\ntoc: no\nlof: yes!\nlot: Yes\n--!\n", "", ""},
+  };
+  for (const Fixture& c : cases) {
+    SCOPED_TRACE(c.src);
+    testing::internal::CaptureStdout();
+    const std::string doc = compile(c.src);
+    EXPECT_EQ(c.out, testing::internal::GetCapturedStdout());
+    EXPECT_EQ(c.body, body(doc));
+  }
+  resetGlobalState();
+}
+
 }  // namespace
