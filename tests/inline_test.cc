@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "lexer.h"
@@ -132,6 +133,22 @@ TEST(Inline, ThroughTheScanner) {
       "\t\\title{R\\&D \\textit{plan}}\n"
       "\t\\maketitle\n",
       body(doc));
+  resetGlobalState();
+}
+
+// The scanner hands a list body over converted, without citations or breaks.
+TEST(Inline, ListBodyThroughTheScanner) {
+  resetGlobalState();
+  std::istringstream in("[unordered-list]{\n- *a* [1]  \n- b_c}\n");
+  Lexer lexer(in);
+  // Every token places a string in the slot; the slot does not free it itself.
+  Expr::Parser::semantic_type value;
+  std::string body;
+  for (int tok; (tok = lexer.getNextToken(&value)) != 0;) {
+    if (tok == Expr::Parser::token::TOK_LISTCONTENT) body = value.as<std::string>();
+    value.destroy<std::string>();
+  }
+  EXPECT_EQ("\n- \\textit{a} [1]  \n- b\\textit{c", body);
   resetGlobalState();
 }
 
