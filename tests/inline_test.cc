@@ -172,9 +172,14 @@ TEST(PageFurniture, Fixtures) {
        "\t\t\\Large  A \\par\n\t\t\\vfill\n"
        "\t\t\\Large \\today \\par\n\t\t\\vfill\n\t\\end{titlepage}\n",
        ""},
-      // Author values lose every backslash, also that of a command word.
-      {"!--\ncover: default {\nauthor: A\\B\n}\n--!\n",
-       "\t\\author{Atextbackslash{}B}\n\t\\maketitle\n", ""},
+      // Only the escape before "&" is dropped; command words and other escapes stay.
+      {"!--\ncover: default {\nauthor: A\\B <C> & D#1\n}\n--!\n",
+       "\t\\author{A\\textbackslash{}B \\textless{}C\\textgreater{} \\and D\\#1}\n\t\\maketitle\n",
+       ""},
+      {"!--\ncover: report {\nauthor: A#1 & B%\n}\n--!\n",
+       "\t\\begin{titlepage}\n\t\t\\centering\n\t\t\\large Autores \\par\n"
+       "\t\t\\Large A\\#1  \\par\n\t\t\\Large  B\\% \\par\n\t\t\\vfill\n\t\\end{titlepage}\n",
+       ""},
       {"!--\ntoc: custom {\ndepth: 0\n}\n--!\n", "\t\\setcounter{tocdepth}{3}\n", warning("depth")},
       {"!--\ntoc: custom {\ndepth: deep\n}\n--!\n", "\t\\setcounter{tocdepth}{3}\n",
        warning("depth")},
