@@ -53,12 +53,11 @@ void anchorArguments(int* argc, char*** argv) {
   *argv = ptrs.data();
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  anchorArguments(argc, argv);
-  // The bibliography writes latex/bib/bibliography.bib relative to the working
-  // folder: keep that out of the folder the fuzzer was started in.
+// The bibliography writes latex/bib/bibliography.bib relative to the working
+// folder: keep that out of the folder the fuzzer was started in. Done on the
+// first input, so that the parent of -jobs workers, which runs none, stays
+// where the workers' logs belong.
+void enterScratch() {
   char name[] = "/tmp/folio_fuzz.XXXXXX";
   if (mkdtemp(name) == nullptr || chdir(name) != 0) {
     std::perror("fuzz_folio: scratch folder");
@@ -68,6 +67,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   std::atexit(removeScratch);
   std::filesystem::create_directories("latex/tex");
   std::filesystem::create_directories("latex/images");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  anchorArguments(argc, argv);
   // Echoed stray bytes and parameter warnings go to standard output; libFuzzer
   // reports on standard error, so nothing of its own is lost.
   const int null = open("/dev/null", O_WRONLY);
@@ -79,6 +84,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (scratch.empty()) enterScratch();
   const std::string fault =
       fuzzing::runPipeline(std::string(reinterpret_cast<const char*>(data), size));
   if (!fault.empty()) {

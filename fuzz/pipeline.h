@@ -3,6 +3,7 @@
 // the properties every run must keep. Shared by the fuzzer and the regression
 // test of the inputs it once failed on.
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -12,10 +13,15 @@
 
 namespace fuzzing {
 
-/// Scans, parses and generates src, then resets the global state. Returns ""
-/// when the run kept its promises, otherwise what went wrong.
-inline std::string runPipeline(const std::string& src) {
-  std::string fault;
+/// One run from a clean state: the document, or the error text it threw.
+struct Outcome {
+  bool failed = false;
+  std::string text;
+  bool operator==(const Outcome&) const = default;
+};
+
+inline Outcome compileOnce(const std::string& src) {
+  Outcome outcome;
   {
     std::istringstream in(src);
     Lexer lexer(in);
@@ -23,18 +29,41 @@ inline std::string runPipeline(const std::string& src) {
     Expr::Parser parser(lexer, root);
     try {
       parser.parse();
-      const std::string document = root->genLatex();
-      if (document.rfind("\\documentclass", 0) != 0 ||
-          document.find("\\begin{document}\n") == std::string::npos ||
-          !document.ends_with("\\end{document}"))
-        fault = "document without its frame";
+      outcome.text = root->genLatex();
     } catch (const std::string& message) {
-      // A source error, the usual outcome: it must still name its line.
-      if (message.rfind("\x1b[1;31mLine ", 0) != 0) fault = "error without a line: " + message;
+      outcome = {true, message};
     }
   }
   resetGlobalState();
-  return fault;
+  return outcome;
+}
+
+/// Compiles src twice. Returns "" when both runs kept the promises of a run,
+/// otherwise what went wrong.
+inline std::string runPipeline(const std::string& src) {
+  const Outcome first = compileOnce(src);
+  // Whatever the reset misses, or an uninitialised read, shows as a
+  // difference between two runs of the same source.
+  if (!(compileOnce(src) == first)) return "a second run gave another result";
+  const std::string& text = first.text;
+  if (!first.failed) {
+    if (text.rfind("\\documentclass", 0) != 0 ||
+        text.find("\\begin{document}\n") == std::string::npos || !text.ends_with("\\end{document}"))
+      return "document without its frame";
+    return "";
+  }
+  // An error is one line that names a line of the source.
+  const std::string prefix = "\x1b[1;31mLine ";
+  const size_t end = text.find("\x1b[0m: ");
+  if (text.rfind(prefix, 0) != 0 || end == std::string::npos) return "error without a line: " + text;
+  const std::string number = text.substr(prefix.size(), end - prefix.size());
+  const long lines = std::count(src.begin(), src.end(), '\n') + 1;
+  if (number.empty() || number.size() > 9 ||
+      !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+      std::stol(number) < 1 || std::stol(number) > lines)
+    return "error names no line of the source: " + text;
+  if (text.find('\n') != std::string::npos) return "error of several lines: " + text;
+  return "";
 }
 
 }  // namespace fuzzing

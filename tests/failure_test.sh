@@ -50,8 +50,9 @@ fresh() {
 }
 
 # run NAME STATUS MESSAGE ARGS...: runs folio in proj; its status must be
-# STATUS and its standard error the one line MESSAGE; the earlier output must
-# be unchanged and no temporary file left.
+# STATUS and its standard error the one line MESSAGE; latex/tex/doc.tex must
+# then read $want_tex (the earlier output, unless a case sets it), and no
+# temporary file may be left.
 run() {
   local name=$1 want_status=$2 want_err=$3$'\n'
   shift 3
@@ -64,7 +65,7 @@ run() {
     fail "$name" "stderr $(printf %q "$err"), want $(printf %q "$want_err")"
     return
   fi
-  if [ "$(cat latex/tex/doc.tex)" != "$earlier" ]; then fail "$name" "earlier output changed"; return; fi
+  if [ "$(cat latex/tex/doc.tex)" != "${want_tex-$earlier}" ]; then fail "$name" "latex/tex/doc.tex: $(cat latex/tex/doc.tex)"; return; fi
   if ls latex/tex | grep -qv '^doc\.tex$'; then fail "$name" "stray files: $(ls latex/tex)"; return; fi
   passes=$((passes + 1))
 }
@@ -117,6 +118,29 @@ if [ "$can_deny" = yes ]; then
   chmod 500 latex/tex
   run tex-folder-read-only 1 "folio: cannot write latex/tex/doc.tex: Permission denied" doc.md
   chmod 700 latex/tex
+
+  # A database folder that cannot be written: the document is still written,
+  # the earlier database stays as it was, and the run fails.
+  printf '```bib\n[k]: misc {\nnote: n\n}\nbib```\n' > doc.md
+  mkdir latex/bib
+  printf 'earlier database' > latex/bib/bibliography.bib
+  [ -n "${as_user[*]}" ] && chown -R nobody latex/bib
+  chmod 500 latex/bib
+  want_tex='\documentclass{article}
+
+\usepackage[backend=biber]{biblatex}
+\bibliography{../bib/bibliography}
+
+\begin{document}
+	\newpage
+	\printbibliography
+\end{document}'
+  run bib-folder-read-only 1 "the file could not be opened" doc.md
+  unset want_tex
+  if [ "$(cat latex/bib/bibliography.bib)" != "earlier database" ] || [ "$(ls latex/bib)" != bibliography.bib ]; then
+    fail bib-folder-read-only "latex/bib changed: $(ls latex/bib)"
+  fi
+  chmod 700 latex/bib
   cd .. || exit 1
 fi
 
