@@ -14,7 +14,8 @@ cp "$1" "$scratch/folio"  # the build folder may be closed to nobody
 folio=$scratch/folio
 cd "$scratch" || exit 1
 
-as_user=()
+as_user=()  # the user the runs are made as
+launch=()   # what starts folio, e.g. under a memory limit
 can_deny=yes
 if [ "$(id -u)" = 0 ]; then
   if id nobody >/dev/null 2>&1 && command -v setpriv >/dev/null; then
@@ -57,7 +58,7 @@ run() {
   local name=$1 want_status=$2 want_err=$3$'\n'
   shift 3
   local err status
-  err=$("${as_user[@]}" "$folio" "$@" 2>&1 >/dev/null; echo "#$?")
+  err=$("${as_user[@]}" "${launch[@]}" "$folio" "$@" 2>&1 >/dev/null; echo "#$?")
   status=${err##*#}
   err=${err%#*}
   if [ "$status" != "$want_status" ]; then fail "$name" "status $status, want $want_status"; return; fi
@@ -108,6 +109,19 @@ run second-argument 1 "$(line 2 "invalid character")" doc.md dev
 expect_absent() { if [ -e "$1" ]; then fail "$2" "$1 was created"; else passes=$((passes + 1)); fi; }
 expect_absent ../latex second-argument-no-dev-layout
 cd .. || exit 1
+
+# Memory that runs out while the tree is built: a clean message and status 2.
+# AddressSanitizer reserves far more address space than any such limit.
+if grep -qa __asan_init "$folio"; then
+  echo "SKIP out-of-memory case: sanitizer build"
+else
+  fresh
+  yes y | head -c 8000000 > doc.md
+  launch=(bash -c 'ulimit -v 40000 && exec "$0" "$@"')
+  run out-of-memory 2 "folio: out of memory" doc.md
+  launch=()
+  cd .. || exit 1
+fi
 
 if [ "$can_deny" = yes ]; then
   fresh
