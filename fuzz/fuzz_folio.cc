@@ -37,7 +37,7 @@ void anchorArguments(int* argc, char*** argv) {
     std::string arg = (*argv)[i];
     const size_t eq = arg.find('=');
     if (arg[0] != '-') {
-      if (i > 0 || arg.find('/') != std::string::npos) arg = anchored(arg);
+      if (i > 0) arg = anchored(arg);  // libFuzzer insists on argv[0] as given
     } else if (eq != std::string::npos) {
       const std::string flag = arg.substr(0, eq);
       if (flag == "-artifact_prefix" || flag == "-exact_artifact_path" || flag == "-dict")

@@ -38,13 +38,24 @@ inline Outcome compileOnce(const std::string& src) {
   return outcome;
 }
 
-/// Compiles src twice. Returns "" when both runs kept the promises of a run,
-/// otherwise what went wrong.
+/// A document that sets every flag and fills every registry.
+constexpr const char* kEveryFeature =
+    "!--\nclass: book\nnumbered: yes\nbibstyle: ieee\ntoc: custom {\nspacing: onehalf\n}\n"
+    "cover: report {\ntitle: T\nlogo: l.png\n}\n--!\n# Numbered\n"
+    "![{G}: a; b](a.png, b.png)\n"
+    "![T;style1-blue]{\na|b\n-|<->\n1|2\n}\n![C;style2-red;csv]{\nc.csv\n}\n"
+    "[todo-list; noitemsep]{\n+ done\n- undone\n}\n"
+    "```bib\n[k]: book {\ntitle: T\n}\nbib```\n";
+
+/// Compiles src, then a document that uses everything, then src again.
+/// Returns "" when the runs kept the promises of a run, otherwise what went
+/// wrong.
 inline std::string runPipeline(const std::string& src) {
   const Outcome first = compileOnce(src);
-  // Whatever the reset misses, or an uninitialised read, shows as a
-  // difference between two runs of the same source.
-  if (!(compileOnce(src) == first)) return "a second run gave another result";
+  // State the reset misses, or an uninitialised read, shows as a difference
+  // between two runs of the same source.
+  if (compileOnce(kEveryFeature).failed) return "the document that uses everything fails";
+  if (!(compileOnce(src) == first)) return "the result depends on the document compiled before";
   const std::string& text = first.text;
   if (!first.failed) {
     if (text.rfind("\\documentclass", 0) != 0 ||
