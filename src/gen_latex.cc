@@ -26,6 +26,12 @@ bool isBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+// The backslash that the inline markup puts before a literal "&": authors are
+// split there, so it goes. Other backslashes start commands and stay.
+bool isAmpersandEscape(const std::string& v, size_t i) {
+  return v[i] == '\\' && i + 1 < v.size() && v[i + 1] == '&';
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -186,12 +192,12 @@ std::string reportCoverAuthor(const std::string& v) {
     return "\t\t\\large Autor \\par\n\t\t\\Large " + v + " \\par\n\t\t\\vfill\n";
   std::string out = "\t\t\\large Autores \\par\n";
   std::string name;
-  for (char c : v) {
-    if (c == '&') {
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (v[i] == '&') {
       out += "\t\t\\Large " + name + " \\par\n";
       name.clear();
-    } else if (c != '\\') {
-      name += c;
+    } else if (!isAmpersandEscape(v, i)) {
+      name += v[i];
     }
   }
   if (!name.empty()) out += "\t\t\\Large " + name + " \\par\n";
@@ -202,11 +208,11 @@ std::string defaultCoverTitle(const std::string& v) { return "\t\\title{" + v + 
 std::string defaultCoverDate(const std::string& v) { return "\t\\date{" + v + "}\n"; }
 std::string defaultCoverAuthor(const std::string& v) {
   std::string names;
-  for (char c : v) {
-    if (c == '&')
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (v[i] == '&')
       names += "\\and";
-    else if (c != '\\')
-      names += c;
+    else if (!isAmpersandEscape(v, i))
+      names += v[i];
   }
   return "\t\\author{" + names + "}\n";
 }
