@@ -212,7 +212,13 @@ std::string ParamsLevel2::genLatex() {
 
 std::string DefaultCoverPage::genLatex() {
   code += params->genLatex();
-  if (type == "default") code += Code::maketitle();
+  if (type == "default") {
+    // \maketitle stops with an error when no \title was given.
+    bool titled = false;
+    for (Element* p : params->params) titled = titled || p->isA(TitleParamL2_kind);
+    if (!titled || is_reportcover) code += Code::defaultCoverTitle("");
+    code += Code::maketitle();
+  }
   return code;
 }
 

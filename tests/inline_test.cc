@@ -174,7 +174,8 @@ TEST(PageFurniture, Fixtures) {
        ""},
       // Only the escape before "&" is dropped; command words and other escapes stay.
       {"!--\ncover: default {\nauthor: A\\B <C> & D#1\n}\n--!\n",
-       "\t\\author{A\\textbackslash{}B \\textless{}C\\textgreater{} \\and D\\#1}\n\t\\maketitle\n",
+       "\t\\author{A\\textbackslash{}B \\textless{}C\\textgreater{} \\and D\\#1}\n\t\\title{}\n"
+       "\t\\maketitle\n",
        ""},
       {"!--\ncover: report {\nauthor: A#1 & B%\n}\n--!\n",
        "\t\\begin{titlepage}\n\t\t\\centering\n\t\t\\large Autores \\par\n"
