@@ -4,6 +4,7 @@
 #include <new>
 
 #include "gen_latex.h"
+#include "lexer.h"
 
 // ---------------------------------------------------------------------------
 // Node pool
@@ -93,7 +94,10 @@ void YYNODESTATE::freeBlocksAfter(Block* keep) {
 
 void YYNODESTATE::failed() {}
 const char* YYNODESTATE::currFilename() { return nullptr; }
-long YYNODESTATE::currLinenum() { return 0; }
+long YYNODESTATE::currLinenum() {
+  const Lexer* lexer = Lexer::active();
+  return lexer != nullptr ? lexer->nodeLine() : 0;
+}
 
 // ---------------------------------------------------------------------------
 // Node base
@@ -156,26 +160,88 @@ std::string dump(const AstNode* node) {
 // ---------------------------------------------------------------------------
 // Document frame
 
+namespace {
+
+// Source line of the class parameter that decided the class line.
+long class_source_line = 0;
+
+long countLines(const std::string& text) {
+  long n = 0;
+  for (char c : text) n += c == '\n';
+  return n;
+}
+
+// Notes that text, written from line `line` on, came from source line `source`.
+// Leading empty lines stay with the text before: TeX reports a group left open
+// there, at the paragraph break that follows it.
+void addSpan(std::vector<OutputSpan>& map, long line, const std::string& text, long source) {
+  size_t blank = 0;
+  while (blank < text.size() && text[blank] == '\n') ++blank;
+  if (blank == text.size()) return;
+  map.push_back({line + static_cast<long>(blank), source});
+}
+
+}  // namespace
+
 std::string BlockElement::genLatex() {
   const std::string default_class = Code::documentClass();
   const std::string begin = Code::beginDocument();
-  for (Element* e : elements) code += e->genLatex();
-  code += Code::endDocument();
+  std::vector<OutputSpan> body;  // lines counted from 1 at the start of the body
+  long body_line = 1;
+  for (Element* e : elements) {
+    const std::string text = e->genLatex();
+    if (auto* block = dynamic_cast<ParamsLevel1*>(e)) {
+      for (const OutputSpan& p : block->param_lines)
+        body.push_back({body_line + p.first_line - 1, p.source_line});
+    } else {
+      addSpan(body, body_line, text, e->linenum);
+    }
+    body_line += countLines(text);
+    code += text;
+  }
+  const std::string end = Code::endDocument();
+  code += end;
   const std::string packages = package.packsCode();
   const std::string snippets = preamble.getCode();
   const std::string& head = latexclass_exist ? headcode : default_class;
+
+  line_map.clear();
+  line_map.push_back({1, latexclass_exist ? class_source_line : 0});
+  const long head_lines = countLines(head);
+  line_map.push_back({1 + head_lines, 0});
+  const long body_start = 1 + head_lines + countLines(packages) + countLines(snippets) +
+                          countLines(begin);
+  for (const OutputSpan& s : body) line_map.push_back({body_start + s.first_line - 1, s.source_line});
+  line_map.push_back({body_start + body_line - 1, 0});
+
   code = head + packages + snippets + begin + code;
   return code;
 }
 
+long BlockElement::sourceLine(long n) const {
+  long source = 0;
+  for (const OutputSpan& s : line_map) {
+    if (s.first_line > n) break;
+    source = s.source_line;
+  }
+  return source;
+}
+
 std::string ParamsLevel1::genLatex() {
-  for (Element* p : params) code += p->genLatex();
+  long line = 1;
+  for (Element* p : params) {
+    const std::string text = p->genLatex();
+    addSpan(param_lines, line, text, p->linenum);
+    line += countLines(text);
+    code += text;
+  }
   return code;
 }
 
 std::string LatexClass::genLatex() {
   // With several class parameters the last one decides: one class line only.
   latexclass_exist = true;
+  class_source_line = linenum;
   headcode = Code::documentClass(value);
   return std::string();
 }
@@ -409,9 +475,8 @@ std::string BibStyle::genLatex() {
 // ---------------------------------------------------------------------------
 // Reset for tests and the fuzzer
 
-#include "lexer.h"
-
 void resetGlobalState() {
+  Ast::class_source_line = 0;
   dev_arg.clear();
   dev_mode = false;
   headcode.clear();

@@ -121,6 +121,12 @@ class MultipleFiguresLabel;
 class ParamsLevel2;
 class TocParams;
 
+/// The start of a run of output lines and the source line that wrote it.
+struct OutputSpan {
+  long first_line;   ///< 1-based line of the generated text
+  long source_line;  ///< 0 for the document frame, which no element wrote
+};
+
 /// The document: its top-level elements in source order.
 class BlockElement : public Element {
  public:
@@ -128,7 +134,10 @@ class BlockElement : public Element {
     kind = BlockElement_kind;
   }
   FOLIO_NODE(BlockElement)
+  /// The source line that wrote line n of the generated document (0: none).
+  long sourceLine(long n) const;
   std::vector<Element*> elements;
+  std::vector<OutputSpan> line_map;  ///< filled by genLatex, in output order
 };
 
 /// Holds a list of parameter nodes and generates them in order.
@@ -142,7 +151,17 @@ class BlockElement : public Element {
     std::vector<Element*> params;                                                   \
   };
 
-FOLIO_PARAM_LIST(ParamsLevel1)
+/// A parameter block; it also notes where each parameter's text starts.
+class ParamsLevel1 : public Element {
+ public:
+  explicit ParamsLevel1(std::vector<Element*> params) : params(std::move(params)) {
+    kind = ParamsLevel1_kind;
+  }
+  FOLIO_NODE(ParamsLevel1)
+  std::vector<Element*> params;
+  std::vector<OutputSpan> param_lines;  ///< first_line counted from 1 within its own text
+};
+
 FOLIO_PARAM_LIST(ParamsLevel2)
 FOLIO_PARAM_LIST(TocParams)
 
