@@ -7,6 +7,7 @@
 #endif
 #include <istream>
 #include <string>
+#include <vector>
 
 #include "parser.hh"
 
@@ -45,6 +46,9 @@ class Lexer : public yyFlexLexer {
   long opener_line_ = 0;
   long prev_opener_line_ = 0;
   bool opener_pending_ = false;
+  // Opener lines of the parameters whose braces are open: a cover or a custom
+  // contents setting is built after the parameters inside it.
+  std::vector<long> group_lines_;
 };
 
 namespace Expr {
