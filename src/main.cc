@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ast.h"
+#include "gen_bib.h"
 #include "gen_latex.h"
 #include "lexer.h"
 #include "pdf.h"
@@ -172,6 +173,9 @@ int run(int argc, char** argv) {
     std::cerr << "folio: cannot write " << out << ": " << err << "\n";
     return kExitFailure;
   }
+  // The document is written even when its database file was not; without
+  // that file there is nothing to typeset.
+  if (bib_write_failed) return kExitFailure;
   if (!pdf) return 0;
   std::cerr << "folio: wrote " << out << std::endl;
   return Pdf::typeset(*root, project, problems);
