@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "gen_bib.h"
 #include "gen_latex.h"
 
 namespace Pdf {
@@ -82,26 +83,9 @@ bool isCsvTable(const std::string& header) {
   return fields[1].find("csv") != std::string::npos || fields[2].find("csv") != std::string::npos;
 }
 
-// The keys of a bibliography block: the text between "[" and "]" of each
-// entry, trimmed, as the database file gets them.
 std::set<std::string> bibliographyKeys(const std::string& block) {
   std::set<std::string> keys;
-  std::string key;
-  for (size_t i = 0; i < block.size(); ++i) {
-    if (block[i] == '[') {
-      const size_t close = block.find(']', i + 1);
-      if (close == std::string::npos) break;
-      key += block.substr(i + 1, close - i - 1);
-      i = close;
-    } else if (block[i] == ':') {
-      const size_t open = block.find('{', i + 1);
-      const size_t close = open == std::string::npos ? open : block.find('}', open + 1);
-      if (close == std::string::npos) break;
-      keys.insert(Code::Logic::trim(key));
-      key.clear();
-      i = close;
-    }
-  }
+  for (const BibData& entry : ::Bibliography::readEntries(block)) keys.insert(entry.key);
   return keys;
 }
 

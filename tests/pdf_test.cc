@@ -146,6 +146,33 @@ TEST_F(CheckDocument, ImagesAndCsvFiles) {
   }
 }
 
+TEST_F(CheckDocument, Citations) {
+  const std::string bib = "```bib\n[ 1 ]: book {\ntitle: T\n}\n[b2]: book {\ntitle: U\n}\nbib```\n";
+  struct Case {
+    std::string src;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"See [1].\n" + bib, ""},
+      {"See [1] and [2], [].\n" + bib,
+       "1: unknown citation [2]: no bibliography entry has this key; "
+       "1: unknown citation []: no bibliography entry has this key"},
+      {"## On [3]\n" + bib, "1: unknown citation [3]: no bibliography entry has this key"},
+      {"!--\ncover: report {\ntitle: After [4]\n}\n--!\n" + bib,
+       "3: unknown citation [4]: no bibliography entry has this key"},
+      {"See [1].\n", "1: unknown citation [1]: the document has no bibliography"},
+      // The database holds the last block's entries only.
+      {"See [1].\n" + bib + "```bib\n[9]: book {\ntitle: V\n}\nbib```\n",
+       "1: unknown citation [1]: no bibliography entry has this key"},
+      // List bodies have no citations.
+      {"[unordered-list]{\n- see [5]\n}\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.src);
+    EXPECT_EQ(c.want, problems(c.src));
+  }
+}
+
 // ---------------------------------------------------------------------------
 
 // Excerpts of real logs of pdflatex.
