@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kExitFailure = 1;
 constexpr int kExecFailed = 127;
+constexpr int kSignalBase = 128;
 // TeX breaks log lines at this length (max_print_line).
 constexpr size_t kLogLineWidth = 79;
 // Lines of latexmk's output shown when no log explains its failure.
@@ -197,6 +198,10 @@ std::string findProgram(const std::string& name) {
 // One progress line per program latexmk starts ("Running 'pdflatex ...'").
 void showProgress(const std::string& line) {
   static const char kRunning[] = "Running '";
+  if (startsWith(line, "Latexmk: Nothing to do for ")) {
+    std::cerr << "folio: nothing changed since latexmk's last run" << std::endl;
+    return;
+  }
   if (!startsWith(line, kRunning)) return;
   const size_t start = sizeof kRunning - 1;
   const size_t end = line.find_first_of(" '", start);
@@ -204,7 +209,8 @@ void showProgress(const std::string& line) {
 }
 
 // Runs latexmk in the tex folder without a shell: the file name is the user's.
-// Returns its exit status; output gets what it printed.
+// Returns its exit status, or -1 with errno set when it could not be started;
+// output gets what it printed.
 int runLatexmk(const std::string& program, const Project& project, std::string& output) {
   // A name that starts with "-" would be read as an option.
   const std::string file = project.tex_name.front() == '-' ? "./" + project.tex_name
@@ -219,8 +225,10 @@ int runLatexmk(const std::string& program, const Project& project, std::string& 
   if (pipe(fds) != 0) return -1;
   const pid_t pid = fork();
   if (pid < 0) {
+    const int reason = errno;
     close(fds[0]);
     close(fds[1]);
+    errno = reason;
     return -1;
   }
   if (pid == 0) {
@@ -257,7 +265,8 @@ int runLatexmk(const std::string& program, const Project& project, std::string& 
   int status = 0;
   while (waitpid(pid, &status, 0) < 0)
     if (errno != EINTR) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  // Shells report a death by signal the same way.
+  return WIFEXITED(status) ? WEXITSTATUS(status) : kSignalBase + WTERMSIG(status);
 }
 
 // ---------------------------------------------------------------------------

@@ -109,6 +109,11 @@ if [ "$mode" = latex ]; then
   ![Plot, width=3x, h](plot.png)
 "
 
+  # Biber fails on a brace left open in a field; the block is named.
+  run $'See [1].\n```bib\n[1]: article {\ntitle: a{b\n}\nbib```\n' doc.md --pdf
+  check_err biber-error 1 $'doc.md:2: biber: BibTeX subsystem: bibliography.bib, line'
+  case $err in *$'\n  ```bib\n'*) ok ;; *) fail biber-error-source-line ;; esac
+
   # --dev anywhere after the source; a name that looks like an option.
   mkdir -p sub && cd sub || exit 1
   run $'# Up\n' doc.md --pdf --dev
