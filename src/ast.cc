@@ -211,7 +211,8 @@ std::string BlockElement::genLatex() {
   line_map.push_back({1 + head_lines, 0});
   const long body_start = 1 + head_lines + countLines(packages) + countLines(snippets) +
                           countLines(begin);
-  for (const OutputSpan& s : body) line_map.push_back({body_start + s.first_line - 1, s.source_line});
+  for (const OutputSpan& s : body)
+    line_map.push_back({body_start + s.first_line - 1, s.source_line});
   line_map.push_back({body_start + body_line - 1, 0});
 
   code = head + packages + snippets + begin + code;

@@ -344,7 +344,8 @@ int reportFailure(const Ast::BlockElement& root, const Project& project, int sta
   }
   const std::vector<std::string> lines = splitLines(output);
   std::cerr << "folio: latexmk failed (exit status " << status << "); its output ends:\n";
-  for (size_t i = lines.size() > kOutputTail ? lines.size() - kOutputTail : 0; i < lines.size(); ++i)
+  const size_t first = lines.size() > kOutputTail ? lines.size() - kOutputTail : 0;
+  for (size_t i = first; i < lines.size(); ++i)
     std::cerr << "  " << lines[i] << "\n";
   return kExitFailure;
 }

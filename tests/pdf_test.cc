@@ -236,7 +236,8 @@ TEST(LatexLog, Errors) {
       "Missing number, treated as zero. @0 []\n"
       "Another one. @9 [x]\n",
       describe(Pdf::latexErrors(kTwoErrorsLog)));
-  EXPECT_EQ("Emergency stop. @0 []\n", describe(Pdf::latexErrors("! Emergency stop.\n*** (job aborted)\n")));
+  EXPECT_EQ("Emergency stop. @0 []\n",
+            describe(Pdf::latexErrors("! Emergency stop.\n*** (job aborted)\n")));
   EXPECT_EQ("", describe(Pdf::latexErrors("This is pdfTeX\nOutput written on doc.pdf\n")));
 }
 
