@@ -181,6 +181,15 @@ void addSpan(std::vector<OutputSpan>& map, long line, const std::string& text, l
   map.push_back({line + static_cast<long>(blank), source});
 }
 
+// Appends a parameter's text, which starts on line `line` of code, and notes
+// where it came from; returns the line after it.
+long appendParam(Element* p, long line, std::string& code, std::vector<OutputSpan>& spans) {
+  const std::string text = p->genLatex();
+  addSpan(spans, line, text, p->linenum);
+  code += text;
+  return line + countLines(text);
+}
+
 }  // namespace
 
 std::string BlockElement::genLatex() {
@@ -231,10 +240,22 @@ long BlockElement::sourceLine(long n) const {
 std::string ParamsLevel1::genLatex() {
   long line = 1;
   for (Element* p : params) {
-    const std::string text = p->genLatex();
-    addSpan(param_lines, line, text, p->linenum);
-    line += countLines(text);
-    code += text;
+    const size_t from = code.size();
+    const long first = line;
+    line = appendParam(p, line, code, param_lines);
+    const ParamsLevel2* cover = nullptr;
+    if (auto* c = dynamic_cast<DefaultCoverPage*>(p)) cover = c->params;
+    if (auto* c = dynamic_cast<ReportCoverPage*>(p)) cover = c->params;
+    if (cover == nullptr || cover->code.empty()) continue;
+    const size_t at = code.find(cover->code, from);
+    if (at == std::string::npos) continue;
+    // The cover's parameters by their own lines; the cover's lines after them
+    // (\maketitle, the end of the title page) by the cover's.
+    const long start = first + countLines(code.substr(from, at - from));
+    for (const OutputSpan& s : cover->param_lines)
+      param_lines.push_back({start + s.first_line - 1, s.source_line});
+    addSpan(param_lines, start + countLines(cover->code), code.substr(at + cover->code.size()),
+            p->linenum);
   }
   return code;
 }
@@ -273,7 +294,8 @@ std::string PageNumberingAsSet::genLatex() { return Code::pagenumberingAsSet(sty
 // Cover pages
 
 std::string ParamsLevel2::genLatex() {
-  for (Element* p : params) code += p->genLatex();
+  long line = 1;
+  for (Element* p : params) line = appendParam(p, line, code, param_lines);
   return code;
 }
 

@@ -140,7 +140,8 @@ class BlockElement : public Element {
   std::vector<OutputSpan> line_map;  ///< filled by genLatex, in output order
 };
 
-/// Holds a list of parameter nodes and generates them in order.
+/// Holds a list of parameter nodes and generates them in order; a parameter
+/// block and a cover also note where each parameter's text starts.
 #define FOLIO_PARAM_LIST(Name)                                                      \
   class Name : public Element {                                                     \
    public:                                                                          \
@@ -149,19 +150,10 @@ class BlockElement : public Element {
     }                                                                               \
     FOLIO_NODE(Name)                                                                \
     std::vector<Element*> params;                                                   \
+    std::vector<OutputSpan> param_lines; /**< first_line from 1 in its own text */  \
   };
 
-/// A parameter block; it also notes where each parameter's text starts.
-class ParamsLevel1 : public Element {
- public:
-  explicit ParamsLevel1(std::vector<Element*> params) : params(std::move(params)) {
-    kind = ParamsLevel1_kind;
-  }
-  FOLIO_NODE(ParamsLevel1)
-  std::vector<Element*> params;
-  std::vector<OutputSpan> param_lines;  ///< first_line counted from 1 within its own text
-};
-
+FOLIO_PARAM_LIST(ParamsLevel1)
 FOLIO_PARAM_LIST(ParamsLevel2)
 FOLIO_PARAM_LIST(TocParams)
 

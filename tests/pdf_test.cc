@@ -80,6 +80,15 @@ TEST(LineMap, OutputLinesToSourceLines) {
             sourceLines("# A\n!--\ntoc: custom {\nspacing: double\n}\n--!\n"));
 }
 
+TEST(LineMap, CoverParametersByTheirOwnLines) {
+  // \begin{titlepage}, \centering; title and \vfill; the logo; \end{titlepage}.
+  EXPECT_EQ((std::vector<long>{0, 0, 0, 0, 0, 2, 2, 3, 3, 4, 2, 0}),
+            sourceLines("!--\ncover: report {\ntitle: T\nlogo: x.png\n}\n--!\n"));
+  // \title, \author, then \maketitle, which only the cover wrote.
+  EXPECT_EQ((std::vector<long>{0, 0, 0, 3, 4, 2, 0}),
+            sourceLines("!--\ncover: default {\ntitle: T\nauthor: A\n}\n--!\n"));
+}
+
 TEST(LineMap, LastClassParameterNamesTheClassLine) {
   EXPECT_EQ(3, sourceLines("!--\nclass: book\nclass: article\n--!\nx\n")[0]);
 }
