@@ -5,31 +5,22 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 rm -rf out/example
-mkdir -p out/example
+mkdir -p out/example/latex/images out/example/latex/tex/data
 cp examples/*.md out/example/
-cd out/example
-for doc in showcase report; do
-  ../../build/folio "$doc.md"
-  echo "example: wrote out/example/latex/tex/$doc.tex"
-done
 # Images go to latex/images; CSV files are read by LaTeX relative to latex/tex.
-cp ../../examples/images/*.png latex/images/
-mkdir -p latex/tex/data
-cp ../../examples/data/*.csv latex/tex/data/
+cp examples/images/*.png out/example/latex/images/
+cp examples/data/*.csv out/example/latex/tex/data/
+cd out/example
 
+pdf=(--pdf)
 if ! command -v latexmk >/dev/null; then
+  pdf=()
   echo "example: latexmk not found, so no PDF. To typeset, install (Debian):"
   echo "  apt-get install --no-install-recommends texlive-latex-base texlive-latex-recommended" \
-    "texlive-latex-extra texlive-science texlive-pictures texlive-bibtex-extra biber latexmk poppler-utils"
-  echo "then run: cd out/example/latex/tex && latexmk -pdf showcase.tex report.tex"
-  exit 0
+    "texlive-latex-extra texlive-science texlive-pictures texlive-bibtex-extra biber latexmk"
+  echo "then run scripts/example.sh again."
 fi
-cd latex/tex
 for doc in showcase report; do
-  if ! latexmk -pdf -interaction=nonstopmode -halt-on-error "$doc.tex" >"$doc.latexmk.out" 2>&1; then
-    grep -A6 '^!' "$doc.log" || tail -20 "$doc.latexmk.out"
-    echo "example: typesetting $doc.tex failed, see out/example/latex/tex/$doc.log" >&2
-    exit 1
-  fi
-  echo "example: typeset out/example/latex/tex/$doc.pdf"
+  ../../build/folio "$doc.md" "${pdf[@]}" >/dev/null
+  echo "example: wrote out/example/latex/tex/$doc.tex${pdf[0]:+ and $doc.pdf}"
 done
