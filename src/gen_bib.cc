@@ -38,6 +38,10 @@ Bibliography::Bibliography(const std::string& block) : text(block) {
   genBib();
 }
 
+std::vector<BibData> Bibliography::readEntries(const std::string& block) {
+  return Bibliography(block, ReadOnly{}).entries;
+}
+
 std::string Bibliography::trim(const std::string& s) const { return Code::Logic::trim(s); }
 
 // Each delimiter is looked up once and the scan continues after it, so the

@@ -9,8 +9,10 @@ namespace AuxFuncs {
 
 namespace {
 
-// Two spaces that end a text line force a line break in front of them.
-constexpr std::string_view kHardBreak = "\\newline\n";
+// Two spaces that end a text line force a line break in front of them. No
+// line feed after the command: the spaces would then stand on a line of their
+// own, which TeX reads as the end of the paragraph.
+constexpr std::string_view kHardBreak = "\\newline";
 
 void convert(std::string_view in, bool text_line, std::string& out) {
   const size_t n = in.size();
