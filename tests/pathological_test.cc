@@ -75,6 +75,24 @@ TEST(Pathological, LongRunsOfOpeners) {
   }
 }
 
+TEST(Pathological, BlocksOfManyMembers) {
+  const size_t n = 20000;
+  std::string rows = "![Big]{\na|b\n-|-\n";
+  for (size_t i = 0; i < n; ++i) rows += "r|" + std::to_string(i) + "\n";
+  EXPECT_EQ(n, count(compile(rows + "}\n"), "\t\t\tr&"));
+
+  std::string items = "[ordered-list]{\n";
+  for (size_t i = 0; i < n; ++i) items += std::to_string(i + 1) + ". entry\n";
+  EXPECT_EQ(n, count(compile(items + "}\n"), "\\item entry"));
+
+  std::string group = "![{Many}: a", paths = "](p.png";
+  for (size_t i = 1; i < n; ++i) {
+    group += "; a";
+    paths += ", p.png";
+  }
+  EXPECT_EQ(n, count(compile(group + paths + ")\n"), "{../images/p.png}"));
+}
+
 TEST(Pathological, BibliographyOfManyEntries) {
   testing_util::ScratchFolder scratch;
   const size_t entries = 5000;
