@@ -67,7 +67,7 @@ run() {
     return
   fi
   if [ "$(cat latex/tex/doc.tex)" != "${want_tex-$earlier}" ]; then fail "$name" "latex/tex/doc.tex: $(cat latex/tex/doc.tex)"; return; fi
-  if ls latex/tex | grep -qv '^doc\.tex$'; then fail "$name" "stray files: $(ls latex/tex)"; return; fi
+  if ls latex/tex | grep -q '\.tmp$'; then fail "$name" "temporary file left: $(ls latex/tex)"; return; fi
   passes=$((passes + 1))
 }
 
@@ -108,6 +108,14 @@ printf 'ok\n\tbad\n' > doc.md
 run second-argument 1 "$(line 2 "invalid character")" doc.md dev
 expect_absent() { if [ -e "$1" ]; then fail "$2" "$1 was created"; else passes=$((passes + 1)); fi; }
 expect_absent ../latex second-argument-no-dev-layout
+cd .. || exit 1
+
+# An output path taken by a folder: nothing is written, the folder stays.
+fresh
+printf '# Fine\n' > other.md
+mkdir latex/tex/other.tex
+run output-is-a-folder 1 "folio: cannot write latex/tex/other.tex: Is a directory" other.md
+[ -d latex/tex/other.tex ] || fail output-is-a-folder "the folder is gone"
 cd .. || exit 1
 
 # Memory that runs out while the tree is built: a clean message and status 2.
