@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "ast.h"
 #include "gen_latex.h"
@@ -38,6 +39,29 @@ inline Outcome compileOnce(const std::string& src) {
   return outcome;
 }
 
+/// The first \\begin or \\end that does not pair up, or "" when every
+/// environment is closed in order. Source text cannot forge either: running
+/// text escapes the backslash and blocks do not admit it.
+inline std::string unpairedEnvironment(const std::string& latex) {
+  std::vector<std::string> open;
+  for (size_t at = latex.find('\\'); at != std::string::npos; at = latex.find('\\', at + 1)) {
+    const bool begin = latex.compare(at, 7, "\\begin{") == 0;
+    if (!begin && latex.compare(at, 5, "\\end{") != 0) continue;
+    const size_t name = at + (begin ? 7 : 5);
+    const size_t close = latex.find('}', name);
+    if (close == std::string::npos) return latex.substr(at, 40);
+    const std::string env = latex.substr(name, close - name);
+    if (begin) {
+      open.push_back(env);
+    } else if (open.empty() || open.back() != env) {
+      return "\\end{" + env + "}";
+    } else {
+      open.pop_back();
+    }
+  }
+  return open.empty() ? "" : "\\begin{" + open.back() + "}";
+}
+
 /// A document that sets every flag and fills every registry.
 constexpr const char* kEveryFeature =
     "!--\nclass: book\nnumbered: yes\nbibstyle: ieee\ntoc: custom {\nspacing: onehalf\n}\n"
@@ -61,6 +85,8 @@ inline std::string runPipeline(const std::string& src) {
     if (text.rfind("\\documentclass", 0) != 0 ||
         text.find("\\begin{document}\n") == std::string::npos || !text.ends_with("\\end{document}"))
       return "document without its frame";
+    const std::string unpaired = unpairedEnvironment(text);
+    if (!unpaired.empty()) return "environment not closed in order: " + unpaired;
     return "";
   }
   // An error is one line that names a line of the source.
