@@ -409,6 +409,7 @@ std::string BibStyle::genLatex() {
 // ---------------------------------------------------------------------------
 // Reset for tests and the fuzzer
 
+#include "gen_bib.h"
 #include "lexer.h"
 
 void resetGlobalState() {
@@ -419,6 +420,7 @@ void resetGlobalState() {
   is_numbered = false;
   is_reportcover = false;
   is_bibliography = false;
+  bib_write_failed = false;
   use_siunitx = use_booktabs = use_xcolor = use_colortbl = use_pgfplotstable = false;
   use_enumitem = use_amssymb = use_pifont = false;
   is_param = false;

@@ -1,9 +1,140 @@
 #include "gen_bib.h"
 
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
 #include "gen_latex.h"
+
+bool bib_write_failed = false;
+
+namespace {
+
+constexpr mode_t kFolderMode = 0700;
+
+// ASCII only, whatever the locale: other bytes pass unchanged.
+std::string upper(const std::string& s) {
+  std::string out = s;
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+}  // namespace
+
+std::string BibData::getBibCode() const {
+  std::string out = "@" + upper(type) + " {\n\t" + key + ",\n";
+  for (const BibField& field : fields)
+    out += "\t" + upper(field.first) + " = \"" + field.second + "\",\n";
+  return out + "}\n\n";
+}
+
+Bibliography::Bibliography(const std::string& block) : text(block) {
+  getBibData();
+  folder = dev_mode ? "../latex/bib" : "latex/bib";
+  mkdir(folder.c_str(), kFolderMode);  // an existing folder is fine; a failure shows at writing
+  genBib();
+}
+
+std::string Bibliography::trim(const std::string& s) const { return Code::Logic::trim(s); }
+
+// Each delimiter is looked up once and the scan continues after it, so the
+// block is read in one pass. A "[", ":" or "{" whose closing character never
+// comes ends the scan.
+void Bibliography::getBibData() {
+  std::string key;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '[') {
+      const size_t close = text.find(']', i + 1);
+      if (close == std::string::npos) return;
+      key.append(text, i + 1, close - i - 1);
+      i = close + 1;
+    } else if (text[i] == ':') {
+      const size_t open = text.find('{', i + 1);
+      if (open == std::string::npos) return;
+      const std::string type = text.substr(i + 1, open - i - 1);
+      size_t close = text.find('}', open + 1);
+      std::string body;
+      if (close != std::string::npos) {
+        body = text.substr(open + 1, close - open - 1);
+        i = close + 1;
+      } else {
+        // An unclosed entry keeps its complete lines; what follows the last
+        // line feed is the closing fence's "bib".
+        const size_t last = text.rfind('\n');
+        if (last != std::string::npos && last > open) body = text.substr(open + 1, last - open);
+        i = text.size();
+      }
+      entries.emplace_back(trim(key), trim(type), getInfoValues(getBibValues(body)));
+      key.clear();
+    } else {
+      ++i;
+    }
+  }
+}
+
+std::vector<std::string> Bibliography::getBibValues(const std::string& body) const {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t nl = body.find('\n'); nl != std::string::npos; nl = body.find('\n', start)) {
+    if (nl > start) lines.push_back(body.substr(start, nl - start));
+    start = nl + 1;
+  }
+  // A field on the line of the closing brace ("year: 1905 }") is kept.
+  std::string last = body.substr(start);
+  if (!trim(last).empty()) lines.push_back(std::move(last));
+  return lines;
+}
+
+std::vector<BibField> Bibliography::getInfoValues(const std::vector<std::string>& lines) const {
+  std::vector<BibField> fields;
+  for (const std::string& line : lines) {
+    size_t start = 0;
+    while (start < line.size() && line[start] == ':') ++start;
+    const size_t colon = line.find(':', start);
+    if (colon != std::string::npos) {
+      fields.emplace_back(trim(line.substr(start, colon - start)), trim(line.substr(colon + 1)));
+      continue;
+    }
+    // A line without a field continues the value above it.
+    const std::string rest = trim(line.substr(start));
+    if (rest.empty() || fields.empty()) continue;
+    std::string& value = fields.back().second;
+    value += value.empty() ? rest : " " + rest;
+  }
+  return fields;
+}
+
+std::string Bibliography::getCode() const {
+  std::string out;
+  for (const BibData& entry : entries) out += entry.getBibCode();
+  return out;
+}
+
+// Written through a temporary file and renamed, so a failed write never
+// leaves a damaged database behind.
+void Bibliography::genBib() {
+  const std::string path = folder + "/bibliography.bib";
+  const std::string tmp = path + ".tmp";
+  const std::string code = getCode();
+  bool written = false;
+  std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+  if (out) {
+    out.write(code.data(), static_cast<std::streamsize>(code.size()));
+    out.close();
+    written = !out.fail();
+  }
+  if (written && std::rename(tmp.c_str(), path.c_str()) == 0) return;
+  std::remove(tmp.c_str());
+  std::cerr << "the file could not be opened\n";
+  bib_write_failed = true;
+}
 
 namespace Code {
 
-void bibliography(const std::string& text) { (void)text; }  // TODO(bibliography)
+void bibliography(const std::string& text) { Bibliography bibliography(text); }
 
 }  // namespace Code

@@ -1,5 +1,6 @@
 #include "gen_latex.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <iostream>
@@ -23,6 +24,12 @@ namespace {
 // Whitespace of the "C" locale, independent of the environment.
 bool isBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The backslash that the inline markup puts before a literal "&": authors are
+// split there, so it goes. Other backslashes start commands and stay.
+bool isAmpersandEscape(const std::string& v, size_t i) {
+  return v[i] == '\\' && i + 1 < v.size() && v[i + 1] == '&';
 }
 
 }  // namespace
@@ -185,12 +192,12 @@ std::string reportCoverAuthor(const std::string& v) {
     return "\t\t\\large Autor \\par\n\t\t\\Large " + v + " \\par\n\t\t\\vfill\n";
   std::string out = "\t\t\\large Autores \\par\n";
   std::string name;
-  for (char c : v) {
-    if (c == '&') {
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (v[i] == '&') {
       out += "\t\t\\Large " + name + " \\par\n";
       name.clear();
-    } else if (c != '\\') {
-      name += c;
+    } else if (!isAmpersandEscape(v, i)) {
+      name += v[i];
     }
   }
   if (!name.empty()) out += "\t\t\\Large " + name + " \\par\n";
@@ -201,11 +208,11 @@ std::string defaultCoverTitle(const std::string& v) { return "\t\\title{" + v + 
 std::string defaultCoverDate(const std::string& v) { return "\t\\date{" + v + "}\n"; }
 std::string defaultCoverAuthor(const std::string& v) {
   std::string names;
-  for (char c : v) {
-    if (c == '&')
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (v[i] == '&')
       names += "\\and";
-    else if (c != '\\')
-      names += c;
+    else if (!isAmpersandEscape(v, i))
+      names += v[i];
   }
   return "\t\\author{" + names + "}\n";
 }
@@ -243,6 +250,23 @@ std::string caption(const std::string& text) { return "\t\t\\caption{" + text + 
 
 namespace Logic {
 
+namespace {
+
+constexpr const char* kOptionDelimiters = "= \t\n";
+
+// Only the first letter of a key counts: "w", "wid" and "width" are one key.
+const char* optionKey(char first) {
+  switch (first) {
+    case 'w': return "width=";
+    case 'h': return "height=";
+    case 's': return "scale=";
+    case 'a': return "angle=";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
 std::string options(std::string placement) {
   std::string letters;
   for (char c : placement) {
@@ -256,23 +280,64 @@ std::string options(std::string placement) {
 }
 
 std::string includeGraphicsParams(const std::vector<std::string>& params, bool last_is_placement) {
-  (void)params;
-  (void)last_is_placement;
-  return std::string();  // TODO(figures)
+  // Entry 0 is the caption, and a single figure's last entry is its placement.
+  const size_t stop = last_is_placement && !params.empty() ? params.size() - 1 : params.size();
+  std::string out;
+  auto add = [&out](const std::string& option) {
+    if (!out.empty()) out += ", ";
+    out += option;
+  };
+  for (size_t i = 1; i < stop; ++i) {
+    const std::string& entry = params[i];
+    std::string key;  // waiting for its value; the next token is one whatever its letter
+    size_t pos = 0;
+    for (;;) {
+      pos = entry.find_first_not_of(kOptionDelimiters, pos);
+      if (pos == std::string::npos) break;
+      const size_t token_end = std::min(entry.find_first_of(kOptionDelimiters, pos), entry.size());
+      const std::string token = entry.substr(pos, token_end - pos);
+      pos = token_end;
+      if (!key.empty()) {
+        add(key + token);
+        key.clear();
+      } else if (const char* k = optionKey(token[0])) {
+        key = k;
+      } else {
+        add(token);
+      }
+    }
+    if (!key.empty()) add(key);  // a key without value: LaTeX will say so
+  }
+  return out;
 }
 
 }  // namespace Logic
 
+namespace {
+
+const char kDefaultImageOptions[] = "width=4cm, height=4cm";
+
+std::string imagePath(std::string& image) {
+  return "{../images/" + Logic::noSpacesStr(image) + "}\n";
+}
+
+}  // namespace
+
 std::string singleFigureEnvironment(const std::vector<std::string>& params, std::string& image) {
-  (void)params;
-  Logic::noSpacesStr(image);
-  return std::string();  // TODO(figures)
+  const bool caption_only = params.size() <= 1;
+  const std::string placement = caption_only ? "!h" : Logic::options(params.back());
+  const std::string image_options =
+      caption_only ? kDefaultImageOptions : Logic::includeGraphicsParams(params, true);
+  return beginFigure() + "[" + placement + "]\n" + centering() + "\t\t\\includegraphics[" +
+         image_options + "]" + imagePath(image) + caption(params.empty() ? "" : params[0]) +
+         endFigure();
 }
 
 std::string multipleFigureEnvironment(const std::vector<std::string>& params, std::string& image) {
-  (void)params;
-  Logic::noSpacesStr(image);
-  return std::string();  // TODO(figures)
+  const std::string image_options =
+      params.size() <= 1 ? kDefaultImageOptions : Logic::includeGraphicsParams(params, false);
+  return "\t\t\\subfigure[" + (params.empty() ? std::string() : params[0]) +
+         "]{\n\t\t\t\\includegraphics[" + image_options + "]" + imagePath(image) + "\t\t}\n";
 }
 
 }  // namespace Code

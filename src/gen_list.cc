@@ -1,13 +1,328 @@
 #include "gen_list.h"
 
+#include <climits>
+
 #include "gen_latex.h"
+
+namespace {
+
+constexpr int kSpacesPerLevel = 4;
+constexpr int kNoLevel = -1;
+constexpr int kEnumerateLevels = 4;  // the outer levels; the inner ones are itemize
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool hasText(const std::string& s) { return !Code::Logic::trim(s).empty(); }
+
+bool isDotOrDash(char c) { return c == '.' || c == '-'; }
+bool isNestedMarker(char c) { return c == '.' || c == '-' || c == '+' || c == '*'; }
+
+// A line cut at its marker: leading markers are skipped, the label runs up to
+// the next marker, the rest follows that marker.
+struct Labelled {
+  std::string label;
+  std::string rest;
+  bool has_marker;
+};
+
+template <typename IsMarker>
+Labelled splitAtMarker(const std::string& line, IsMarker is_marker) {
+  size_t start = 0;
+  while (start < line.size() && is_marker(line[start])) ++start;
+  size_t stop = start;
+  while (stop < line.size() && !is_marker(line[stop])) ++stop;
+  if (stop == line.size()) return {line.substr(start), std::string(), false};
+  return {line.substr(start, stop - start), line.substr(stop + 1), true};
+}
+
+// The label's number as a C-style integer read would give it: blanks, a sign,
+// digits. Values beyond the 32-bit range stick at its ends.
+long long labelValue(const std::string& label) {
+  size_t i = 0;
+  while (i < label.size() && isBlank(label[i])) ++i;
+  bool negative = false;
+  if (i < label.size() && (label[i] == '+' || label[i] == '-')) negative = label[i++] == '-';
+  long long value = 0;
+  for (; i < label.size() && label[i] >= '0' && label[i] <= '9'; ++i)
+    if (value <= INT_MAX) value = value * 10 + (label[i] - '0');
+  if (value > INT_MAX) value = negative ? static_cast<long long>(INT_MAX) + 1 : INT_MAX;
+  return negative ? -value : value;
+}
+
+const char* nestedEnv(int level) { return level < kEnumerateLevels ? "enumerate" : "itemize"; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// List
+
+List::List(const ListHeader& header, const std::string& body) : headerFields(header), text(body) {
+  if (!headerFields[1].empty()) use_enumitem = true;
+}
+
+void List::fillItemsVector() {
+  size_t start = 0;
+  for (size_t nl = text.find('\n'); nl != std::string::npos; nl = text.find('\n', start)) {
+    if (nl > start) items.push_back(text.substr(start, nl - start));
+    start = nl + 1;
+  }
+  // The last line shares its line with the closing brace; usually it is only
+  // the indentation before it, but an entry there is kept.
+  std::string last = text.substr(start);
+  if (hasText(last)) items.push_back(std::move(last));
+}
+
+std::string List::getParams() {
+  const std::string p1 = trim(headerFields[1]);
+  const std::string p2 = trim(headerFields[2]);
+  if (p1.empty()) return std::string();
+  std::string options = "[" + getParamCode(p1);
+  if (!p2.empty()) options += "," + getParamCode(p2);
+  return options + "]";
+}
+
+std::string List::wrapped() { return getBegin() + getContent() + getEnd(); }
+
+std::string List::entryLines() {
+  fillItemsVector();
+  return generateItems();
+}
+
+std::string List::trim(const std::string& s) const { return Code::Logic::trim(s); }
+
+// ---------------------------------------------------------------------------
+// Ordered list
+
+OrderedList::OrderedList(const ListHeader& header, const std::string& body) : List(header, body) {
+  setBegin(getParams());
+  setEnd();
+}
+
+void OrderedList::setBegin(const std::string& options) {
+  begin = "\t\\begin{enumerate} " + options + "\n";
+}
+void OrderedList::setEnd() { end = "\t\\end{enumerate}\n"; }
+
+std::string OrderedList::getCode() { return wrapped(); }
+std::string OrderedList::getContent() { return entryLines(); }
+
+std::string OrderedList::getParamCode(const std::string& param) {
+  if (param == "alph") return "label=\\alph*.";
+  if (param == "Alph") return "label=\\Alph*.";
+  if (param == "arabic") return "label=\\arabic*.";
+  if (param == "roman") return "label=\\roman*.";
+  if (param == "Roman") return "label=\\Roman*.";
+  if (param == "noitemsep") return "noitemsep";
+  return "label=\\arabic*.";
+}
+
+std::string OrderedList::generateItems() {
+  std::string out;
+  for (const std::string& line : items) {
+    const Labelled cut = splitAtMarker(line, isDotOrDash);
+    const long long value = labelValue(cut.label);
+    if (cut.label.empty() || value <= 0 || value == INT_MAX) {
+      out += "\t\t" + line + "\n";  // continues the previous entry
+    } else if (cut.has_marker) {
+      out += "\t\t\\item" + cut.rest + "\n";  // LaTeX numbers it; the user's number goes
+    } else {
+      // A number without "." or "-" after it ("1) text"): an entry that keeps the line.
+      out += "\t\t\\item " + trim(line) + "\n";
+    }
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Unordered list
+
+UnorderedList::UnorderedList(const ListHeader& header, const std::string& body)
+    : List(header, body) {
+  setBegin(getParams());
+  setEnd();
+}
+
+void UnorderedList::setBegin(const std::string& options) {
+  begin = "\t\\begin{itemize}" + options + "\n";
+}
+void UnorderedList::setEnd() { end = "\t\\end{itemize}\n"; }
+
+std::string UnorderedList::getCode() { return wrapped(); }
+std::string UnorderedList::getContent() { return entryLines(); }
+
+std::string UnorderedList::getParamCode(const std::string& param) {
+  if (param == "bullet") return "label=$\\bullet$";
+  if (param == "cdot") return "label=$\\cdot$";
+  if (param == "diamond") return "label=$\\diamond$";
+  if (param == "ast") return "label=$\\ast$";
+  if (param == "circ") return "label=$\\circ$";
+  if (param == "dash") return "label=$-$";
+  if (param == "star") return "label=$\\star$";
+  if (param == "triangle") return "label=$\\triangleright$";
+  if (param == "noitemsep") return "noitemsep";
+  return "label=$\\bullet$";
+}
+
+std::string UnorderedList::generateItems() {
+  std::string out;
+  for (const std::string& line : items) {
+    const std::string t = trim(line);
+    const bool entry = t.size() >= 2 && (t[0] == '-' || t[0] == '+' || t[0] == '*') && t[1] == ' ';
+    out += entry ? "\t\t\\item" + t.substr(1) + "\n" : "\t\t" + t + "\n";
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Description list
+
+DescriptionList::DescriptionList(const ListHeader& header, const std::string& body)
+    : List(header, body) {
+  setBegin(getParams());
+  setEnd();
+}
+
+void DescriptionList::setBegin(const std::string& options) {
+  begin = "\t\\begin{description}" + options + "\n";
+}
+void DescriptionList::setEnd() { end = "\t\\end{description}\n"; }
+
+std::string DescriptionList::getCode() { return wrapped(); }
+std::string DescriptionList::getContent() { return entryLines(); }
+
+std::string DescriptionList::getParamCode(const std::string& param) {
+  if (param == "nextline") return "style=nextline";
+  if (param == "noitemsep") return "noitemsep";
+  return std::string();
+}
+
+std::string DescriptionList::generateItems() {
+  std::string out;
+  for (const std::string& line : items) {
+    if (!hasText(line)) continue;  // a line of blanks is an empty line
+    // Without a "." or "-" the whole line is the term, with no description.
+    const Labelled cut = splitAtMarker(line, isDotOrDash);
+    out += "\t\t\\item[" + trim(cut.label) + "] " + cut.rest + "\n";
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// To-do list
+
+ToDoList::ToDoList(const ListHeader& header, const std::string& body) : List(header, body) {
+  use_enumitem = true;
+  use_amssymb = true;
+  use_pifont = true;
+  setBegin();
+  setEnd();
+}
+
+void ToDoList::setBegin() {
+  begin = "\t\\begin{itemize}[label=]\n\t\t\\item \\begin{todolist}[label=$\\square$]\n";
+}
+void ToDoList::setEnd() { end = "\t\t\\end{todolist}\n\t\\end{itemize}\n"; }
+
+std::string ToDoList::getCode() { return wrapped(); }
+std::string ToDoList::getContent() { return entryLines(); }
+
+// A to-do list takes no options.
+std::string ToDoList::getParamCode(const std::string&) { return std::string(); }
+
+std::string ToDoList::generateItems() {
+  std::string out;
+  for (const std::string& line : items) {
+    const std::string t = trim(line);
+    const char mark = t.size() >= 2 && t[1] == ' ' ? t[0] : '\0';
+    if (mark == '-')
+      out += "\t\t\t\\item[\\undone]" + t.substr(1) + "\n";
+    else if (mark == '+')
+      out += "\t\t\t\\item[\\done]" + t.substr(1) + "\n";
+    else if (mark == '*')
+      out += "\t\t\t\\item" + t.substr(1) + "\n";
+    else
+      out += "\t\t\t" + t + "\n";
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Nested list
+
+NestedList::NestedList(const ListHeader& header, const std::string& body) : List(header, body) {
+  for (int k = 0; k <= kLevels; ++k) tabs[k] = std::string(k + 1, '\t');
+}
+
+std::string NestedList::getCode() { return getContent(); }
+
+std::string NestedList::getContent() {
+  fillItemsVector();
+  levels.clear();
+  levels.reserve(items.size());
+  for (const std::string& line : items) {
+    size_t spaces = 0;
+    while (spaces < line.size() && line[spaces] == ' ') ++spaces;
+    levels.push_back(hasText(line) ? static_cast<int>(spaces) : kNoLevel);
+  }
+  return generateItems();
+}
+
+// Nested lists take no options.
+std::string NestedList::getParamCode(const std::string&) { return std::string(); }
+
+std::string NestedList::generateItems() {
+  std::string out;
+  for (size_t i = 0; i < levels.size(); ++i) {
+    const int e = levels[i];
+    // Indentation that is no level, and blank lines, produce nothing.
+    if (e < 0 || e % kSpacesPerLevel != 0 || e / kSpacesPerLevel >= kLevels) continue;
+    const int level = e / kSpacesPerLevel;
+    out += closeDeeperThan(level);
+    out += getBeginEnvAndItems(level, items[i], nestedEnv(level));
+  }
+  return out + closeDeeperThan(-1);
+}
+
+std::string NestedList::closeDeeperThan(int level) {
+  std::string out;
+  for (int k = kLevels - 1; k > level; --k) {
+    if (!opened[k]) continue;
+    out += tabs[k] + getEnd(nestedEnv(k));
+    opened[k] = false;
+  }
+  return out;
+}
+
+std::string NestedList::getBeginEnvAndItems(int level, const std::string& line,
+                                            const std::string& env) {
+  if (opened[level]) return getItem(line, level + 1);
+  opened[level] = true;
+  return tabs[level] + getBegin(env) + getItem(line, level + 1);
+}
+
+std::string NestedList::getItem(const std::string& line, int depth) {
+  const Labelled cut = splitAtMarker(line, isNestedMarker);
+  if (cut.has_marker) return tabs[depth] + "\\item" + cut.rest + "\n";
+  // No marker after the label ("- text" at the margin): the label is the text.
+  const std::string t = trim(cut.label);
+  return tabs[depth] + "\\item" + (t.empty() ? t : " " + t) + "\n";
+}
+
+// ---------------------------------------------------------------------------
 
 namespace Code {
 
 std::string list(const std::string& header, const std::string& body) {
-  (void)header;
-  (void)body;
-  return std::string();  // TODO(lists)
+  const ListHeader fields = Logic::getParams(header);
+  const std::string kind = Logic::trim(fields[0]);
+  if (kind == "unordered-list") return UnorderedList(fields, body).getCode();
+  if (kind == "ordered-list") return OrderedList(fields, body).getCode();
+  if (kind == "nested-list") return NestedList(fields, body).getCode();
+  if (kind == "description-list") return DescriptionList(fields, body).getCode();
+  if (kind == "todo-list") return ToDoList(fields, body).getCode();
+  return std::string();
 }
 
 }  // namespace Code

@@ -7,6 +7,7 @@
 #endif
 #include <istream>
 #include <string>
+#include <string_view>
 
 #include "parser.hh"
 
@@ -41,6 +42,15 @@ std::string errorText(long line, const std::string& message);
 namespace AuxFuncs {
 /// Inline markup of one "text" token: emphasis, escapes, citations, hard breaks.
 std::string analyzeTextLine(const std::string& line);
-/// Inline markup of a list body: emphasis and escapes only.
+/// Inline markup of a list body, in place: emphasis and escapes only.
 void analyzeText(std::string& body);
+/// One emphasis step at in[i] while a group is open or not: a marker that opens
+/// or closes a group is appended to out as its LaTeX and i moves past it;
+/// anything else leaves out and i alone. Returns whether a group is open after.
+bool emphasisCommands(std::string_view in, size_t& i, bool open, std::string& out);
+/// Appends the command word that stands for '<', '>' or a backslash.
+void specialLatexCommands(char c, std::string& out);
+/// At in[i] == '[': brackets holding only digits are appended as \cite{digits},
+/// i moves past the ']' and the result is true; otherwise nothing changes.
+bool citationCommand(std::string_view in, size_t& i, std::string& out);
 }  // namespace AuxFuncs

@@ -1,10 +1,151 @@
-// Inline markup of running text and list bodies.
+// Inline markup of running text and list bodies: emphasis markers, LaTeX's
+// special characters, numeric citations and hard line breaks.
+//
+// Both conversions read their input once, left to right, and append to a new
+// string: nothing is inserted into the middle of a long text.
 #include "lexer.h"
 
 namespace AuxFuncs {
 
-std::string analyzeTextLine(const std::string& line) { return line; }  // TODO(inline)
+namespace {
 
-void analyzeText(std::string& body) { (void)body; }  // TODO(inline)
+// Two spaces that end a text line force a line break in front of them.
+constexpr std::string_view kHardBreak = "\\newline\n";
+
+void convert(std::string_view in, bool text_line, std::string& out) {
+  const size_t n = in.size();
+  out.reserve(n + n / 4 + kHardBreak.size());
+  bool open = false;
+  size_t i = 0;
+  while (i < n) {
+    if (text_line && i + 2 == n && in[i] == ' ' && in[i + 1] == ' ') out += kHardBreak;
+    // A replaced marker leaves i on the character after it, which gets no
+    // emphasis step of its own but still goes through the escapes below.
+    open = emphasisCommands(in, i, open, out);
+    if (i == n) break;
+    const char c = in[i];
+    switch (c) {
+      case '#':
+      case '$':
+      case '%':
+      case '&':
+      case '_':
+      case '{':
+      case '}':
+        out += '\\';
+        out += c;
+        break;
+      // Followed by an empty group so that they stay accents of nothing.
+      case '^':
+        out += "\\^{}";
+        break;
+      case '~':
+        out += "\\~{}";
+        break;
+      case '<':
+      case '>':
+      case '\\':
+        specialLatexCommands(c, out);
+        break;
+      case '[':
+        if (text_line && citationCommand(in, i, out)) continue;
+        out += c;
+        break;
+      default:
+        out += c;
+    }
+    ++i;
+  }
+  // A heading or a text line must leave its LaTeX balanced; a list body may
+  // keep a group open across its lines.
+  if (text_line && open) out += '}';
+}
+
+bool isSingleMarker(char c) { return c == '*' || c == '_'; }
+
+}  // namespace
+
+bool emphasisCommands(std::string_view in, size_t& i, bool open, std::string& out) {
+  const char c = in[i];
+  const bool has_next = i + 1 < in.size();
+  const bool doubled = has_next && in[i + 1] == c;
+  // The opening forms need a non-space after the marker; "no character" (the
+  // end of the text) is not a space.
+  const bool word_follows_pair = i + 2 < in.size() && in[i + 2] != ' ';
+  if (!open) {
+    if (isSingleMarker(c) && doubled && word_follows_pair) {
+      out += "\\textbf{";
+      i += 2;
+      return true;
+    }
+    if (isSingleMarker(c) && !(has_next && (doubled || in[i + 1] == ' '))) {
+      out += "\\textit{";
+      i += 1;
+      return true;
+    }
+    if (c == '~' && doubled && word_follows_pair) {
+      out += "\\underline{";
+      i += 2;
+      return true;
+    }
+    return false;
+  }
+  // Groups do not nest: any closing marker closes the one open group. The
+  // character before it is the last one written, replacements included.
+  const bool after_space = !out.empty() && out.back() == ' ';
+  if (after_space) return true;
+  if ((isSingleMarker(c) || c == '~') && doubled) {
+    out += '}';
+    i += 2;
+    return false;
+  }
+  if (isSingleMarker(c)) {
+    out += '}';
+    i += 1;
+    return false;
+  }
+  return true;
+}
+
+void specialLatexCommands(char c, std::string& out) {
+  // The empty group ends the command word, so a following letter or blank
+  // stays text.
+  switch (c) {
+    case '<':
+      out += "\\textless{}";
+      break;
+    case '>':
+      out += "\\textgreater{}";
+      break;
+    default:
+      out += "\\textbackslash{}";
+  }
+}
+
+bool citationCommand(std::string_view in, size_t& i, std::string& out) {
+  size_t j = i + 1;
+  while (j < in.size() && in[j] != ']') {
+    if (in[j] < '0' || in[j] > '9') return false;
+    ++j;
+  }
+  if (j == in.size()) return false;
+  out += "\\cite{";
+  out += in.substr(i + 1, j - i - 1);
+  out += '}';
+  i = j + 1;
+  return true;
+}
+
+std::string analyzeTextLine(const std::string& line) {
+  std::string out;
+  convert(line, true, out);
+  return out;
+}
+
+void analyzeText(std::string& body) {
+  std::string out;
+  convert(body, false, out);
+  body = std::move(out);
+}
 
 }  // namespace AuxFuncs

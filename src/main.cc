@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ast.h"
+#include "gen_bib.h"
 #include "gen_latex.h"
 #include "lexer.h"
 
@@ -144,7 +145,8 @@ int run(int argc, char** argv) {
     std::cerr << "folio: cannot write " << out << ": " << err << "\n";
     return kExitFailure;
   }
-  return 0;
+  // The document is written even when its database file was not.
+  return bib_write_failed ? kExitFailure : 0;
 }
 
 }  // namespace

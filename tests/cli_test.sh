@@ -114,5 +114,15 @@ else
   rm -f latex/tex
 fi
 
+# A database file that cannot be written fails the run; the document is still written.
+printf '```bib\n[k]: misc {\n  note: n\n}\nbib```\n' > bib.md
+rm -rf latex/bib && printf 'not a folder' > latex/bib
+check bib-unwritable 1 "" "the file could not be opened
+" -- "$folio" bib.md
+expect bib-unwritable-tex grep -q printbibliography latex/tex/bib.tex
+rm -f latex/bib
+check bib-written 0 "" "" -- "$folio" bib.md
+expect bib-file grep -q '^@MISC {$' latex/bib/bibliography.bib
+
 echo "$passes passed, $fails failed"
 [ "$fails" = 0 ]

@@ -1,0 +1,260 @@
+#include "gen_bib.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "ast.h"
+#include "gen_latex.h"
+#include "test_util.h"
+
+namespace {
+
+using testing_util::compile;
+using testing_util::head;
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs each test in a scratch folder that holds "latex/", as the driver leaves it.
+class Bib : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetGlobalState();
+    char tmpl[] = "/tmp/folio_bib_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(tmpl));
+    scratch_ = tmpl;
+    old_ = std::filesystem::current_path();
+    std::filesystem::create_directories(scratch_ + "/work/latex");
+    std::filesystem::current_path(scratch_ + "/work");
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(scratch_);
+    resetGlobalState();
+  }
+  std::string bibFor(const std::string& block) {
+    Code::bibliography(block);
+    return readFile("latex/bib/bibliography.bib");
+  }
+
+  std::string scratch_;
+  std::filesystem::path old_;
+};
+
+const char kExample[] =
+    "\n[derudedi]: article {\n"
+    "  author: Vizure Derudedi\n"
+    "  title: On the Electrodynamics of Moving Bodies\n"
+    "  year: 1905\n"
+    "}\nbib";
+const char kExampleBib[] =
+    "@ARTICLE {\n"
+    "\tderudedi,\n"
+    "\tAUTHOR = \"Vizure Derudedi\",\n"
+    "\tTITLE = \"On the Electrodynamics of Moving Bodies\",\n"
+    "\tYEAR = \"1905\",\n"
+    "}\n\n";
+
+TEST_F(Bib, DatabaseFile) {
+  EXPECT_EQ(kExampleBib, bibFor(kExample));
+  struct stat st;
+  ASSERT_EQ(0, stat("latex/bib", &st));
+  EXPECT_EQ(0700u, st.st_mode & 0777);
+  EXPECT_FALSE(bib_write_failed);
+  EXPECT_FALSE(std::filesystem::exists("latex/bib/bibliography.bib.tmp"));
+}
+
+TEST_F(Bib, Notation) {
+  struct Case {
+    std::string block, want;
+  };
+  const Case cases[] = {
+      {"[ k1 ] : book {\n title: T\n}", "@BOOK {\n\tk1,\n\tTITLE = \"T\",\n}\n\n"},
+      {"[k1]:book{\ntitle:T\n}", "@BOOK {\n\tk1,\n\tTITLE = \"T\",\n}\n\n"},
+      // Type and names in ASCII upper case; key and values as written.
+      {"[MyKey]: Article {\n  Journal: Annalen der Physik\n}",
+       "@ARTICLE {\n\tMyKey,\n\tJOURNAL = \"Annalen der Physik\",\n}\n\n"},
+      {"[k]: b\xe9ok {\n n\xe9: v\n}", "@B\xe9OK {\n\tk,\n\tN\xe9 = \"v\",\n}\n\n"},
+      {"[k]: misc {\n note: see: chapter 2\n::url: http://x.org\n}",
+       "@MISC {\n\tk,\n\tNOTE = \"see: chapter 2\",\n\tURL = \"http://x.org\",\n}\n\n"},
+      {"[a]: book {\n x: 1\n}\n[b]: misc {\n y: 2\n x: 3\n}\n",
+       "@BOOK {\n\ta,\n\tX = \"1\",\n}\n\n@MISC {\n\tb,\n\tY = \"2\",\n\tX = \"3\",\n}\n\n"},
+      // Text outside entries is skipped; keys before one ":" are joined.
+      {"notes ( ) [a][b] stray ;: book {\n}", "@BOOK {\n\tab,\n}\n\n"},
+      {"  : misc {\n t: x\n}", "@MISC {\n\t,\n\tT = \"x\",\n}\n\n"},
+      // A field on the line of the closing brace is kept.
+      {"[k]: article {\n  author: A\n  year: 1905 }",
+       "@ARTICLE {\n\tk,\n\tAUTHOR = \"A\",\n\tYEAR = \"1905\",\n}\n\n"},
+      {"[k]: misc { note: one line }", "@MISC {\n\tk,\n\tNOTE = \"one line\",\n}\n\n"},
+      {"[k]: misc {\n  note: x\n  }", "@MISC {\n\tk,\n\tNOTE = \"x\",\n}\n\n"},
+      // Empty values, and lines that hold no field.
+      {"[k]: misc {\n a:\n b:   \n\n    \n::\n}", "@MISC {\n\tk,\n\tA = \"\",\n\tB = \"\",\n}\n\n"},
+      {"[k]: misc {\n title: On the Electrodynamics\n   of Moving Bodies\n}",
+       "@MISC {\n\tk,\n\tTITLE = \"On the Electrodynamics of Moving Bodies\",\n}\n\n"},
+      {"[k]: misc {\n note:\n   later\n}", "@MISC {\n\tk,\n\tNOTE = \"later\",\n}\n\n"},
+      {"[k]: misc {\n lost\n a: 1\n}", "@MISC {\n\tk,\n\tA = \"1\",\n}\n\n"},
+      // Unclosed constructs: the scan ends; an unclosed entry keeps its full lines.
+      {"[a]: book {\n x: 1\n}\n[b: misc {\n y: 2\n}\n", "@BOOK {\n\ta,\n\tX = \"1\",\n}\n\n"},
+      {"[a]: book {\n x: 1\n}\n[b]: misc\n", "@BOOK {\n\ta,\n\tX = \"1\",\n}\n\n"},
+      {"[a]: book {\n x: 1\n y: 2\nbib", "@BOOK {\n\ta,\n\tX = \"1\",\n\tY = \"2\",\n}\n\n"},
+      {"[a]: book {bib", "@BOOK {\n\ta,\n}\n\n"},
+      {"", ""},
+      {"\nbib", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.block);
+    EXPECT_EQ(c.want, bibFor(c.block));
+  }
+}
+
+TEST_F(Bib, EachBlockRewritesTheFile) {
+  bibFor(kExample);
+  EXPECT_EQ("@MISC {\n\tb,\n}\n\n", bibFor("[b]: misc {\n}"));
+}
+
+TEST_F(Bib, DevModeWritesOneLevelUp) {
+  std::filesystem::create_directories("sub");
+  std::filesystem::current_path("sub");
+  dev_mode = true;
+  Code::bibliography(kExample);
+  EXPECT_EQ(kExampleBib, readFile("../latex/bib/bibliography.bib"));
+  EXPECT_FALSE(std::filesystem::exists("latex"));
+}
+
+TEST_F(Bib, UnwritableDatabase) {
+  // The folder cannot be created: a file stands in its place.
+  std::ofstream("latex/bib") << "x";
+  testing::internal::CaptureStderr();
+  Code::bibliography(kExample);
+  EXPECT_EQ("the file could not be opened\n", testing::internal::GetCapturedStderr());
+  EXPECT_TRUE(bib_write_failed);
+  resetGlobalState();
+  EXPECT_FALSE(bib_write_failed);
+
+  // The file cannot be written: an earlier database stays as it was.
+  std::filesystem::remove("latex/bib");
+  bibFor("[old]: misc {\n}");
+  std::filesystem::create_directory("latex/bib/bibliography.bib.tmp");
+  testing::internal::CaptureStderr();
+  Code::bibliography(kExample);
+  EXPECT_EQ("the file could not be opened\n", testing::internal::GetCapturedStderr());
+  EXPECT_TRUE(bib_write_failed);
+  EXPECT_EQ("@MISC {\n\told,\n}\n\n", readFile("latex/bib/bibliography.bib"));
+}
+
+TEST_F(Bib, LongBlockCompletes) {
+  std::string block;
+  for (int i = 0; i < 20000; ++i) block += "[k" + std::to_string(i) + "]: misc {\n note: n\n}\n";
+  const std::string bib = bibFor(block);
+  const std::string last = "@MISC {\n\tk19999,\n\tNOTE = \"n\",\n}\n\n";
+  EXPECT_EQ(last, bib.substr(bib.size() - last.size()));
+}
+
+// ---------------------------------------------------------------------------
+// The block and the citation style in a document
+
+const char kPlain[] =
+    "\\usepackage[backend=biber]{biblatex}\n\\bibliography{../bib/bibliography}\n\n";
+
+std::string styled(const std::string& style) {
+  return "\\usepackage[backend=biber,style=" + style +
+         "]{biblatex}\n\\bibliography{../bib/bibliography}\n\n";
+}
+
+const char kBlock[] = "```bib\n[k]: misc {\n note: n\n}\nbib```\n";
+const char kListing[] = "\t\\newpage\n\t\\printbibliography\n\\end{document}";
+
+std::string styleParam(const std::string& name) { return "!--\nbibstyle: " + name + "\n--!\n"; }
+
+TEST_F(Bib, BlockInTheDocument) {
+  const std::string doc = compile("# Refs\n" + std::string(kBlock));
+  EXPECT_EQ("\\documentclass{article}\n\n" + std::string(kPlain), head(doc));
+  EXPECT_EQ("\\begin{document}\n\n\t\\section*{Refs}\n" + std::string(kListing),
+            doc.substr(head(doc).size()));
+  EXPECT_TRUE(std::filesystem::exists("latex/bib/bibliography.bib"));
+}
+
+TEST_F(Bib, OrderOfStyleAndBlock) {
+  struct Case {
+    std::string doc, preamble;
+    bool writes_file;
+  };
+  const Case cases[] = {
+      {styleParam("ieee") + kBlock, styled("ieee"), true},
+      {kBlock + styleParam("ieee"), kPlain, true},
+      {styleParam("apa") + styleParam("ieee"), styled("apa"), false},
+      {styleParam("nature"), styled("nature"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.doc);
+    std::filesystem::remove_all("latex/bib");
+    const std::string doc = compile(c.doc);
+    EXPECT_EQ("\\documentclass{article}\n\n" + c.preamble, head(doc));
+    EXPECT_EQ(kListing, doc.substr(doc.size() - std::string(kListing).size()));
+    EXPECT_EQ(c.writes_file, std::filesystem::exists("latex/bib/bibliography.bib"));
+  }
+}
+
+TEST_F(Bib, StyleNames) {
+  struct Case {
+    const char *written, *used;
+  };
+  const Case cases[] = {
+      {"numeric", "numeric"},
+      {"alphabetic", "alphabetic"},
+      {"authoryear", "authoryear"},
+      {"authortitle", "authortitle"},
+      {"verbose", "verbose"},
+      {"reading", "reading"},
+      {"draft", "draft"},
+      {"authoryear-icomp", "authoryear-icomp"},
+      {"apa", "apa"},
+      {"bwl-FU", "bwl-FU"},
+      {"chem-acs", "chem-acs"},
+      {"chem-angew", "chem-angew"},
+      {"chem-biochem", "chem-biochem"},
+      {"chem-rsc", "chem-rsc"},
+      {"ieee", "ieee"},
+      {"musuos", "musuos"},
+      {"nature", "nature"},
+      {"nejm", "nejm"},
+      {"phys", "phys"},
+      {"science", "science"},
+      {"geschichtsfrkl", "geschichtsfrkl"},
+      {"oscola", "oscola"},
+      {"b-alphabetic", "alphabetic"},
+      {"b-authoryear", "authoryear"},
+      {"b-authortitle", "authortitle"},
+      {"b-authoryear-icomp", "authoryear-icomp"},
+      {" \tieee  ", "ieee"},
+      {"IEEE", "numeric"},
+      {"harvard", "numeric"},
+      {"b-numeric", "numeric"},
+      {"bwl-fu", "numeric"},
+      {"ieee\\newline\n  ", "numeric"},
+      {"", "numeric"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    resetGlobalState();
+    Ast::BibStyle* node = new Ast::BibStyle(c.written);
+    EXPECT_EQ("", node->genLatex());
+    EXPECT_TRUE(is_bibliography);
+    EXPECT_EQ(styled(c.used), preamble.getCode());
+  }
+  // Names that begin with a keyword of the parameter block have a "b-" form.
+  EXPECT_EQ(styled("authoryear"), head(compile(styleParam("b-authoryear"))).substr(25));
+}
+
+}  // namespace

@@ -1,0 +1,352 @@
+#include "gen_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gen_latex.h"
+#include "test_util.h"
+
+namespace {
+
+using testing_util::body;
+using testing_util::compile;
+using testing_util::head;
+
+struct Case {
+  std::string in, want;
+};
+
+// The entries of a one-line body, without the environment around them.
+std::string entries(const std::string& kind, const std::string& line) {
+  const std::string code = Code::list(kind, line + "\n");
+  size_t first = code.find('\n') + 1;
+  if (kind == "todo-list") first = code.find('\n', first) + 1;  // two opening lines
+  const size_t last = code.rfind(kind == "todo-list" ? "\t\t\\end{" : "\t\\end{");
+  return code.substr(first, last - first);
+}
+
+TEST(List, KindsAndDispatch) {
+  resetGlobalState();
+  const std::string body = "- a\n";
+  EXPECT_EQ("\t\\begin{itemize}\n\t\t\\item a\n\t\\end{itemize}\n",
+            Code::list("unordered-list", body));
+  EXPECT_EQ("\t\\begin{enumerate} \n\t\t\\item a\n\t\\end{enumerate}\n",
+            Code::list(" ordered-list ", "1. a\n"));
+  EXPECT_EQ("\t\\begin{description}\n\t\t\\item[a] b\n\t\\end{description}\n",
+            Code::list("description-list", "a.b\n"));
+  EXPECT_EQ("\t\\begin{enumerate}\n\t\t\\item a\n\t\\end{enumerate}\n",
+            Code::list("nested-list", "1. a\n"));
+  EXPECT_FALSE(use_enumitem || use_amssymb || use_pifont);
+  for (const char* unknown : {"Ordered-List", "bullet-list", "", "ordered-list x"}) {
+    SCOPED_TRACE(unknown);
+    EXPECT_EQ("", Code::list(unknown, body));
+  }
+  EXPECT_FALSE(use_enumitem);
+}
+
+TEST(List, Options) {
+  const Case cases[] = {
+      {"ordered-list", "\t\\begin{enumerate} \n"},
+      {"ordered-list; roman; noitemsep", "\t\\begin{enumerate} [label=\\roman*.,noitemsep]\n"},
+      {"ordered-list;alph", "\t\\begin{enumerate} [label=\\alph*.]\n"},
+      {"ordered-list;Alph;Roman", "\t\\begin{enumerate} [label=\\Alph*.,label=\\Roman*.]\n"},
+      {"ordered-list;ROMAN", "\t\\begin{enumerate} [label=\\arabic*.]\n"},
+      {"unordered-list; noitemsep; star", "\t\\begin{itemize}[noitemsep,label=$\\star$]\n"},
+      {"unordered-list;dash;dash", "\t\\begin{itemize}[label=$-$,label=$-$]\n"},
+      {"unordered-list;triangle", "\t\\begin{itemize}[label=$\\triangleright$]\n"},
+      {"unordered-list;circle", "\t\\begin{itemize}[label=$\\bullet$]\n"},
+      {"unordered-list;;star", "\t\\begin{itemize}\n"},
+      {"unordered-list; ", "\t\\begin{itemize}\n"},
+      {"description-list; wide", "\t\\begin{description}[]\n"},
+      {"description-list; wide; nextline", "\t\\begin{description}[,style=nextline]\n"},
+      {"description-list;nextline;noitemsep", "\t\\begin{description}[style=nextline,noitemsep]\n"},
+      {"todo-list; noitemsep; star",
+       "\t\\begin{itemize}[label=]\n\t\t\\item \\begin{todolist}[label=$\\square$]\n"},
+      {"nested-list; roman", "\t\\begin{enumerate}\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    const std::string code = Code::list(c.in, "1. a\n");
+    EXPECT_EQ(c.want, code.substr(0, c.want.size()));
+  }
+}
+
+TEST(List, EnumitemFlagFollowsTheFirstParameter) {
+  struct FlagCase {
+    const char* header;
+    bool enumitem, amssymb_pifont;
+  };
+  const FlagCase cases[] = {
+      {"unordered-list", false, false},    {"unordered-list;;star", false, false},
+      {"unordered-list; ", true, false},   {"description-list;x", true, false},
+      {"nested-list;roman", true, false},  {"todo-list", true, true},
+      {"bullet-list;roman", false, false},
+  };
+  for (const FlagCase& c : cases) {
+    SCOPED_TRACE(c.header);
+    resetGlobalState();
+    Code::list(c.header, "- a\n");
+    EXPECT_EQ(c.enumitem, use_enumitem);
+    EXPECT_EQ(c.amssymb_pifont, use_amssymb);
+    EXPECT_EQ(c.amssymb_pifont, use_pifont);
+  }
+}
+
+// One body line of each flat kind and the entry text it gives.
+TEST(List, Entries) {
+  struct EntryCase {
+    const char* kind;
+    std::string in, want;
+  };
+  const EntryCase cases[] = {
+      {"ordered-list", "1. First", "\t\t\\item First\n"},
+      {"ordered-list", "5. Five", "\t\t\\item Five\n"},
+      {"ordered-list", "12- Twelve. More", "\t\t\\item Twelve. More\n"},
+      {"ordered-list", "-3. x", "\t\t\\item x\n"},
+      {"ordered-list", "  7.x", "\t\t\\itemx\n"},  // no space is added after \item
+      {"ordered-list", "+2. plus", "\t\t\\item plus\n"},
+      {"ordered-list", "2147483646. x", "\t\t\\item x\n"},
+      // Lines without a usable number continue the entry above, unchanged.
+      {"ordered-list", "Note. text", "\t\tNote. text\n"},
+      {"ordered-list", "0. zero", "\t\t0. zero\n"},
+      {"ordered-list", "2147483647. x", "\t\t2147483647. x\n"},
+      {"ordered-list", "99999999999. x", "\t\t99999999999. x\n"},
+      {"ordered-list", "...", "\t\t...\n"},
+      {"ordered-list", "   ", "\t\t   \n"},
+      {"ordered-list", "-", "\t\t-\n"},
+      // A number without a following "." or "-" is an entry that keeps the line.
+      {"ordered-list", "1) text", "\t\t\\item 1) text\n"},
+      {"ordered-list", "  3", "\t\t\\item 3\n"},
+      // A marker at the end of the line gives an empty entry.
+      {"ordered-list", "1.", "\t\t\\item\n"},
+
+      {"unordered-list", "- a", "\t\t\\item a\n"},
+      {"unordered-list", "+ a", "\t\t\\item a\n"},
+      {"unordered-list", "* a b", "\t\t\\item a b\n"},
+      {"unordered-list", "   - indented  ", "\t\t\\item indented\n"},
+      {"unordered-list", "-x", "\t\t-x\n"},
+      {"unordered-list", "- ", "\t\t-\n"},
+      {"unordered-list", "continued", "\t\tcontinued\n"},
+      {"unordered-list", "    ", "\t\t\n"},
+
+      {"description-list", "Term - text", "\t\t\\item[Term]  text\n"},
+      {"description-list", "Term.text", "\t\t\\item[Term] text\n"},
+      {"description-list", "-- Term - a - b", "\t\t\\item[Term]  a - b\n"},
+      {"description-list", "Term -", "\t\t\\item[Term] \n"},
+      // Without a marker the line is the term; a line of markers has an empty term.
+      {"description-list", "Only a term", "\t\t\\item[Only a term] \n"},
+      {"description-list", "---", "\t\t\\item[] \n"},
+      // A line of blanks is an empty line.
+      {"description-list", "   ", ""},
+
+      {"todo-list", "+ Pay rent", "\t\t\t\\item[\\done] Pay rent\n"},
+      {"todo-list", "- Call", "\t\t\t\\item[\\undone] Call\n"},
+      {"todo-list", "  * Plain  ", "\t\t\t\\item Plain\n"},
+      {"todo-list", "+Pay", "\t\t\t+Pay\n"},
+      {"todo-list", "note", "\t\t\tnote\n"},
+      {"todo-list", "- ", "\t\t\t-\n"},
+  };
+  for (const EntryCase& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + ": " + c.in);
+    EXPECT_EQ(c.want, entries(c.kind, c.in));
+  }
+}
+
+TEST(List, BodyLines) {
+  const Case cases[] = {
+      // Empty lines produce nothing; the indentation before "}" is no entry.
+      {"\n- a\n\n\n- b\n    ", "\t\t\\item a\n\t\t\\item b\n"},
+      // An entry on the line of the closing brace is kept.
+      {"- a\n- b", "\t\t\\item a\n\t\t\\item b\n"},
+      {"- a", "\t\t\\item a\n"},
+      {"- a\n \t ", "\t\t\\item a\n"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ("\t\\begin{itemize}\n" + c.want + "\t\\end{itemize}\n",
+              Code::list("unordered-list", c.in));
+  }
+}
+
+TEST(List, PackagesAndToDoSnippet) {
+  const std::string doc =
+      "[ordered-list; roman]{\n1. a\n}\n"
+      "[todo-list]{\n+ a\n}\n"
+      "# Between\n"
+      "[todo-list]{\n- b\n}\n";
+  const std::string h = head(compile(doc));
+  const std::string packages =
+      "\\usepackage{enumitem}\n\\usepackage{amssymb}\n\\usepackage{pifont}\n\n";
+  const std::string snippet =
+      "\\newlist{todolist}{itemize}{1}\n"
+      "\\newcommand{\\done}{\\rlap{$\\square$}{\\large\\hspace{1pt}\\ding{51}}\\hspace{-2.5pt}}\n"
+      "\\newcommand{\\undone}{\\rlap{$\\square$}{\\large\\hspace{1pt}\\ding{55}}}\n\n";
+  const std::string start = "\\documentclass{article}\n\n" + packages;
+  ASSERT_EQ(start, h.substr(0, start.size()));
+  // Two comment lines of our own wording, then the definitions, once.
+  const size_t second = h.find('\n', start.size()) + 1;
+  EXPECT_EQ("%% ", h.substr(start.size(), 3));
+  EXPECT_EQ("%% ", h.substr(second, 3));
+  EXPECT_EQ(snippet, h.substr(h.find('\n', second) + 1));
+
+  // Lists without options need no package.
+  EXPECT_EQ("\\documentclass{article}\n\n", head(compile("[unordered-list]{\n- a\n}\n")));
+}
+
+TEST(List, ListsFollowTheDocumentOrder) {
+  const std::string doc = "# A\n[unordered-list]{\n- x\n}\n[ordered-list]{\n1. y\n}\n# B\n";
+  EXPECT_EQ(
+      "\n\t\\section*{A}\n"
+      "\t\\begin{itemize}\n\t\t\\item x\n\t\\end{itemize}\n"
+      "\t\\begin{enumerate} \n\t\t\\item y\n\t\\end{enumerate}\n"
+      "\n\t\\section*{B}\n",
+      body(compile(doc)));
+}
+
+// ---------------------------------------------------------------------------
+// Nested lists
+
+TEST(NestedList, WorkedExample) {
+  const std::string src = "1. One\n    - Sub one\n    - Sub two\n        - Deep\n2. Two\n";
+  EXPECT_EQ(
+      "\t\\begin{enumerate}\n"
+      "\t\t\\item One\n"
+      "\t\t\\begin{enumerate}\n"
+      "\t\t\t\\item Sub one\n"
+      "\t\t\t\\item Sub two\n"
+      "\t\t\t\\begin{enumerate}\n"
+      "\t\t\t\t\\item Deep\n"
+      "\t\t\t\\end{enumerate}\n"
+      "\t\t\\end{enumerate}\n"
+      "\t\t\\item Two\n"
+      "\t\\end{enumerate}\n",
+      Code::list("nested-list", src));
+}
+
+TEST(NestedList, Shapes) {
+  const std::string sp4(4, ' '), sp8(8, ' '), sp12(12, ' '), sp16(16, ' '), sp20(20, ' ');
+  const Case cases[] = {
+      {"1. a\n2. b\n", "\t\\begin{enumerate}\n\t\t\\item a\n\t\t\\item b\n\t\\end{enumerate}\n"},
+      // The last line at level 3 closes levels 3 to 0.
+      {"1. a\n" + sp4 + "- b\n" + sp8 + "- c\n" + sp12 + "- d\n",
+       "\t\\begin{enumerate}\n\t\t\\item a\n"
+       "\t\t\\begin{enumerate}\n\t\t\t\\item b\n"
+       "\t\t\t\\begin{enumerate}\n\t\t\t\t\\item c\n"
+       "\t\t\t\t\\begin{enumerate}\n\t\t\t\t\t\\item d\n"
+       "\t\t\t\t\\end{enumerate}\n\t\t\t\\end{enumerate}\n\t\t\\end{enumerate}\n\t\\end{enumerate}"
+       "\n"},
+      // The two inner levels are itemize.
+      {sp16 + "+ e\n" + sp20 + "* f\n",
+       "\t\t\t\t\t\\begin{itemize}\n\t\t\t\t\t\t\\item e\n"
+       "\t\t\t\t\t\t\\begin{itemize}\n\t\t\t\t\t\t\t\\item f\n"
+       "\t\t\t\t\t\t\\end{itemize}\n\t\t\t\t\t\\end{itemize}\n"},
+      // Only open environments are closed: a jump from 0 to 2 and back.
+      {"1. a\n" + sp8 + "- c\n2. b\n",
+       "\t\\begin{enumerate}\n\t\t\\item a\n"
+       "\t\t\t\\begin{enumerate}\n\t\t\t\t\\item c\n\t\t\t\\end{enumerate}\n"
+       "\t\t\\item b\n\t\\end{enumerate}\n"},
+      {sp4 + "- a\n", "\t\t\\begin{enumerate}\n\t\t\t\\item a\n\t\t\\end{enumerate}\n"},
+      // A return to level 0 closes level 1; a later level-1 entry opens it again.
+      {"1. a\n" + sp4 + "- b\n" + sp4 + "- c\n2. d\n" + sp4 + "- e\n",
+       "\t\\begin{enumerate}\n\t\t\\item a\n"
+       "\t\t\\begin{enumerate}\n\t\t\t\\item b\n\t\t\t\\item c\n\t\t\\end{enumerate}\n"
+       "\t\t\\item d\n"
+       "\t\t\\begin{enumerate}\n\t\t\t\\item e\n\t\t\\end{enumerate}\n\t\\end{enumerate}\n"},
+      // Indentation that is no level produces nothing, also as the last line,
+      // and the list is still closed.
+      {"1. a\n  - x\n      - y\n" + std::string(24, ' ') + "- z\n",
+       "\t\\begin{enumerate}\n\t\t\\item a\n\t\\end{enumerate}\n"},
+      {"1. a\n" + sp8 + "- b\n      - x\n2. c\n",
+       "\t\\begin{enumerate}\n\t\t\\item a\n"
+       "\t\t\t\\begin{enumerate}\n\t\t\t\t\\item b\n\t\t\t\\end{enumerate}\n"
+       "\t\t\\item c\n\t\\end{enumerate}\n"},
+      // Blank lines are empty lines.
+      {"1. a\n    \n \t\n2. b\n",
+       "\t\\begin{enumerate}\n\t\t\\item a\n\t\t\\item b\n\t\\end{enumerate}\n"},
+      // A TAB is no indentation; the markers do not choose the environment.
+      {"\t- a\n" + sp4 + "3. b\n",
+       "\t\\begin{enumerate}\n\t\t\\item a\n\t\t\\begin{enumerate}\n\t\t\t\\item b\n"
+       "\t\t\\end{enumerate}\n\t\\end{enumerate}\n"},
+      // The entry on the line of the closing brace is kept.
+      {"1. a\n" + sp4 + "- b",
+       "\t\\begin{enumerate}\n\t\t\\item a\n\t\t\\begin{enumerate}\n\t\t\t\\item b\n"
+       "\t\t\\end{enumerate}\n\t\\end{enumerate}\n"},
+      {"", ""},
+      {"\n\n  \n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(c.want, Code::list("nested-list", c.in));
+  }
+}
+
+TEST(NestedList, Entries) {
+  const Case cases[] = {
+      {"    - text", "\\item text"},
+      {"    + text", "\\item text"},
+      {"    * text", "\\item text"},
+      {"    3. text", "\\item text"},
+      {"a- text", "\\item text"},
+      {"1. a.b", "\\item a.b"},
+      // Without a marker after the label the label is the entry text.
+      {"- text", "\\item text"},
+      {"1) text", "\\item 1) text"},
+      {"    text", "\\item text"},
+      {"    -", "\\item"},
+      {"-", "\\item"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    const std::string code = Code::list("nested-list", c.in + "\n");
+    const size_t item = code.find('\n') + 1;
+    const size_t tab = code.find_first_not_of('\t', item);
+    EXPECT_EQ(c.want, code.substr(tab, code.find('\n', item) - tab));
+  }
+}
+
+// Every indentation sequence of four lines gives properly nested environments.
+TEST(NestedList, AlwaysBalanced) {
+  const int widths[] = {-1, 0, 2, 4, 6, 8, 12, 16, 20, 24};
+  const int n = sizeof widths / sizeof widths[0];
+  for (int code = 0; code < n * n * n * n; ++code) {
+    std::string src;
+    for (int i = 0, c = code; i < 4; ++i, c /= n) {
+      const int w = widths[c % n];
+      src += w < 0 ? "  \n" : std::string(w, ' ') + "- x\n";
+    }
+    SCOPED_TRACE(src);
+    const std::string out = Code::list("nested-list", src);
+    std::vector<std::string> stack;
+    size_t pos = 0;
+    while (pos < out.size()) {
+      const size_t end = out.find('\n', pos);
+      const std::string line = out.substr(pos, end - pos);
+      pos = end + 1;
+      const size_t tabs = line.find_first_not_of('\t');
+      const std::string text = line.substr(tabs);
+      if (text.rfind("\\begin{", 0) == 0) {
+        stack.push_back(text.substr(7));
+        ASSERT_LE(stack.size(), 6u);
+      } else if (text.rfind("\\end{", 0) == 0) {
+        ASSERT_FALSE(stack.empty());
+        ASSERT_EQ(stack.back(), text.substr(5));
+        stack.pop_back();
+      } else {
+        ASSERT_FALSE(stack.empty()) << "entry outside an environment";
+      }
+    }
+    EXPECT_TRUE(stack.empty());
+  }
+}
+
+TEST(NestedList, LongBodyCompletes) {
+  std::string src;
+  for (int i = 0; i < 100000; ++i) src += std::string(4 * (i % 6), ' ') + "- x\n";
+  const std::string out = Code::list("nested-list", src);
+  EXPECT_EQ("\t\\end{enumerate}\n", out.substr(out.size() - 17));
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "lexer.h"
+#include "test_util.h"
+
+namespace {
+
+using testing_util::body;
+using testing_util::compile;
+
+// One source text, converted as a text line and as a list body.
+struct Case {
+  const char* in;
+  const char* text_line;
+  const char* list_body;
+};
+
+void check(const Case* begin, const Case* end) {
+  for (const Case* c = begin; c != end; ++c) {
+    SCOPED_TRACE(c->in);
+    EXPECT_EQ(c->text_line, AuxFuncs::analyzeTextLine(c->in));
+    std::string list = c->in;
+    AuxFuncs::analyzeText(list);
+    EXPECT_EQ(c->list_body, list);
+  }
+}
+
+TEST(Inline, Emphasis) {
+  const Case cases[] = {
+      {"**bold** __bold__", "\\textbf{bold} \\textbf{bold}", "\\textbf{bold} \\textbf{bold}"},
+      {"*it* _it_", "\\textit{it} \\textit{it}", "\\textit{it} \\textit{it}"},
+      {"~~under~~", "\\underline{under}", "\\underline{under}"},
+      // A marker before a space does not open; one after a space does not close.
+      {"5 * 3", "5 * 3", "5 * 3"},
+      {"a *b *c", "a \\textit{b *c}", "a \\textit{b *c"},
+      {"2*3*4", "2\\textit{3}4", "2\\textit{3}4"},
+      {"snake_case_name", "snake\\textit{case}name", "snake\\textit{case}name"},
+      {"a_ b", "a\\_ b", "a\\_ b"},
+      // Any closing marker closes the one open group: groups never nest.
+      {"**a_ b", "\\textbf{a} b", "\\textbf{a} b"},
+      {"**~~x~~**", "\\textbf{\\~{}\\~{}x}*\\textit{}", "\\textbf{\\~{}\\~{}x}*\\textit{"},
+      {"***x***", "\\textbf{*x}*", "\\textbf{*x}*"},
+      // The character after a replaced marker is escaped but never opens or closes.
+      {"*_a_", "\\textit{\\_a}", "\\textit{\\_a}"},
+      {"*<*", "\\textit{\\textless{}}", "\\textit{\\textless{}}"},
+      // A single tilde is no marker, and "~~" before a space does not open.
+      {"~a~ ~~ b", "\\~{}a\\~{} \\~{}\\~{} b", "\\~{}a\\~{} \\~{}\\~{} b"},
+      // Open at the end: a text line is closed, a list body is not.
+      {"**open", "\\textbf{open}", "\\textbf{open"},
+      {"ab**", "ab*\\textit{}", "ab*\\textit{"},
+      {"a_", "a\\textit{}", "a\\textit{"},
+      {"__", "\\_\\textit{}", "\\_\\textit{"},
+      {"** x", "** x", "** x"},
+  };
+  check(std::begin(cases), std::end(cases));
+}
+
+TEST(Inline, ListBodyGroupsSpanLines) {
+  const Case cases[] = {
+      {"- *a\n- b*\n", "- \\textit{a\n- b}\n", "- \\textit{a\n- b}\n"},
+      // A line feed or a TAB is no space: it does not stop a marker.
+      {"x *\n*", "x \\textit{\n}", "x \\textit{\n}"},
+      {"- **a\n- b\n", "- \\textbf{a\n- b\n}", "- \\textbf{a\n- b\n"},
+  };
+  check(std::begin(cases), std::end(cases));
+}
+
+TEST(Inline, Escapes) {
+  const Case cases[] = {
+      {"50% & more", "50\\% \\& more", "50\\% \\& more"},
+      {"#$%&{}", "\\#\\$\\%\\&\\{\\}", "\\#\\$\\%\\&\\{\\}"},
+      {"x^2 ~home", "x\\^{}2 \\~{}home", "x\\^{}2 \\~{}home"},
+      {"x<y a>>b", "x\\textless{}y a\\textgreater{}\\textgreater{}b",
+       "x\\textless{}y a\\textgreater{}\\textgreater{}b"},
+      {"C:\\dir \\", "C:\\textbackslash{}dir \\textbackslash{}",
+       "C:\\textbackslash{}dir \\textbackslash{}"},
+      {"it's", "it's", "it's"},
+      {"\xc2\xa1Hola! \xc2\xbfQu\xc3\xa9?", "\xc2\xa1Hola! \xc2\xbfQu\xc3\xa9?",
+       "\xc2\xa1Hola! \xc2\xbfQu\xc3\xa9?"},
+      {"", "", ""},
+  };
+  check(std::begin(cases), std::end(cases));
+}
+
+TEST(Inline, CitationsInTextLinesOnly) {
+  const Case cases[] = {
+      {"see [12]", "see \\cite{12}", "see [12]"},
+      {"[1][2]x", "\\cite{1}\\cite{2}x", "[1][2]x"},
+      {"[]", "\\cite{}", "[]"},
+      {"[12a] [ 1] [1", "[12a] [ 1] [1", "[12a] [ 1] [1"},
+      {"[[3]", "[\\cite{3}", "[[3]"},
+      // After a citation the next character is examined as usual.
+      {"[3]*x*", "\\cite{3}\\textit{x}", "[3]\\textit{x}"},
+  };
+  check(std::begin(cases), std::end(cases));
+}
+
+TEST(Inline, HardLineBreakInTextLinesOnly) {
+  const Case cases[] = {
+      {"end  ", "end\\newline\n  ", "end  "},
+      {"end   ", "end \\newline\n  ", "end   "},
+      {"end ", "end ", "end "},
+      {"  ", "\\newline\n  ", "  "},
+      {"a  b", "a  b", "a  b"},
+      // The break is tested at the marker's position, before it is replaced.
+      {"*x*  ", "\\textit{x}  ", "\\textit{x}  "},
+      {"*x  ", "\\textit{x\\newline\n  }", "\\textit{x  "},
+      {"50%  ", "50\\%\\newline\n  ", "50\\%  "},
+  };
+  check(std::begin(cases), std::end(cases));
+}
+
+// Headings and parameter values are text lines too; each line starts afresh.
+TEST(Inline, ThroughTheScanner) {
+  testing::internal::CaptureStdout();
+  const std::string doc = compile(
+      "# **Bold heading\n"
+      "line with *open\n"
+      "next_ line\n"
+      "!--\n"
+      "cover: default {\n"
+      "title: R&D *plan*\n"
+      "}\n"
+      "--!\n");
+  EXPECT_EQ("", testing::internal::GetCapturedStdout());
+  EXPECT_EQ(
+      "\n\t\\section*{\\textbf{Bold heading}}\n"
+      "\tline with \\textit{open}\n"
+      "\tnext\\_ line\n"
+      "\t\\title{R\\&D \\textit{plan}}\n"
+      "\t\\maketitle\n",
+      body(doc));
+  resetGlobalState();
+}
+
+// The scanner hands a list body over converted, without citations or breaks.
+TEST(Inline, ListBodyThroughTheScanner) {
+  resetGlobalState();
+  std::istringstream in("[unordered-list]{\n- *a* [1]  \n- b_c}\n");
+  Lexer lexer(in);
+  // Every token places a string in the slot; the slot does not free it itself.
+  Expr::Parser::semantic_type value;
+  std::string body;
+  for (int tok; (tok = lexer.getNextToken(&value)) != 0;) {
+    if (tok == Expr::Parser::token::TOK_LISTCONTENT) body = value.as<std::string>();
+    value.destroy<std::string>();
+  }
+  EXPECT_EQ("\n- \\textit{a} [1]  \n- b\\textit{c", body);
+  resetGlobalState();
+}
+
+// Page furniture edge cases the golden documents do not show: source, body, stdout.
+TEST(PageFurniture, Fixtures) {
+  auto warning = [](const std::string& name) {
+    return "The \x1b[1;33m" + name + "\x1b[0m parameter will take the default value\n";
+  };
+  struct Fixture {
+    const char* src;
+    const char* body;
+    std::string out;
+  };
+  const Fixture cases[] = {
+      {"!--\nnumbered: Yes\n--!\n# Intro\n", "\n\t\\section*{Intro}\n", warning("numbered")},
+      {"!--\nnumbered: yes\nnumbered: no\n--!\n# Intro\n", "\n\t\\section{Intro}\n", ""},
+      // Two final spaces make the value "yes\newline...": no longer "yes".
+      {"!--\nnumbered: yes  \n--!\n# Intro\n", "\n\t\\section*{Intro}\n", warning("numbered")},
+      {"!--\ncover: report {\nauthor: & A\ndate: today\n}\n--!\n",
+       "\t\\begin{titlepage}\n\t\t\\centering\n\t\t\\large Autores \\par\n\t\t\\Large  \\par\n"
+       "\t\t\\Large  A \\par\n\t\t\\vfill\n"
+       "\t\t\\Large \\today \\par\n\t\t\\vfill\n\t\\end{titlepage}\n",
+       ""},
+      // Only the escape before "&" is dropped; command words and other escapes stay.
+      {"!--\ncover: default {\nauthor: A\\B <C> & D#1\n}\n--!\n",
+       "\t\\author{A\\textbackslash{}B \\textless{}C\\textgreater{} \\and D\\#1}\n\t\\maketitle\n",
+       ""},
+      {"!--\ncover: report {\nauthor: A#1 & B%\n}\n--!\n",
+       "\t\\begin{titlepage}\n\t\t\\centering\n\t\t\\large Autores \\par\n"
+       "\t\t\\Large A\\#1  \\par\n\t\t\\Large  B\\% \\par\n\t\t\\vfill\n\t\\end{titlepage}\n",
+       ""},
+      {"!--\ntoc: custom {\ndepth: 0\n}\n--!\n", "\t\\setcounter{tocdepth}{3}\n", warning("depth")},
+      {"!--\ntoc: custom {\ndepth: deep\n}\n--!\n", "\t\\setcounter{tocdepth}{3}\n",
+       warning("depth")},
+      {"!--\ntoc: custom {\ndepth: 99999999999999999999\n}\n--!\n", "\t\\setcounter{tocdepth}{3}\n",
+       warning("depth")},
+      {"!--\ntoc: custom {\ndepth: 5\n}\n--!\n", "\t\\setcounter{tocdepth}{5}\n", ""},
+      {"!--\ntoc: no\nlof: yes!\nlot: Yes\n--!\n", "", ""},
+  };
+  for (const Fixture& c : cases) {
+    SCOPED_TRACE(c.src);
+    testing::internal::CaptureStdout();
+    const std::string doc = compile(c.src);
+    EXPECT_EQ(c.out, testing::internal::GetCapturedStdout());
+    EXPECT_EQ(c.body, body(doc));
+  }
+  resetGlobalState();
+}
+
+}  // namespace
