@@ -164,7 +164,9 @@ std::string BlockElement::genLatex() {
   const std::string packages = package.packsCode();
   const std::string snippets = preamble.getCode();
   const std::string& head = latexclass_exist ? headcode : default_class;
-  code = head + packages + snippets + begin + code;
+  // The head is known only now: move the body up inside its own buffer
+  // rather than build the document a second time.
+  code.insert(0, head + packages + snippets + begin);
   return code;
 }
 
