@@ -58,8 +58,8 @@ std::string outFileName(const char* source) {
   return (dev_arg == "--dev" ? "../latex/tex/" : "latex/tex/") + base + "tex";
 }
 
-// Opens the source for reading; on failure says why in err.
-bool openSource(const char* path, std::ifstream& in, std::string& err) {
+// Opens the source for reading and tells its size; on failure says why in err.
+bool openSource(const char* path, std::ifstream& in, size_t& size, std::string& err) {
   struct stat st;
   if (stat(path, &st) != 0) {
     err = std::strerror(errno);
@@ -74,6 +74,7 @@ bool openSource(const char* path, std::ifstream& in, std::string& err) {
     err = std::strerror(errno);
     return false;
   }
+  size = static_cast<size_t>(st.st_size);
   return true;
 }
 
@@ -121,7 +122,8 @@ int run(int argc, char** argv) {
 
   std::ifstream in;
   std::string err;
-  const bool readable = openSource(argv[1], in, err);
+  size_t source_size = 0;
+  const bool readable = openSource(argv[1], in, source_size, err);
   if (argc > 2) dev_arg = argv[2];
   flagEval(dev_arg);
   if (!readable) {
@@ -129,12 +131,18 @@ int run(int argc, char** argv) {
     return kExitFailure;
   }
 
-  Lexer lexer(in);
   Ast::BlockElement* root = nullptr;
-  Expr::Parser parser(lexer, root);
   std::string document;
   try {
-    parser.parse();
+    {
+      // The scanner's buffer, as large as the longest block, goes once the tree stands.
+      Lexer lexer(in);
+      Expr::Parser parser(lexer, root);
+      parser.parse();
+    }
+    // The document is a little larger than its source: one allocation now
+    // instead of a series of doubling copies (pages never written cost nothing).
+    root->code.reserve(source_size + source_size / 2);
     document = root->genLatex();
   } catch (const std::string& message) {
     std::cerr << message << "\n";
