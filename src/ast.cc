@@ -167,7 +167,8 @@ std::string BlockElement::genLatex() {
   // The head is known only now: move the body up inside its own buffer
   // rather than build the document a second time.
   code.insert(0, head + packages + snippets + begin);
-  return code;
+  // The driver is the only caller and takes the document: no second copy.
+  return std::move(code);
 }
 
 std::string ParamsLevel1::genLatex() {
