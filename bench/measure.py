@@ -5,9 +5,8 @@ Called by bench/run.sh, which installs the tools and builds folio first:
 
     measure.py FOLIO WORKDIR README [--quick]
 
-Wall time comes from the clock around each child, peak memory from the
-child's own resource usage (wait4, ru_maxrss); every figure is the median of
-several runs. The table goes between the result markers of README.
+Wall time comes from the clock around each child, peak memory from
+/usr/bin/time (maximum resident set size); times are medians of several runs. The table goes between the result markers of README.
 """
 
 import os
@@ -15,7 +14,6 @@ import platform
 import statistics
 import subprocess
 import sys
-import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -47,36 +45,43 @@ GOAL_CMARK = 20.0
 GOAL_SCALE = 9.0
 
 
-def run(cmd, cwd, stdin_path=None, stdout_path=os.devnull):
-    """One child run: (seconds, peak RSS in bytes, exit status)."""
-    with open(stdout_path, "wb") as out, open(stdin_path or os.devnull, "rb") as inp:
+def run(cmd, cwd, stdout_path=os.devnull):
+    """One timed child run: (seconds, exit status); seconds is None on a timeout."""
+    with open(stdout_path, "wb") as out:
         start = time.perf_counter()
-        proc = subprocess.Popen(cmd, cwd=cwd, stdin=inp, stdout=out, stderr=subprocess.DEVNULL)
-        timer = threading.Timer(TIMEOUT, proc.kill)
-        timer.start()
-        _, status, usage = os.wait4(proc.pid, 0)
-        elapsed = time.perf_counter() - start
-        timer.cancel()
-        proc.returncode = os.waitstatus_to_exitcode(status)
-    if elapsed >= TIMEOUT:
-        return None, 0, -1
-    return elapsed, usage.ru_maxrss * 1024, proc.returncode
+        proc = subprocess.Popen(cmd, cwd=cwd, stdout=out, stderr=subprocess.DEVNULL)
+        try:
+            proc.wait(TIMEOUT)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+            return None, -1
+        return time.perf_counter() - start, proc.returncode
+
+
+def peak(cmd, cwd, stdout_path=os.devnull):
+    """Maximum resident set size in bytes, from /usr/bin/time: a child forked from
+    this Python process would count the parent's pages from before its exec."""
+    with open(stdout_path, "wb") as out:
+        r = subprocess.run(["/usr/bin/time", "-f", "%M"] + cmd, cwd=cwd, stdout=out,
+                           stderr=subprocess.PIPE, timeout=TIMEOUT)
+    return int(r.stderr.split()[-1]) * 1024
 
 
 def median_runs(cmds, cwd, runs):
-    """Runs each command of cmds once per round, side by side, for several rounds."""
+    """Runs each command once per round, side by side, for several rounds; then
+    once more each under /usr/bin/time for the peak memory."""
     times = {k: [] for k in cmds}
-    rss = {k: 0 for k in cmds}
     for _ in range(runs):
-        for k, (cmd, stdin_path, stdout_path) in cmds.items():
-            t, m, rc = run(cmd, cwd, stdin_path, stdout_path)
+        for k, (cmd, stdout_path) in cmds.items():
+            t, rc = run(cmd, cwd, stdout_path)
             if t is None:
                 return None
             if rc != 0:
                 sys.exit("%s failed with status %d" % (" ".join(cmd), rc))
             times[k].append(t)
-            rss[k] = max(rss[k], m)
-    return {k: (statistics.median(times[k]), rss[k]) for k in cmds}
+    return {k: (statistics.median(times[k]), peak(cmd, cwd, out))
+            for k, (cmd, out) in cmds.items()}
 
 
 def generate(kind, size, path):
@@ -130,11 +135,10 @@ def main(argv):
             path = os.path.join(docs, "%s-%d.md" % (kind, mb))
             generate(kind, "%dM" % mb, path)
             size = os.path.getsize(path)
-            cmds = {"folio": ([folio, path], None, os.devnull)}
+            cmds = {"folio": ([folio, path], os.devnull)}
             if kind == "prose":
-                cmds["cmark"] = (["cmark", "-t", "latex", path], None,
-                                 os.path.join(work, "cmark.out"))
-                cmds["cat"] = (["cat", path], None, os.path.join(work, "cat.out"))
+                cmds["cmark"] = (["cmark", "-t", "latex", path], os.path.join(work, "cmark.out"))
+                cmds["cat"] = (["cat", path], os.path.join(work, "cat.out"))
             r = median_runs(cmds, work, 5 if mb <= 8 else 3)
             if r is None:
                 say("| %s | %d | timeout | | | |" % (kind, mb))
@@ -184,7 +188,7 @@ def main(argv):
         path = os.path.join(docs, "stress-%s-%s.md" % (kind, arg))
         generate(kind, arg, path)
         size = os.path.getsize(path)
-        r = median_runs({"folio": ([folio, path], None, os.devnull)}, work, 3)
+        r = median_runs({"folio": ([folio, path], os.devnull)}, work, 3)
         if r is None:
             say("| %s | %s | timeout | | | |" % (what, fmt_mb(size)))
             failures.append("%s: no result within %d s" % (what, TIMEOUT))

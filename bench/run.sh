@@ -17,6 +17,7 @@ command -v bison >/dev/null || need+=(bison)
 [ -f /usr/include/FlexLexer.h ] || need+=(libfl-dev)
 command -v python3 >/dev/null || need+=(python3)
 command -v cmark >/dev/null || need+=(cmark)
+[ -x /usr/bin/time ] || need+=(time)
 if [ "${#need[@]}" -gt 0 ]; then
   sudo=""
   [ "$(id -u)" = 0 ] || sudo=sudo
