@@ -335,8 +335,18 @@ std::string MultipleFigures::genLatex() {
 // ---------------------------------------------------------------------------
 // Tables
 
+namespace {
+// The accumulator is empty here: take the block's text over instead of copying it.
+void appendBlock(std::string& code, std::string text) {
+  if (code.empty())
+    code.swap(text);
+  else
+    code += text;
+}
+}  // namespace
+
 std::string Table::genLatex() {
-  code += Code::table(params, content);
+  appendBlock(code, Code::table(params, std::move(content)));
   if (use_siunitx) {
     package.add(SIUNITX);
     preamble.store(SISETUP, "\\sisetup{\n\tround-mode = places,\n\tround-precision = 2\n}\n\n");
@@ -346,7 +356,7 @@ std::string Table::genLatex() {
   if (use_xcolor) package.add(XCOLOR);
   if (use_colortbl) package.add(COLORTBL);
   if (use_pgfplotstable) package.add(PGFPLOTSTABLE);
-  return code;
+  return std::move(code);  // a block can be most of the document: no copy
 }
 
 // ---------------------------------------------------------------------------
