@@ -363,7 +363,7 @@ std::string Table::genLatex() {
 // Lists
 
 std::string List::genLatex() {
-  code += Code::list(params, content);
+  appendBlock(code, Code::list(params, std::move(content)));
   if (use_enumitem) package.add(ENUMITEM);
   if (use_amssymb) package.add(AMSSYMB);
   if (use_pifont) package.add(PIFONT);
@@ -379,7 +379,7 @@ std::string List::genLatex() {
                    "\n\n");
     preamble.add(TODOLIST);
   }
-  return code;
+  return std::move(code);  // a block can be most of the document: no copy
 }
 
 // ---------------------------------------------------------------------------
