@@ -392,7 +392,7 @@ std::string Bibliography::genLatex() {
     preamble.add(BIBLATEX);
     is_bibliography = true;
   }
-  Code::bibliography(content);
+  Code::bibliography(std::move(content));  // the database takes the block over
   return code;
 }
 

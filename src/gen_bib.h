@@ -30,7 +30,7 @@ class BibData {
 /// constructor.
 class Bibliography {
  public:
-  explicit Bibliography(const std::string& block);
+  explicit Bibliography(std::string block);
   /// Reads the entries of the block text.
   void getBibData();
   /// The non-empty lines of an entry body.

@@ -167,6 +167,6 @@ std::string table(std::string& header, std::string& body);  // gen_table
 // The same for a body that nothing reads afterwards: a pipe table takes it over.
 std::string table(std::string& header, std::string&& body);  // gen_table
 std::string list(const std::string& header, std::string body);  // gen_list
-void bibliography(const std::string& text);  // gen_bib
+void bibliography(std::string text);  // gen_bib
 
 }  // namespace Code
