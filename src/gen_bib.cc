@@ -121,11 +121,15 @@ std::string Bibliography::getCode() const {
 void Bibliography::genBib() {
   const std::string path = folder + "/bibliography.bib";
   const std::string tmp = path + ".tmp";
-  const std::string code = getCode();
   bool written = false;
   std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
   if (out) {
-    out.write(code.data(), static_cast<std::streamsize>(code.size()));
+    // Entry by entry: the database can be as large as the document, and the
+    // entries already hold it once.
+    for (const BibData& entry : entries) {
+      const std::string code = entry.getBibCode();
+      out.write(code.data(), static_cast<std::streamsize>(code.size()));
+    }
     out.close();
     written = !out.fail();
   }
