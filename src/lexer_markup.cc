@@ -156,7 +156,7 @@ bool citationCommand(std::string_view in, size_t& i, std::string& out) {
   return true;
 }
 
-std::string analyzeTextLine(const std::string& line) {
+std::string analyzeTextLine(std::string_view line) {
   std::string out;
   convert(line, true, out);
   return out;
