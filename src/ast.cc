@@ -4,6 +4,7 @@
 #include <new>
 
 #include "gen_latex.h"
+#include "lexer.h"
 
 // ---------------------------------------------------------------------------
 // Node pool
@@ -93,7 +94,10 @@ void YYNODESTATE::freeBlocksAfter(Block* keep) {
 
 void YYNODESTATE::failed() {}
 const char* YYNODESTATE::currFilename() { return nullptr; }
-long YYNODESTATE::currLinenum() { return 0; }
+long YYNODESTATE::currLinenum() {
+  const Lexer* lexer = Lexer::active();
+  return lexer != nullptr ? lexer->nodeLine() : 0;
+}
 
 // ---------------------------------------------------------------------------
 // Node base
@@ -156,14 +160,70 @@ std::string dump(const AstNode* node) {
 // ---------------------------------------------------------------------------
 // Document frame
 
+namespace {
+
+// Source line of the class parameter that decided the class line.
+long class_source_line = 0;
+
+long countLines(const std::string& text) {
+  long n = 0;
+  for (char c : text) n += c == '\n';
+  return n;
+}
+
+// Notes that text, written from line `line` on, came from source line `source`.
+// Leading empty lines stay with the text before: TeX reports a group left open
+// there, at the paragraph break that follows it.
+void addSpan(std::vector<OutputSpan>& map, long line, const std::string& text, long source) {
+  size_t blank = 0;
+  while (blank < text.size() && text[blank] == '\n') ++blank;
+  if (blank == text.size()) return;
+  map.push_back({line + static_cast<long>(blank), source});
+}
+
+// Appends a parameter's text, which starts on line `line` of code, and notes
+// where it came from; returns the line after it.
+long appendParam(Element* p, long line, std::string& code, std::vector<OutputSpan>& spans) {
+  const std::string text = p->genLatex();
+  addSpan(spans, line, text, p->linenum);
+  code += text;
+  return line + countLines(text);
+}
+
+}  // namespace
+
 std::string BlockElement::genLatex() {
   const std::string default_class = Code::documentClass();
   const std::string begin = Code::beginDocument();
-  for (Element* e : elements) code += e->genLatex();
-  code += Code::endDocument();
+  std::vector<OutputSpan> body;  // lines counted from 1 at the start of the body
+  long body_line = 1;
+  for (Element* e : elements) {
+    const std::string text = e->genLatex();
+    if (auto* block = dynamic_cast<ParamsLevel1*>(e)) {
+      for (const OutputSpan& p : block->param_lines)
+        body.push_back({body_line + p.first_line - 1, p.source_line});
+    } else {
+      addSpan(body, body_line, text, e->linenum);
+    }
+    body_line += countLines(text);
+    code += text;
+  }
+  const std::string end = Code::endDocument();
+  code += end;
   const std::string packages = package.packsCode();
   const std::string snippets = preamble.getCode();
   const std::string& head = latexclass_exist ? headcode : default_class;
+
+  line_map.clear();
+  line_map.push_back({1, latexclass_exist ? class_source_line : 0});
+  const long head_lines = countLines(head);
+  line_map.push_back({1 + head_lines, 0});
+  const long body_start = 1 + head_lines + countLines(packages) + countLines(snippets) +
+                          countLines(begin);
+  for (const OutputSpan& s : body)
+    line_map.push_back({body_start + s.first_line - 1, s.source_line});
+  line_map.push_back({body_start + body_line - 1, 0});
+
   // The head is known only now: move the body up inside its own buffer
   // rather than build the document a second time.
   code.insert(0, head + packages + snippets + begin);
@@ -171,14 +231,42 @@ std::string BlockElement::genLatex() {
   return std::move(code);
 }
 
+long BlockElement::sourceLine(long n) const {
+  long source = 0;
+  for (const OutputSpan& s : line_map) {
+    if (s.first_line > n) break;
+    source = s.source_line;
+  }
+  return source;
+}
+
 std::string ParamsLevel1::genLatex() {
-  for (Element* p : params) code += p->genLatex();
+  long line = 1;
+  for (Element* p : params) {
+    const size_t from = code.size();
+    const long first = line;
+    line = appendParam(p, line, code, param_lines);
+    const ParamsLevel2* cover = nullptr;
+    if (auto* c = dynamic_cast<DefaultCoverPage*>(p)) cover = c->params;
+    if (auto* c = dynamic_cast<ReportCoverPage*>(p)) cover = c->params;
+    if (cover == nullptr || cover->code.empty()) continue;
+    const size_t at = code.find(cover->code, from);
+    if (at == std::string::npos) continue;
+    // The cover's parameters by their own lines; the cover's lines after them
+    // (\maketitle, the end of the title page) by the cover's.
+    const long start = first + countLines(code.substr(from, at - from));
+    for (const OutputSpan& s : cover->param_lines)
+      param_lines.push_back({start + s.first_line - 1, s.source_line});
+    addSpan(param_lines, start + countLines(cover->code), code.substr(at + cover->code.size()),
+            p->linenum);
+  }
   return code;
 }
 
 std::string LatexClass::genLatex() {
   // With several class parameters the last one decides: one class line only.
   latexclass_exist = true;
+  class_source_line = linenum;
   headcode = Code::documentClass(value);
   return std::string();
 }
@@ -209,13 +297,20 @@ std::string PageNumberingAsSet::genLatex() { return Code::pagenumberingAsSet(sty
 // Cover pages
 
 std::string ParamsLevel2::genLatex() {
-  for (Element* p : params) code += p->genLatex();
+  long line = 1;
+  for (Element* p : params) line = appendParam(p, line, code, param_lines);
   return code;
 }
 
 std::string DefaultCoverPage::genLatex() {
   code += params->genLatex();
-  if (type == "default") code += Code::maketitle();
+  if (type == "default") {
+    // \maketitle stops with an error when no \title was given.
+    bool titled = false;
+    for (Element* p : params->params) titled = titled || p->isA(TitleParamL2_kind);
+    if (!titled || is_reportcover) code += Code::defaultCoverTitle("");
+    code += Code::maketitle();
+  }
   return code;
 }
 
@@ -423,9 +518,9 @@ std::string BibStyle::genLatex() {
 // Reset for tests and the fuzzer
 
 #include "gen_bib.h"
-#include "lexer.h"
 
 void resetGlobalState() {
+  Ast::class_source_line = 0;
   dev_arg.clear();
   dev_mode = false;
   headcode.clear();

@@ -121,6 +121,12 @@ class MultipleFiguresLabel;
 class ParamsLevel2;
 class TocParams;
 
+/// The start of a run of output lines and the source line that wrote it.
+struct OutputSpan {
+  long first_line;   ///< 1-based line of the generated text
+  long source_line;  ///< 0 for the document frame, which no element wrote
+};
+
 /// The document: its top-level elements in source order.
 class BlockElement : public Element {
  public:
@@ -128,10 +134,14 @@ class BlockElement : public Element {
     kind = BlockElement_kind;
   }
   FOLIO_NODE(BlockElement)
+  /// The source line that wrote line n of the generated document (0: none).
+  long sourceLine(long n) const;
   std::vector<Element*> elements;
+  std::vector<OutputSpan> line_map;  ///< filled by genLatex, in output order
 };
 
-/// Holds a list of parameter nodes and generates them in order.
+/// Holds a list of parameter nodes and generates them in order; a parameter
+/// block and a cover also note where each parameter's text starts.
 #define FOLIO_PARAM_LIST(Name)                                                      \
   class Name : public Element {                                                     \
    public:                                                                          \
@@ -140,6 +150,7 @@ class BlockElement : public Element {
     }                                                                               \
     FOLIO_NODE(Name)                                                                \
     std::vector<Element*> params;                                                   \
+    std::vector<OutputSpan> param_lines; /**< first_line from 1 in its own text */  \
   };
 
 FOLIO_PARAM_LIST(ParamsLevel1)

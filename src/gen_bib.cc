@@ -39,6 +39,10 @@ Bibliography::Bibliography(std::string block) : text(std::move(block)) {
   genBib();
 }
 
+std::vector<BibData> Bibliography::readEntries(const std::string& block) {
+  return Bibliography(block, ReadOnly{}).entries;
+}
+
 std::string Bibliography::trim(const std::string& s) const { return Code::Logic::trim(s); }
 
 // Each delimiter is looked up once and the scan continues after it, so the

@@ -31,6 +31,8 @@ class BibData {
 class Bibliography {
  public:
   explicit Bibliography(std::string block);
+  /// The entries of a block, read without writing any file.
+  static std::vector<BibData> readEntries(const std::string& block);
   /// Reads the entries of the block text.
   void getBibData();
   /// The non-empty lines of an entry body.
@@ -44,6 +46,9 @@ class Bibliography {
   std::string trim(const std::string& s) const;
 
  private:
+  struct ReadOnly {};
+  Bibliography(const std::string& block, ReadOnly) : text(block) { getBibData(); }
+
   std::string text;
   std::string folder;
   std::vector<BibData> entries;

@@ -14,7 +14,23 @@ const char kUndefinedColor[] = "undefined";
 const char kBegin[] = "\n\t\\begin{table}[h!]\n";
 const char kCentering[] = "\t\t\\centering\n";
 const char kEnd[] = "\t\\end{table}\n";
-std::string captionLine(const std::string& text) { return "\t\t\\caption{" + text + "}\n"; }
+
+// Without a T1 font encoding LaTeX prints "<" and ">" of the text as "¡" and "¿".
+void appendTyped(std::string& out, char c) {
+  if (c == '<')
+    out += "\\textless{}";
+  else if (c == '>')
+    out += "\\textgreater{}";
+  else
+    out += c;
+}
+std::string typed(const std::string& text) {
+  std::string out;
+  for (char c : text) appendTyped(out, c);
+  return out;
+}
+
+std::string captionLine(const std::string& text) { return "\t\t\\caption{" + typed(text) + "}\n"; }
 
 // Both styles open and close the tabular with booktabs rules.
 const char kStyledHead[] = "} \n\t\t\t\\toprule\n\t\t\t";
@@ -24,9 +40,8 @@ bool contains(const std::string& s, const char* what) { return s.find(what) != s
 
 // Markdown's cell separator becomes LaTeX's.
 std::string ampersands(const std::string& row) {
-  std::string out = row;
-  for (char& c : out)
-    if (c == '|') c = '&';
+  std::string out;
+  for (char c : row) appendTyped(out, c == '|' ? '&' : c);
   return out;
 }
 
@@ -151,7 +166,7 @@ std::string Table::getHeader(const std::string& row) const {
     if (c == '|')
       out += "} & \\textbf{";
     else
-      out += c;
+      appendTyped(out, c);
   }
   return out + "}";
 }

@@ -8,6 +8,7 @@
 #include <istream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "parser.hh"
 
@@ -19,7 +20,7 @@ extern bool is_image_path;  ///< the next ':' of the block introduces a logo pat
 class Lexer : public yyFlexLexer {
  public:
   explicit Lexer(std::istream& in);
-  ~Lexer() override = default;
+  ~Lexer() override;
 
   /// Scans the next token, places its value in the slot, returns its number (0 at the end).
   int getNextToken(Expr::Parser::semantic_type* yylval);
@@ -27,11 +28,28 @@ class Lexer : public yyFlexLexer {
   int getLineNo() const { return lineno(); }
   /// Keeps the matched text as the current token text; returns tok.
   int makeToken(const char* text, size_t len, int tok);
+  /// The first source line of the element or parameter whose node the parser builds now.
+  long nodeLine() const { return opener_pending_ ? prev_opener_line_ : opener_line_; }
+  /// The scanner that is reading a source now, or null.
+  static const Lexer* active() { return active_; }
 
  private:
   int scan();  // body generated from lexer.l
+  void noteOpener(int tok, long line);
 
+  static const Lexer* active_;
   std::string token_text_;
+  int last_token_ = 0;
+  // Start lines of the two latest tokens that open an element or a parameter.
+  // Nodes are built when their rule is reduced, which may happen after the
+  // next opener has been read as look-ahead: while that opener is pending,
+  // the node belongs to the one before it.
+  long opener_line_ = 0;
+  long prev_opener_line_ = 0;
+  bool opener_pending_ = false;
+  // Opener lines of the parameters whose braces are open: a cover or a custom
+  // contents setting is built after the parameters inside it.
+  std::vector<long> group_lines_;
 };
 
 namespace Expr {

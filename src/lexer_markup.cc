@@ -11,8 +11,10 @@ namespace AuxFuncs {
 
 namespace {
 
-// Two spaces that end a text line force a line break in front of them.
-constexpr std::string_view kHardBreak = "\\newline\n";
+// Two spaces that end a text line force a line break in front of them. No
+// line feed after the command: the spaces would then stand on a line of their
+// own, which TeX reads as the end of the paragraph.
+constexpr std::string_view kHardBreak = "\\newline";
 
 // Bytes that a marker, an escape, a command word or a citation may start with;
 // runs of all other bytes are copied as they are.

@@ -8,11 +8,13 @@
 #include <iostream>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "ast.h"
 #include "gen_bib.h"
 #include "gen_latex.h"
 #include "lexer.h"
+#include "pdf.h"
 
 namespace {
 
@@ -22,9 +24,10 @@ constexpr int kExitNoMemory = 2;
 constexpr mode_t kFolderMode = 0700;
 
 const char kUsage[] =
-    "usage: folio SOURCE [--dev]\n"
+    "usage: folio SOURCE [--dev] [--pdf]\n"
     "       folio --version\n"
-    "Writes latex/tex/NAME.tex from SOURCE (../latex/tex with --dev).\n";
+    "Writes latex/tex/NAME.tex from SOURCE (../latex/tex with --dev);\n"
+    "--pdf then typesets it with latexmk into NAME.pdf.\n";
 
 void createLatexFolders() {
   mkdir("latex", kFolderMode);
@@ -48,14 +51,33 @@ void flagEval(std::string arg) {
   }
 }
 
-std::string outFileName(const char* source) {
+std::string texFolder() { return dev_arg == "--dev" ? "../latex/tex" : "latex/tex"; }
+
+std::string texName(const char* source) {
   const std::string path = source != nullptr ? source : "";
   const size_t slash = path.rfind('/');
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   const size_t dot = base.rfind('.');
   // A base name without a dot keeps all of it: "notes" gives "notes.tex".
   base = dot == std::string::npos ? base + "." : base.substr(0, dot + 1);
-  return (dev_arg == "--dev" ? "../latex/tex/" : "latex/tex/") + base + "tex";
+  return base + "tex";
+}
+
+std::string outFileName(const char* source) { return texFolder() + "/" + texName(source); }
+
+// "--pdf" anywhere after the source asks for a PDF; only then is "--dev"
+// also recognised beyond the second argument.
+bool pdfFlag(int argc, char** argv) {
+  for (int i = 2; i < argc; ++i)
+    if (std::string(argv[i]) == "--pdf") return true;
+  return false;
+}
+
+std::string devArg(int argc, char** argv, bool pdf) {
+  if (pdf)
+    for (int i = 2; i < argc; ++i)
+      if (std::string(argv[i]) == "--dev") return "--dev";
+  return argc > 2 ? argv[2] : "";
 }
 
 // Opens the source for reading and tells its size; on failure says why in err.
@@ -124,7 +146,8 @@ int run(int argc, char** argv) {
   std::string err;
   size_t source_size = 0;
   const bool readable = openSource(argv[1], in, source_size, err);
-  if (argc > 2) dev_arg = argv[2];
+  const bool pdf = pdfFlag(argc, argv);
+  dev_arg = devArg(argc, argv, pdf);
   flagEval(dev_arg);
   if (!readable) {
     std::cerr << "folio: cannot read " << argv[1] << ": " << err << "\n";
@@ -133,6 +156,9 @@ int run(int argc, char** argv) {
 
   Ast::BlockElement* root = nullptr;
   std::string document;
+  const Pdf::Project project{argv[1], texFolder(), dev_mode ? "../latex/images" : "latex/images",
+                             texName(argv[1])};
+  std::vector<Pdf::Problem> problems;
   try {
     {
       // The scanner's buffer, as large as the longest block, goes once the tree stands.
@@ -140,6 +166,8 @@ int run(int argc, char** argv) {
       Expr::Parser parser(lexer, root);
       parser.parse();
     }
+    // Generation cleans some fields in place; the checks read them as written.
+    if (pdf) problems = Pdf::checkDocument(*root, project);
     // The document is a little larger than its source: one allocation now
     // instead of a series of doubling copies (pages never written cost nothing).
     root->code.reserve(source_size + source_size / 2);
@@ -153,8 +181,12 @@ int run(int argc, char** argv) {
     std::cerr << "folio: cannot write " << out << ": " << err << "\n";
     return kExitFailure;
   }
-  // The document is written even when its database file was not.
-  return bib_write_failed ? kExitFailure : 0;
+  // The document is written even when its database file was not; without
+  // that file there is nothing to typeset.
+  if (bib_write_failed) return kExitFailure;
+  if (!pdf) return 0;
+  std::cerr << "folio: wrote " << out << std::endl;
+  return Pdf::typeset(*root, project, problems);
 }
 
 }  // namespace

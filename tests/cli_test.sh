@@ -39,9 +39,10 @@ expect() {  # expect NAME CONDITION...
   if "$@"; then passes=$((passes + 1)); else echo "FAIL $name"; fails=$((fails + 1)); fi
 }
 esc=$'\e'
-usage="usage: folio SOURCE [--dev]
+usage="usage: folio SOURCE [--dev] [--pdf]
        folio --version
-Writes latex/tex/NAME.tex from SOURCE (../latex/tex with --dev).
+Writes latex/tex/NAME.tex from SOURCE (../latex/tex with --dev);
+--pdf then typesets it with latexmk into NAME.pdf.
 "
 
 check version 0 $'v1.3.0\n' "" -- "$folio" --version
@@ -63,6 +64,28 @@ expect dev-output test -f ../latex/tex/doc.tex
 expect dev-images test -d ../latex/images
 check other-second 0 "" "" -- "$folio" doc.md --DEV
 check version-second 0 "" "" -- "$folio" doc.md --version
+
+# "--pdf" anywhere after the source; with it "--dev" counts anywhere too. A
+# PATH without latexmk stops the run after the .tex is written.
+nolatex="folio: latexmk not found; to typeset PDF files install the Debian packages
+  texlive-latex-base texlive-latex-recommended texlive-latex-extra texlive-science texlive-pictures texlive-bibtex-extra biber latexmk
+"
+rm -rf latex ../latex
+check pdf-no-latexmk 1 "" "folio: wrote latex/tex/doc.tex
+$nolatex" -- env PATH=/nonexistent "$folio" doc.md --pdf
+expect pdf-tex-written test -f latex/tex/doc.tex
+check pdf-dev-after 1 "" "folio: wrote ../latex/tex/doc.tex
+$nolatex" -- env PATH=/nonexistent "$folio" doc.md --pdf --dev
+expect pdf-dev-output test -f ../latex/tex/doc.tex
+rm -rf latex ../latex
+check pdf-dev-third 1 "" "folio: wrote ../latex/tex/doc.tex
+$nolatex" -- env PATH=/nonexistent "$folio" doc.md x --pdf --dev
+expect pdf-dev-third-normal-untouched test ! -e latex
+check dev-third-without-pdf 0 "" "" -- "$folio" doc.md x --dev
+expect dev-third-ignored test -f latex/tex/doc.tex
+check pdf-other-flag 1 "" "folio: wrote latex/tex/doc.tex
+$nolatex" -- env PATH=/nonexistent "$folio" doc.md --DEV --pdf
+rm -rf ../latex
 
 mkdir -p in.dir
 printf 'x\n' > in.dir/a.b.c

@@ -177,6 +177,10 @@ TEST(Tables, PlainTableText) {
            kClose},
       // No row at all: one empty header cell.
       {"", kOpen + "|l|} \\hline\n\t\t\t\\textbf{} \\\\ \\hline\n" + kClose},
+      // "<" and ">" in cells are printed as such; in the alignment row they still mark numbers.
+      {"\nx<y|a>b\n<->|-\n1<2|3>2\n",
+       kOpen + "|S|l|} \\hline\n\t\t\t\\textbf{x\\textless{}y} & \\textbf{a\\textgreater{}b}" +
+           " \\\\ \\hline\n\t\t\t1\\textless{}2&3\\textgreater{}2 \\\\ \\hline\n" + kClose},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.body));

@@ -100,15 +100,15 @@ TEST(Inline, CitationsInTextLinesOnly) {
 
 TEST(Inline, HardLineBreakInTextLinesOnly) {
   const Case cases[] = {
-      {"end  ", "end\\newline\n  ", "end  "},
-      {"end   ", "end \\newline\n  ", "end   "},
+      {"end  ", "end\\newline  ", "end  "},
+      {"end   ", "end \\newline  ", "end   "},
       {"end ", "end ", "end "},
-      {"  ", "\\newline\n  ", "  "},
+      {"  ", "\\newline  ", "  "},
       {"a  b", "a  b", "a  b"},
       // The break is tested at the marker's position, before it is replaced.
       {"*x*  ", "\\textit{x}  ", "\\textit{x}  "},
-      {"*x  ", "\\textit{x\\newline\n  }", "\\textit{x  "},
-      {"50%  ", "50\\%\\newline\n  ", "50\\%  "},
+      {"*x  ", "\\textit{x\\newline  }", "\\textit{x  "},
+      {"50%  ", "50\\%\\newline  ", "50\\%  "},
   };
   check(std::begin(cases), std::end(cases));
 }
@@ -174,7 +174,8 @@ TEST(PageFurniture, Fixtures) {
        ""},
       // Only the escape before "&" is dropped; command words and other escapes stay.
       {"!--\ncover: default {\nauthor: A\\B <C> & D#1\n}\n--!\n",
-       "\t\\author{A\\textbackslash{}B \\textless{}C\\textgreater{} \\and D\\#1}\n\t\\maketitle\n",
+       "\t\\author{A\\textbackslash{}B \\textless{}C\\textgreater{} \\and D\\#1}\n\t\\title{}\n"
+       "\t\\maketitle\n",
        ""},
       {"!--\ncover: report {\nauthor: A#1 & B%\n}\n--!\n",
        "\t\\begin{titlepage}\n\t\t\\centering\n\t\t\\large Autores \\par\n"

@@ -1,0 +1,439 @@
+#include "pdf.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
+
+#include "gen_bib.h"
+#include "gen_latex.h"
+
+namespace Pdf {
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExecFailed = 127;
+constexpr int kSignalBase = 128;
+// TeX breaks log lines at this length (max_print_line).
+constexpr size_t kLogLineWidth = 79;
+// Lines of latexmk's output shown when no log explains its failure.
+constexpr size_t kOutputTail = 20;
+
+const char kPackages[] =
+    "texlive-latex-base texlive-latex-recommended texlive-latex-extra texlive-science "
+    "texlive-pictures texlive-bibtex-extra biber latexmk";
+
+bool readFile(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  text = s.str();
+  return true;
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+bool startsWith(const std::string& s, const char* prefix) {
+  return s.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+bool isFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string noSpaces(std::string s) { return Code::Logic::noSpacesStr(s); }
+
+// ---------------------------------------------------------------------------
+// Checks
+
+// An image named without extension is found by graphicx under these.
+bool imageExists(const std::string& path) {
+  static const char* const kExtensions[] = {".pdf", ".png", ".jpg", ".jpeg", ".mps", ".eps",
+                                            ".PDF", ".PNG", ".JPG", ".JPEG"};
+  if (isFile(path)) return true;
+  const size_t slash = path.rfind('/');
+  if (path.find('.', slash == std::string::npos ? 0 : slash + 1) != std::string::npos) return false;
+  for (const char* ext : kExtensions)
+    if (isFile(path + ext)) return true;
+  return false;
+}
+
+bool isCsvTable(const std::string& header) {
+  const std::array<std::string, 3> fields = Code::Logic::getParams(header);
+  return fields[1].find("csv") != std::string::npos || fields[2].find("csv") != std::string::npos;
+}
+
+std::set<std::string> bibliographyKeys(const std::string& block) {
+  std::set<std::string> keys;
+  for (const BibData& entry : ::Bibliography::readEntries(block)) keys.insert(entry.key);
+  return keys;
+}
+
+// The running text of a node, where citations can stand; null for other nodes.
+const std::string* citableText(const Ast::Element* e) {
+  using namespace Ast;
+  if (auto* n = dynamic_cast<const PlainText*>(e)) return &n->text;
+  if (auto* n = dynamic_cast<const Section*>(e)) return &n->text;
+  if (auto* n = dynamic_cast<const SubSection*>(e)) return &n->text;
+  if (auto* n = dynamic_cast<const SubSubSection*>(e)) return &n->text;
+  if (auto* n = dynamic_cast<const Paragraph*>(e)) return &n->text;
+  if (auto* n = dynamic_cast<const SubParagraph*>(e)) return &n->text;
+  if (auto* n = dynamic_cast<const TitleParamL2*>(e)) return &n->value;
+  if (auto* n = dynamic_cast<const DateParamL2*>(e)) return &n->value;
+  if (auto* n = dynamic_cast<const AuthorParamL2*>(e)) return &n->value;
+  if (auto* n = dynamic_cast<const InstitutionParamL2*>(e)) return &n->value;
+  if (auto* n = dynamic_cast<const SubjectParamL2*>(e)) return &n->value;
+  if (auto* n = dynamic_cast<const PlaceParamL2*>(e)) return &n->value;
+  return nullptr;
+}
+
+class Checker {
+ public:
+  Checker(const Ast::BlockElement& root, const Project& project) : project_(project) {
+    // The database file holds the entries of the last block only.
+    for (const Ast::Element* e : root.elements)
+      if (auto* bib = dynamic_cast<const Ast::Bibliography*>(e)) {
+        has_bibliography_ = true;
+        keys_ = bibliographyKeys(bib->content);
+      }
+  }
+
+  void element(const Ast::Element* e) {
+    using namespace Ast;
+    if (auto* f = dynamic_cast<const Figure*>(e)) {
+      image(f->path, f->linenum);
+    } else if (auto* g = dynamic_cast<const MultipleFigures*>(e)) {
+      const std::vector<std::string>& names = g->labels->labels;
+      // Names beyond the sub-figures are not written, so they need no file.
+      for (size_t i = 0; i < names.size() && i < g->params->params.size(); ++i)
+        image(names[i], g->linenum);
+    } else if (auto* t = dynamic_cast<const Table*>(e)) {
+      if (isCsvTable(t->params)) csv(t->content, t->linenum);
+    } else if (auto* block = dynamic_cast<const ParamsLevel1*>(e)) {
+      for (const Element* p : block->params) {
+        const ParamsLevel2* cover = nullptr;
+        if (auto* c = dynamic_cast<const DefaultCoverPage*>(p)) cover = c->params;
+        if (auto* c = dynamic_cast<const ReportCoverPage*>(p)) cover = c->params;
+        if (cover == nullptr) continue;
+        for (const Element* q : cover->params) {
+          if (auto* logo = dynamic_cast<const LogoParamL2*>(q)) image(logo->value, logo->linenum);
+          if (const std::string* text = citableText(q)) citations(*text, q->linenum);
+        }
+      }
+    } else if (const std::string* text = citableText(e)) {
+      citations(*text, e->linenum);
+    }
+  }
+
+  std::vector<Problem> problems;
+
+ private:
+  void image(const std::string& name, long line) {
+    const std::string path = project_.images_dir + "/" + noSpaces(name);
+    if (!imageExists(path)) problems.push_back({line, "image not found: " + path});
+  }
+
+  void csv(const std::string& body, long line) {
+    const std::string name = noSpaces(body);
+    const std::string path = !name.empty() && name.front() == '/' ? name
+                                                                   : project_.tex_dir + "/" + name;
+    if (!isFile(path)) problems.push_back({line, "CSV file not found: " + path});
+  }
+
+  void citations(const std::string& text, long line) {
+    static const char kCite[] = "\\cite{";
+    for (size_t at = text.find(kCite); at != std::string::npos; at = text.find(kCite, at + 1)) {
+      const size_t start = at + sizeof kCite - 1;
+      const size_t end = text.find('}', start);
+      if (end == std::string::npos) break;
+      const std::string key = text.substr(start, end - start);
+      if (keys_.count(key) != 0) continue;
+      problems.push_back({line, "unknown citation [" + key + "]: " +
+                                    (has_bibliography_ ? "no bibliography entry has this key"
+                                                       : "the document has no bibliography")});
+    }
+  }
+
+  const Project& project_;
+  bool has_bibliography_ = false;
+  std::set<std::string> keys_;
+};
+
+// ---------------------------------------------------------------------------
+// Running latexmk
+
+// The program's path through PATH, or "" when it is not there.
+std::string findProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path != nullptr ? path : "");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    if (isFile(candidate) && access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return std::string();
+}
+
+// One progress line per program latexmk starts ("Running 'pdflatex ...'").
+void showProgress(const std::string& line) {
+  static const char kRunning[] = "Running '";
+  if (startsWith(line, "Latexmk: Nothing to do for ")) {
+    std::cerr << "folio: nothing changed since latexmk's last run" << std::endl;
+    return;
+  }
+  if (!startsWith(line, kRunning)) return;
+  const size_t start = sizeof kRunning - 1;
+  const size_t end = line.find_first_of(" '", start);
+  std::cerr << "folio: running " << line.substr(start, end - start) << std::endl;
+}
+
+// Runs latexmk in the tex folder without a shell: the file name is the user's.
+// Returns its exit status, or -1 with errno set when it could not be started;
+// output gets what it printed.
+int runLatexmk(const std::string& program, const Project& project, std::string& output) {
+  // A name that starts with "-" would be read as an option.
+  const std::string file = project.tex_name.front() == '-' ? "./" + project.tex_name
+                                                           : project.tex_name;
+  std::vector<std::string> args = {"latexmk", "-pdf", "-interaction=nonstopmode",
+                                   "-halt-on-error", file};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid < 0) {
+    const int reason = errno;
+    close(fds[0]);
+    close(fds[1]);
+    errno = reason;
+    return -1;
+  }
+  if (pid == 0) {
+    dup2(fds[1], STDOUT_FILENO);
+    dup2(fds[1], STDERR_FILENO);
+    close(fds[0]);
+    close(fds[1]);
+    const int null = open("/dev/null", O_RDONLY);
+    if (null >= 0) {
+      dup2(null, STDIN_FILENO);
+      close(null);
+    }
+    if (chdir(project.tex_dir.c_str()) == 0) execv(program.c_str(), argv.data());
+    const char* reason = std::strerror(errno);
+    const ssize_t ignored = write(STDERR_FILENO, reason, std::strlen(reason));
+    (void)ignored;
+    _exit(kExecFailed);
+  }
+  close(fds[1]);
+  char buffer[4096];
+  size_t shown = 0;  // output before this offset has been looked at for progress
+  for (;;) {
+    const ssize_t n = read(fds[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    output.append(buffer, static_cast<size_t>(n));
+    for (size_t end = output.find('\n', shown); end != std::string::npos;
+         end = output.find('\n', shown)) {
+      showProgress(output.substr(shown, end - shown));
+      shown = end + 1;
+    }
+  }
+  close(fds[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  // Shells report a death by signal the same way.
+  return WIFEXITED(status) ? WEXITSTATUS(status) : kSignalBase + WTERMSIG(status);
+}
+
+// ---------------------------------------------------------------------------
+// Reporting
+
+std::string baseName(const std::string& tex_name) {
+  const size_t dot = tex_name.rfind('.');
+  return dot == std::string::npos ? tex_name : tex_name.substr(0, dot);
+}
+
+class Reporter {
+ public:
+  explicit Reporter(const Project& project) : project_(project) {
+    std::string text;
+    if (readFile(project.source, text)) source_lines_ = splitLines(text);
+  }
+
+  // "doc.md:LINE: message" and the source line; without a line when none is known.
+  void error(long line, const std::string& message) const {
+    std::cerr << project_.source << ":";
+    if (line > 0) std::cerr << line << ":";
+    std::cerr << " " << message << "\n";
+    if (line > 0 && static_cast<size_t>(line) <= source_lines_.size())
+      std::cerr << "  " << source_lines_[line - 1] << "\n";
+  }
+
+ private:
+  const Project& project_;
+  std::vector<std::string> source_lines_;
+};
+
+long lastBibliographyLine(const Ast::BlockElement& root) {
+  long line = 0;
+  for (const Ast::Element* e : root.elements)
+    if (dynamic_cast<const Ast::Bibliography*>(e) != nullptr) line = e->linenum;
+  return line;
+}
+
+// Biber names its temporary copy of the database; the user knows the block.
+std::string biberMessage(std::string message) {
+  const size_t tmp = message.find("/tmp/biber_tmp_");
+  if (tmp == std::string::npos) return "biber: " + message;
+  const size_t end = message.find(',', tmp);
+  message.replace(tmp, end == std::string::npos ? std::string::npos : end - tmp,
+                  "bibliography.bib");
+  return "biber: " + message;
+}
+
+int reportFailure(const Ast::BlockElement& root, const Project& project, int status,
+                  const std::string& output) {
+  const Reporter reporter(project);
+  const std::string base = project.tex_dir + "/" + baseName(project.tex_name);
+  std::string log;
+  std::vector<LatexError> errors;
+  if (readFile(base + ".log", log)) errors = latexErrors(log);
+  if (!errors.empty()) {
+    std::string tex;
+    readFile(project.tex_dir + "/" + project.tex_name, tex);
+    const std::vector<std::string> tex_lines = splitLines(tex);
+    for (const LatexError& e : errors) {
+      long line = 0;
+      if (e.tex_line > 0 && static_cast<size_t>(e.tex_line) <= tex_lines.size() &&
+          contextMatches(tex_lines[e.tex_line - 1], e.context))
+        line = root.sourceLine(e.tex_line);
+      reporter.error(line, e.message);
+    }
+    return kExitFailure;
+  }
+  std::string blg;
+  std::vector<std::string> biber;
+  if (readFile(base + ".blg", blg)) biber = biberErrors(blg);
+  if (!biber.empty()) {
+    for (const std::string& m : biber) reporter.error(lastBibliographyLine(root), biberMessage(m));
+    return kExitFailure;
+  }
+  const std::vector<std::string> lines = splitLines(output);
+  std::cerr << "folio: latexmk failed (exit status " << status << "); its output ends:\n";
+  const size_t first = lines.size() > kOutputTail ? lines.size() - kOutputTail : 0;
+  for (size_t i = first; i < lines.size(); ++i)
+    std::cerr << "  " << lines[i] << "\n";
+  return kExitFailure;
+}
+
+}  // namespace
+
+std::vector<Problem> checkDocument(const Ast::BlockElement& root, const Project& project) {
+  Checker checker(root, project);
+  for (const Ast::Element* e : root.elements) checker.element(e);
+  return checker.problems;
+}
+
+std::vector<LatexError> latexErrors(const std::string& log) {
+  const std::vector<std::string> lines = splitLines(log);
+  std::vector<LatexError> errors;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (!startsWith(lines[i], "! ")) continue;
+    // Consequences of the error before them, whose "l.NNN" may follow them.
+    if (startsWith(lines[i], "!  ==> Fatal error")) continue;
+    if (lines[i] == "! Emergency stop." && !errors.empty()) continue;
+    LatexError e{lines[i].substr(2), 0, ""};
+    while (lines[i].size() == kLogLineWidth && i + 1 < lines.size()) e.message += lines[++i];
+    for (size_t j = i + 1; j < lines.size(); ++j) {
+      const std::string& l = lines[j];
+      if (startsWith(l, "! ") && !startsWith(l, "!  ==>") && l != "! Emergency stop.") break;
+      if (!startsWith(l, "l.")) continue;
+      size_t end = 2;
+      while (end < l.size() && l[end] >= '0' && l[end] <= '9') ++end;
+      if (end == 2 || (end < l.size() && l[end] != ' ')) continue;
+      e.tex_line = std::strtol(l.c_str() + 2, nullptr, 10);
+      e.context = end < l.size() ? l.substr(end + 1) : std::string();
+      break;
+    }
+    errors.push_back(e);
+  }
+  return errors;
+}
+
+bool contextMatches(const std::string& tex_line, const std::string& context) {
+  std::string shown = context;
+  // TeX shows the end of the line as ^^M; other "^^" forms stand for bytes
+  // it does not print, which cannot be compared.
+  if (shown.size() >= 3 && shown.compare(shown.size() - 3, 3, "^^M") == 0)
+    shown.resize(shown.size() - 3);
+  if (shown.find("^^") != std::string::npos) return true;
+  // A long line is shown by its end only, after "...".
+  if (startsWith(shown, "...")) return tex_line.find(shown.substr(3)) != std::string::npos;
+  return startsWith(tex_line, shown.c_str());
+}
+
+std::vector<std::string> biberErrors(const std::string& blg) {
+  static const char kError[] = "ERROR - ";
+  std::vector<std::string> errors;
+  for (const std::string& line : splitLines(blg)) {
+    const size_t at = line.find(kError);
+    if (at != std::string::npos) errors.push_back(line.substr(at + sizeof kError - 1));
+  }
+  return errors;
+}
+
+int typeset(const Ast::BlockElement& root, const Project& project,
+            const std::vector<Problem>& problems) {
+  for (const Problem& p : problems)
+    std::cerr << project.source << ":" << p.line << ": " << p.message << "\n";
+  if (!problems.empty()) return kExitFailure;
+
+  const std::string latexmk = findProgram("latexmk");
+  if (latexmk.empty()) {
+    std::cerr << "folio: latexmk not found; to typeset PDF files install the Debian packages\n"
+              << "  " << kPackages << "\n";
+    return kExitFailure;
+  }
+  std::cerr << "folio: typesetting " << project.tex_dir << "/" << project.tex_name << std::endl;
+  std::string output;
+  const int status = runLatexmk(latexmk, project, output);
+  if (status == -1) {
+    std::cerr << "folio: cannot run " << latexmk << ": " << std::strerror(errno) << "\n";
+    return kExitFailure;
+  }
+  if (status == kExecFailed) {
+    std::cerr << "folio: cannot run " << latexmk << " in " << project.tex_dir << ": " << output
+              << "\n";
+    return kExitFailure;
+  }
+  const std::string pdf = project.tex_dir + "/" + baseName(project.tex_name) + ".pdf";
+  if (status != 0 || !isFile(pdf)) return reportFailure(root, project, status, output);
+  std::cout << pdf << std::endl;
+  return 0;
+}
+
+}  // namespace Pdf

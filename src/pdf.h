@@ -1,0 +1,54 @@
+#pragma once
+// From the written .tex file to a PDF: checks of the files and citations the
+// document needs, the latexmk run, and LaTeX and biber errors reported on
+// the source line that caused them.
+
+#include <string>
+#include <vector>
+
+#include "ast.h"
+
+namespace Pdf {
+
+/// Where the run's files are; paths are relative to the working directory.
+struct Project {
+  std::string source;      ///< the source path as given, for messages
+  std::string tex_dir;     ///< folder of the .tex file, where LaTeX runs
+  std::string images_dir;  ///< folder of the images
+  std::string tex_name;    ///< base name of the .tex file, e.g. "doc.tex"
+};
+
+/// Something the document names that typesetting would miss.
+struct Problem {
+  long line;            ///< source line of the element that names it
+  std::string message;  ///< what is missing
+};
+
+/// Missing images, missing CSV files and citations without a bibliography
+/// entry, in source order. Call it before generation, which edits some fields.
+std::vector<Problem> checkDocument(const Ast::BlockElement& root, const Project& project);
+
+/// One error of a LaTeX log.
+struct LatexError {
+  std::string message;  ///< the text after "! ", wrapped lines joined
+  long tex_line;        ///< the line of "l.NNN", 0 when the log names none
+  std::string context;  ///< what the log shows of that line up to the error
+};
+
+/// The errors of a LaTeX log in order; the follow-up "Emergency stop" and the
+/// final "Fatal error" lines are not errors of their own.
+std::vector<LatexError> latexErrors(const std::string& log);
+
+/// True when the context that a log shows can come from this line of the
+/// .tex file: an "l.NNN" inside a package file counts its own lines.
+bool contextMatches(const std::string& tex_line, const std::string& context);
+
+/// The messages of the "ERROR - " lines of a biber log.
+std::vector<std::string> biberErrors(const std::string& blg);
+
+/// Checks, typesets the written .tex with latexmk and reports what went wrong
+/// on standard error; prints the PDF's path on success. Returns the exit status.
+int typeset(const Ast::BlockElement& root, const Project& project,
+            const std::vector<Problem>& problems);
+
+}  // namespace Pdf

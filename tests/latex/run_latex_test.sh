@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Compiles one document with folio, typesets the result with latexmk (biber
+# included when the document has a bibliography) and checks the words of the
+# PDF against EXPECT (default: NAME.expect beside the source), one check a
+# line: a phrase that must appear; "!phrase" that must not; "=N phrase" that
+# appears exactly N times; "@font NAME" a font the PDF uses; "@images N" the
+# number of images it draws; "@no-log TEXT" a message the LaTeX log must not
+# hold. Images come from ASSETS/images, CSV files from ASSETS/data (read by
+# LaTeX as data/NAME.csv from latex/tex).
+# usage: run_latex_test.sh FOLIO SOURCE.md WORKDIR ASSETS [EXPECT]
+# Exits 77 (skipped) when latexmk is not installed.
+set -u
+folio=$1
+source=$2
+work=$3
+assets=$4
+name=$(basename "$source" .md)
+expect=$(realpath "${5:-${source%.md}.expect}")
+source=$(realpath "$source")
+assets=$(realpath "$assets")
+
+for tool in latexmk pdflatex biber pdftotext; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIPPED: $tool is not installed (apt-get install texlive-latex-extra texlive-science" \
+      "texlive-pictures texlive-bibtex-extra biber latexmk poppler-utils)"
+    exit 77
+  fi
+done
+
+fail() {
+  echo "FAIL $name: $*"
+  exit 1
+}
+
+rm -rf "$work"
+mkdir -p "$work"
+cp "$source" "$work/"
+cd "$work" || exit 1
+
+"$folio" "$name.md" >folio.out 2>folio.err || fail "folio exited with $?: $(cat folio.err)"
+[ -s folio.err ] && fail "folio wrote to standard error: $(cat folio.err)"
+cp "$assets"/images/*.png latex/images/
+mkdir -p latex/tex/data
+cp "$assets"/data/*.csv latex/tex/data/
+
+cd latex/tex || exit 1
+if ! latexmk -pdf -interaction=nonstopmode -halt-on-error "$name.tex" >latexmk.out 2>&1; then
+  echo "FAIL $name: latexmk failed"
+  grep -A6 '^!' "$name.log" 2>/dev/null | head -40
+  grep -E 'ERROR|WARN' "$name.blg" 2>/dev/null | head -20
+  tail -20 latexmk.out
+  exit 1
+fi
+# Errors that do not stop LaTeX but leave something else on the page than
+# the source asked for.
+if [ -f "$name.blg" ] && grep -q 'ERROR' "$name.blg"; then
+  grep 'ERROR' "$name.blg"
+  fail "biber reported an error"
+fi
+undefined=$(grep -E "Citation .* undefined|There were undefined references|Missing character" "$name.log")
+[ -n "$undefined" ] && fail "$undefined"
+
+# Compare words, not layout: fold white space, ligatures, typographic
+# quotes and accents set alone, and also try with line-end hyphenation undone.
+pdftotext "$name.pdf" "$name.txt" || fail "pdftotext failed"
+text=$(sed -e 's/ﬁ/fi/g; s/ﬂ/fl/g; s/ﬀ/ff/g; s/ﬃ/ffi/g; s/ﬄ/ffl/g' \
+  -e "s/[’‘]/'/g" -e 's/[“”]/"/g' -e 's/ˆ/^/g; s/˜/~/g' "$name.txt")
+flat=$(printf '%s\n' "$text" | tr -s ' \n\f\t' '    ')
+joined=$(printf '%s\n' "$text" | sed -e ':a' -e '/-$/{N;s/-\n//;ba' -e '}' | tr -s ' \n\f\t' '    ')
+
+fails=0
+miss() {
+  echo "FAIL $name: $*"
+  fails=$((fails + 1))
+}
+fonts=$(pdffonts "$name.pdf" 2>/dev/null)
+images=$(pdfimages -list "$name.pdf" 2>/dev/null | tail -n +3 | wc -l)
+while IFS= read -r phrase || [ -n "$phrase" ]; do
+  case $phrase in
+    '') ;;
+    '!'*)  # must not appear
+      [[ "$flat" == *"${phrase#!}"* ]] && miss "the PDF holds \"${phrase#!}\"" ;;
+    '='*)  # =N phrase: appears exactly N times
+      count=${phrase%% *}
+      count=${count#=}
+      phrase=${phrase#* }
+      found=$(printf '%s\n' "$flat" | grep -oF -- "$phrase" | wc -l)
+      [ "$found" = "$count" ] || miss "\"$phrase\" appears $found times, not $count" ;;
+    '@font '*)  # a font the PDF must use (emphasis shows only there)
+      grep -q -- "${phrase#@font }" <<<"$fonts" || miss "the PDF uses no font ${phrase#@font }" ;;
+    '@no-log '*)  # a message the LaTeX log must not hold
+      grep -qF -- "${phrase#@no-log }" "$name.log" && miss "the log holds \"${phrase#@no-log }\"" ;;
+    '@images '*)  # number of images drawn
+      [ "$images" = "${phrase#@images }" ] || miss "the PDF draws $images images, not ${phrase#@images }" ;;
+    *)
+      [[ "$flat" != *"$phrase"* && "$joined" != *"$phrase"* ]] && miss "the PDF lacks \"$phrase\"" ;;
+  esac
+done <"$expect"
+if [ "$fails" != 0 ]; then
+  echo "PDF text ($work/latex/tex/$name.txt):"
+  printf '%s\n' "$flat" | fold -w 100
+  exit 1
+fi
+echo "$name: typeset $(pdfinfo "$name.pdf" 2>/dev/null | awk '/^Pages:/ {print $2}') pages, words checked"

@@ -1,0 +1,287 @@
+// Source lines of nodes, the output line map, the checks before typesetting,
+// and the reading of LaTeX and biber logs.
+#include "pdf.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "test_util.h"
+
+namespace {
+
+using testing_util::parse;
+
+// "Kind:line" of every element, with the parameters of blocks and covers in
+// parentheses.
+std::string lines(const std::vector<Ast::Element*>& elements) {
+  std::string out;
+  for (const Ast::Element* e : elements) {
+    if (!out.empty()) out += " ";
+    out += std::string(e->getKindName()) + ":" + std::to_string(e->linenum);
+    if (auto* p = dynamic_cast<const Ast::ParamsLevel1*>(e)) out += "(" + lines(p->params) + ")";
+    if (auto* c = dynamic_cast<const Ast::ReportCoverPage*>(e))
+      out += "(" + lines(c->params->params) + ")";
+    if (auto* c = dynamic_cast<const Ast::DefaultCoverPage*>(e))
+      out += "(" + lines(c->params->params) + ")";
+  }
+  return out;
+}
+
+TEST(NodeLines, FirstLineOfEachElement) {
+  struct Case {
+    const char* src;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"# Title\nText\n\n---\n", "Section:1 PlainText:2 NewPage:4"},
+      // A heading marker at the end of a line takes the next line as its text.
+      {"# \nTitle\nText\n", "Section:1 PlainText:3"},
+      {"Intro\n![Cap]{\na|b\n-|-\n1|2\n}\nAfter\n", "PlainText:1 Table:2 PlainText:7"},
+      {"![Cap,\nh](a.png)\n![{Two}: A; B](\na.png, b.png)\nEnd\n",
+       "Figure:1 MultipleFigures:3 PlainText:5"},
+      {"[unordered-list]{\none\ntwo\n}\nText\n", "List:1 PlainText:5"},
+      {"```bib\n[k]: book {\ntitle: T\n}\nbib```\n# After\n", "Bibliography:1 Section:6"},
+      // The numbering style is reduced only once the next keyword has been read.
+      {"!--\nclass: book\npagenumbering: roman\ntoc: yes\n--!\n",
+       "ParamsLevel1:2(LatexClass:2 PageNumbering:3 ToC:4)"},
+      {"!--\npagenumbering: arabic {\nset: 3\n}\nnumbered: yes\n--!\n",
+       "ParamsLevel1:2(PageNumberingAsSet:2 Numbered:5)"},
+      {"Text\n!--\ncover: report {\ntitle: T\nlogo: x.png\n}\n--!\n",
+       "PlainText:1 ParamsLevel1:3(ReportCoverPage:3(TitleParamL2:4 LogoParamL2:5))"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.src);
+    EXPECT_EQ(c.want, lines(parse(c.src)->elements));
+  }
+}
+
+// The source line of each output line, from line 1 on.
+std::vector<long> sourceLines(const std::string& src) {
+  Ast::BlockElement* root = parse(src);
+  const std::string doc = root->genLatex();
+  std::vector<long> out;
+  long n = 1;
+  for (char c : doc) n += c == '\n';
+  for (long i = 1; i <= n; ++i) out.push_back(root->sourceLine(i));
+  return out;
+}
+
+TEST(LineMap, OutputLinesToSourceLines) {
+  // \documentclass{book}, empty, \begin{document}, \tableofcontents, empty,
+  // \section*{Intro}, Text one., \newpage, \end{document}. The empty line in
+  // front of the heading stays with the text before it.
+  EXPECT_EQ((std::vector<long>{2, 2, 0, 3, 3, 5, 6, 7, 0}),
+            sourceLines("!--\nclass: book\ntoc: yes\n--!\n# Intro\nText one.\n---\n"));
+  // Default class, a package line: neither was written by an element.
+  EXPECT_EQ((std::vector<long>{0, 0, 0, 0, 0, 0, 1, 3, 3, 3, 0}),
+            sourceLines("# A\n!--\ntoc: custom {\nspacing: double\n}\n--!\n"));
+}
+
+TEST(LineMap, CoverParametersByTheirOwnLines) {
+  // \begin{titlepage}, \centering; title and \vfill; the logo; \end{titlepage}.
+  EXPECT_EQ((std::vector<long>{0, 0, 0, 0, 0, 2, 2, 3, 3, 4, 2, 0}),
+            sourceLines("!--\ncover: report {\ntitle: T\nlogo: x.png\n}\n--!\n"));
+  // \title, \author, then \maketitle, which only the cover wrote.
+  EXPECT_EQ((std::vector<long>{0, 0, 0, 3, 4, 2, 0}),
+            sourceLines("!--\ncover: default {\ntitle: T\nauthor: A\n}\n--!\n"));
+}
+
+TEST(LineMap, LastClassParameterNamesTheClassLine) {
+  EXPECT_EQ(3, sourceLines("!--\nclass: book\nclass: article\n--!\nx\n")[0]);
+}
+
+// ---------------------------------------------------------------------------
+
+class CheckDocument : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = ::testing::TempDir() + "folio_pdf_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(tmpl.data()));
+    dir_ = tmpl;
+    project_ = {"doc.md", dir_ + "/tex", dir_ + "/images", "doc.tex"};
+    mkdir(project_.tex_dir.c_str(), 0700);
+    mkdir(project_.images_dir.c_str(), 0700);
+    touch(project_.images_dir + "/a.png");
+    touch(project_.images_dir + "/b.pdf");
+    touch(project_.tex_dir + "/data.csv");
+    mkdir((project_.images_dir + "/dir.png").c_str(), 0700);
+  }
+
+  static void touch(const std::string& path) { std::ofstream(path) << "x"; }
+
+  // "line: message" per problem, "; " between them.
+  std::string problems(const std::string& src) {
+    std::string out;
+    for (const Pdf::Problem& p : Pdf::checkDocument(*parse(src), project_)) {
+      if (!out.empty()) out += "; ";
+      out += std::to_string(p.line) + ": " + p.message;
+    }
+    // Paths below the scratch folder read as "/...".
+    for (size_t at = out.find(dir_); at != std::string::npos; at = out.find(dir_))
+      out.replace(at, dir_.size(), "");
+    return out;
+  }
+
+  std::string dir_;
+  Pdf::Project project_;
+};
+
+TEST_F(CheckDocument, ImagesAndCsvFiles) {
+  struct Case {
+    const char* src;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"![Cap](a.png)\n", ""},
+      {"Text\n![Cap](\n  a .png)\n", ""},
+      {"![Cap](b)\n", ""},  // graphicx finds b.pdf
+      {"x\n![Cap](c.png)\n", "2: image not found: /images/c.png"},
+      {"![Cap](dir.png)\n", "1: image not found: /images/dir.png"},
+      {"![{Both}: L; R](a.png, nope.png)\n", "1: image not found: /images/nope.png"},
+      // A name without a sub-figure is not written.
+      {"![{One}: L](a.png, nope.png)\n", ""},
+      {"!--\ncover: default {\ntitle: T\nlogo: gone.png\n}\n--!\n",
+       "4: image not found: /images/gone.png"},
+      {"![Cap;;csv]{\n data.csv \n}\n", ""},
+      {"# T\n![Cap;style1-red;csv]{\nmissing.csv\n}\n", "2: CSV file not found: /tex/missing.csv"},
+      {"![Cap csv]{\na|b\n-|-\n}\n", ""},  // the caption field does not count
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.src);
+    EXPECT_EQ(c.want, problems(c.src));
+  }
+}
+
+TEST_F(CheckDocument, Citations) {
+  const std::string bib = "```bib\n[ 1 ]: book {\ntitle: T\n}\n[b2]: book {\ntitle: U\n}\nbib```\n";
+  struct Case {
+    std::string src;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"See [1].\n" + bib, ""},
+      {"See [1] and [2], [].\n" + bib,
+       "1: unknown citation [2]: no bibliography entry has this key; "
+       "1: unknown citation []: no bibliography entry has this key"},
+      {"## On [3]\n" + bib, "1: unknown citation [3]: no bibliography entry has this key"},
+      {"!--\ncover: report {\ntitle: After [4]\n}\n--!\n" + bib,
+       "3: unknown citation [4]: no bibliography entry has this key"},
+      {"See [1].\n", "1: unknown citation [1]: the document has no bibliography"},
+      // The database holds the last block's entries only.
+      {"See [1].\n" + bib + "```bib\n[9]: book {\ntitle: V\n}\nbib```\n",
+       "1: unknown citation [1]: no bibliography entry has this key"},
+      // List bodies have no citations.
+      {"[unordered-list]{\n- see [5]\n}\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.src);
+    EXPECT_EQ(c.want, problems(c.src));
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+// Excerpts of real logs of pdflatex.
+const char kMissingClassLog[] =
+    "(./doc.tex\n"
+    "LaTeX2e <2022-11-01> patch level 1\n"
+    "\n"
+    "! LaTeX Error: File `nosuchclass.cls' not found.\n"
+    "\n"
+    "Type X to quit or <RETURN> to proceed,\n"
+    "or enter new name. (Default extension: cls)\n"
+    "\n"
+    "Enter file name: \n"
+    "! Emergency stop.\n"
+    "<read *> \n"
+    "         \n"
+    "l.2 ^^M\n"
+    "        \n"
+    "Here is how much of TeX's memory you used:\n"
+    "\n"
+    "!  ==> Fatal error occurred, no output PDF file produced!\n";
+
+const char kWrappedLog[] =
+    "! Package pdftex.def Error: File `../images/x.png' not found: using draft setti\n"
+    "ng.\n"
+    "\n"
+    "See the pdftex.def package documentation for explanation.\n"
+    "Type  H <return>  for immediate help.\n"
+    " ...                                              \n"
+    "                                                  \n"
+    "l.10 ...ncludegraphics[width=foo]{../images/x.png}\n"
+    "                                                   \n";
+
+const char kTwoErrorsLog[] =
+    "! Undefined control sequence.\n"
+    "l.6 \thi \\foo\n"
+    "             there \n"
+    "! Missing number, treated as zero.\n"
+    "<to be read again> \n"
+    "                   f\n"
+    "! Another one.\n"
+    "l.9 x\n";
+
+std::string describe(const std::vector<Pdf::LatexError>& errors) {
+  std::string out;
+  for (const Pdf::LatexError& e : errors)
+    out += e.message + " @" + std::to_string(e.tex_line) + " [" + e.context + "]\n";
+  return out;
+}
+
+TEST(LatexLog, Errors) {
+  EXPECT_EQ("LaTeX Error: File `nosuchclass.cls' not found. @2 [^^M]\n",
+            describe(Pdf::latexErrors(kMissingClassLog)));
+  EXPECT_EQ(
+      "Package pdftex.def Error: File `../images/x.png' not found: using draft setting. @10 "
+      "[...ncludegraphics[width=foo]{../images/x.png}]\n",
+      describe(Pdf::latexErrors(kWrappedLog)));
+  // An error without "l.NNN" before the next error has no line.
+  EXPECT_EQ(
+      "Undefined control sequence. @6 [\thi \\foo]\n"
+      "Missing number, treated as zero. @0 []\n"
+      "Another one. @9 [x]\n",
+      describe(Pdf::latexErrors(kTwoErrorsLog)));
+  EXPECT_EQ("Emergency stop. @0 []\n",
+            describe(Pdf::latexErrors("! Emergency stop.\n*** (job aborted)\n")));
+  EXPECT_EQ("", describe(Pdf::latexErrors("This is pdfTeX\nOutput written on doc.pdf\n")));
+}
+
+TEST(LatexLog, ContextMatchesTheTexLine) {
+  struct Case {
+    const char* line;
+    const char* context;
+    bool want;
+  };
+  const Case cases[] = {
+      {"\thi \\foo there", "\thi \\foo", true},
+      {"\t\t\\includegraphics[width=foo]{../images/x.png}",
+       "...ncludegraphics[width=foo]{../images/x.png}", true},
+      {"", "^^M", true},
+      {"\\documentclass{x}", "^^M", true},
+      {"\\def\\x{1}", "\\def\\y", false},  // a line of some package file
+      {"short", "...not in it", false},
+      {"\x01 x", "^^A x", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.context);
+    EXPECT_EQ(c.want, Pdf::contextMatches(c.line, c.context));
+  }
+}
+
+TEST(BiberLog, Errors) {
+  const char blg[] =
+      "[0] Config.pm:306> INFO - This is Biber 2.18\n"
+      "[184] Utils.pm:399> ERROR - BibTeX subsystem: /tmp/biber_tmp_Cu3W/f4d0.utf8, line 12, "
+      "syntax error: at end of input\n"
+      "[184] Biber.pm:130> WARN - possible runaway string\n"
+      "[184] Biber.pm:135> INFO - ERRORS: 1\n";
+  EXPECT_EQ(std::vector<std::string>{"BibTeX subsystem: /tmp/biber_tmp_Cu3W/f4d0.utf8, line 12, "
+                                     "syntax error: at end of input"},
+            Pdf::biberErrors(blg));
+}
+
+}  // namespace
