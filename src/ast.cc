@@ -196,6 +196,7 @@ std::string BlockElement::genLatex() {
   const std::string default_class = Code::documentClass();
   const std::string begin = Code::beginDocument();
   std::vector<OutputSpan> body;  // lines counted from 1 at the start of the body
+  body.reserve(elements.size());  // about one span each: no regrowth for long documents
   long body_line = 1;
   for (Element* e : elements) {
     const std::string text = e->genLatex();
@@ -215,6 +216,7 @@ std::string BlockElement::genLatex() {
   const std::string& head = latexclass_exist ? headcode : default_class;
 
   line_map.clear();
+  line_map.reserve(body.size() + 3);
   line_map.push_back({1, latexclass_exist ? class_source_line : 0});
   const long head_lines = countLines(head);
   line_map.push_back({1 + head_lines, 0});
