@@ -12,6 +12,8 @@ command -v flex >/dev/null || need+=(flex)
 command -v bison >/dev/null || need+=(bison)
 [ -f /usr/include/FlexLexer.h ] || need+=(libfl-dev)
 [ -d /usr/src/googletest ] || [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+# More tools, named COMMAND=PACKAGE on the command line (bench/run.sh uses it).
+for tool in "$@"; do command -v "${tool%%=*}" >/dev/null || need+=("${tool#*=}"); done
 if [ "${#need[@]}" -gt 0 ]; then
   sudo=""
   [ "$(id -u)" = 0 ] || sudo=sudo

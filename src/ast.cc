@@ -196,6 +196,7 @@ std::string BlockElement::genLatex() {
   const std::string default_class = Code::documentClass();
   const std::string begin = Code::beginDocument();
   std::vector<OutputSpan> body;  // lines counted from 1 at the start of the body
+  body.reserve(elements.size());  // about one span each: no regrowth for long documents
   long body_line = 1;
   for (Element* e : elements) {
     const std::string text = e->genLatex();
@@ -215,6 +216,7 @@ std::string BlockElement::genLatex() {
   const std::string& head = latexclass_exist ? headcode : default_class;
 
   line_map.clear();
+  line_map.reserve(body.size() + 3);
   line_map.push_back({1, latexclass_exist ? class_source_line : 0});
   const long head_lines = countLines(head);
   line_map.push_back({1 + head_lines, 0});
@@ -224,8 +226,11 @@ std::string BlockElement::genLatex() {
     line_map.push_back({body_start + s.first_line - 1, s.source_line});
   line_map.push_back({body_start + body_line - 1, 0});
 
-  code = head + packages + snippets + begin + code;
-  return code;
+  // The head is known only now: move the body up inside its own buffer
+  // rather than build the document a second time.
+  code.insert(0, head + packages + snippets + begin);
+  // The driver is the only caller and takes the document: no second copy.
+  return std::move(code);
 }
 
 long BlockElement::sourceLine(long n) const {
@@ -427,8 +432,18 @@ std::string MultipleFigures::genLatex() {
 // ---------------------------------------------------------------------------
 // Tables
 
+namespace {
+// The accumulator is empty here: take the block's text over instead of copying it.
+void appendBlock(std::string& code, std::string text) {
+  if (code.empty())
+    code.swap(text);
+  else
+    code += text;
+}
+}  // namespace
+
 std::string Table::genLatex() {
-  code += Code::table(params, content);
+  appendBlock(code, Code::table(params, std::move(content)));
   if (use_siunitx) {
     package.add(SIUNITX);
     preamble.store(SISETUP, "\\sisetup{\n\tround-mode = places,\n\tround-precision = 2\n}\n\n");
@@ -438,14 +453,14 @@ std::string Table::genLatex() {
   if (use_xcolor) package.add(XCOLOR);
   if (use_colortbl) package.add(COLORTBL);
   if (use_pgfplotstable) package.add(PGFPLOTSTABLE);
-  return code;
+  return std::move(code);  // a block can be most of the document: no copy
 }
 
 // ---------------------------------------------------------------------------
 // Lists
 
 std::string List::genLatex() {
-  code += Code::list(params, content);
+  appendBlock(code, Code::list(params, std::move(content)));
   if (use_enumitem) package.add(ENUMITEM);
   if (use_amssymb) package.add(AMSSYMB);
   if (use_pifont) package.add(PIFONT);
@@ -461,7 +476,7 @@ std::string List::genLatex() {
                    "\n\n");
     preamble.add(TODOLIST);
   }
-  return code;
+  return std::move(code);  // a block can be most of the document: no copy
 }
 
 // ---------------------------------------------------------------------------
@@ -474,7 +489,7 @@ std::string Bibliography::genLatex() {
     preamble.add(BIBLATEX);
     is_bibliography = true;
   }
-  Code::bibliography(content);
+  Code::bibliography(std::move(content));  // the database takes the block over
   return code;
 }
 

@@ -31,8 +31,9 @@ std::string BibData::getBibCode() const {
   return out + "}\n\n";
 }
 
-Bibliography::Bibliography(const std::string& block) : text(block) {
+Bibliography::Bibliography(std::string block) : text(std::move(block)) {
   getBibData();
+  std::string().swap(text);  // the entries hold it now
   folder = dev_mode ? "../latex/bib" : "latex/bib";
   mkdir(folder.c_str(), kFolderMode);  // an existing folder is fine; a failure shows at writing
   genBib();
@@ -95,6 +96,7 @@ std::vector<std::string> Bibliography::getBibValues(const std::string& body) con
 
 std::vector<BibField> Bibliography::getInfoValues(const std::vector<std::string>& lines) const {
   std::vector<BibField> fields;
+  fields.reserve(lines.size());
   for (const std::string& line : lines) {
     size_t start = 0;
     while (start < line.size() && line[start] == ':') ++start;
@@ -123,11 +125,15 @@ std::string Bibliography::getCode() const {
 void Bibliography::genBib() {
   const std::string path = folder + "/bibliography.bib";
   const std::string tmp = path + ".tmp";
-  const std::string code = getCode();
   bool written = false;
   std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
   if (out) {
-    out.write(code.data(), static_cast<std::streamsize>(code.size()));
+    // Entry by entry: the database can be as large as the document, and the
+    // entries already hold it once.
+    for (const BibData& entry : entries) {
+      const std::string code = entry.getBibCode();
+      out.write(code.data(), static_cast<std::streamsize>(code.size()));
+    }
     out.close();
     written = !out.fail();
   }
@@ -139,6 +145,6 @@ void Bibliography::genBib() {
 
 namespace Code {
 
-void bibliography(const std::string& text) { Bibliography bibliography(text); }
+void bibliography(std::string text) { Bibliography bibliography(std::move(text)); }
 
 }  // namespace Code

@@ -30,7 +30,7 @@ class BibData {
 /// constructor.
 class Bibliography {
  public:
-  explicit Bibliography(const std::string& block);
+  explicit Bibliography(std::string block);
   /// The entries of a block, read without writing any file.
   static std::vector<BibData> readEntries(const std::string& block);
   /// Reads the entries of the block text.

@@ -164,7 +164,9 @@ std::string multipleFigureEnvironment(const std::vector<std::string>& params, st
 
 // Blocks whose generators live in their own modules.
 std::string table(std::string& header, std::string& body);  // gen_table
-std::string list(const std::string& header, const std::string& body);  // gen_list
-void bibliography(const std::string& text);  // gen_bib
+// The same for a body that nothing reads afterwards: a pipe table takes it over.
+std::string table(std::string& header, std::string&& body);  // gen_table
+std::string list(const std::string& header, std::string body);  // gen_list
+void bibliography(std::string text);  // gen_bib
 
 }  // namespace Code

@@ -1,5 +1,6 @@
 #include "gen_list.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "gen_latex.h"
@@ -51,6 +52,16 @@ long long labelValue(const std::string& label) {
   return negative ? -value : value;
 }
 
+// An empty string with room for the entries and their commands, so that a long
+// list is written once instead of regrown; unused room is never touched.
+std::string roomFor(const std::vector<std::string>& items) {
+  size_t size = 4096;
+  for (const std::string& line : items) size += line.size() + 32;
+  std::string out;
+  out.reserve(size);
+  return out;
+}
+
 const char* nestedEnv(int level) { return level < kEnumerateLevels ? "enumerate" : "itemize"; }
 
 }  // namespace
@@ -58,11 +69,13 @@ const char* nestedEnv(int level) { return level < kEnumerateLevels ? "enumerate"
 // ---------------------------------------------------------------------------
 // List
 
-List::List(const ListHeader& header, const std::string& body) : headerFields(header), text(body) {
+List::List(const ListHeader& header, std::string body)
+    : headerFields(header), text(std::move(body)) {
   if (!headerFields[1].empty()) use_enumitem = true;
 }
 
 void List::fillItemsVector() {
+  items.reserve(items.size() + std::count(text.begin(), text.end(), '\n') + 1);
   size_t start = 0;
   for (size_t nl = text.find('\n'); nl != std::string::npos; nl = text.find('\n', start)) {
     if (nl > start) items.push_back(text.substr(start, nl - start));
@@ -72,6 +85,7 @@ void List::fillItemsVector() {
   // the indentation before it, but an entry there is kept.
   std::string last = text.substr(start);
   if (hasText(last)) items.push_back(std::move(last));
+  std::string().swap(text);  // the items hold it now
 }
 
 std::string List::getParams() {
@@ -95,7 +109,8 @@ std::string List::trim(const std::string& s) const { return Code::Logic::trim(s)
 // ---------------------------------------------------------------------------
 // Ordered list
 
-OrderedList::OrderedList(const ListHeader& header, const std::string& body) : List(header, body) {
+OrderedList::OrderedList(const ListHeader& header, std::string body)
+    : List(header, std::move(body)) {
   setBegin(getParams());
   setEnd();
 }
@@ -119,7 +134,7 @@ std::string OrderedList::getParamCode(const std::string& param) {
 }
 
 std::string OrderedList::generateItems() {
-  std::string out;
+  std::string out = roomFor(items);
   for (const std::string& line : items) {
     const Labelled cut = splitAtMarker(line, isDotOrDash);
     const long long value = labelValue(cut.label);
@@ -138,8 +153,8 @@ std::string OrderedList::generateItems() {
 // ---------------------------------------------------------------------------
 // Unordered list
 
-UnorderedList::UnorderedList(const ListHeader& header, const std::string& body)
-    : List(header, body) {
+UnorderedList::UnorderedList(const ListHeader& header, std::string body)
+    : List(header, std::move(body)) {
   setBegin(getParams());
   setEnd();
 }
@@ -166,7 +181,7 @@ std::string UnorderedList::getParamCode(const std::string& param) {
 }
 
 std::string UnorderedList::generateItems() {
-  std::string out;
+  std::string out = roomFor(items);
   for (const std::string& line : items) {
     const std::string t = trim(line);
     const bool entry = t.size() >= 2 && (t[0] == '-' || t[0] == '+' || t[0] == '*') && t[1] == ' ';
@@ -178,8 +193,8 @@ std::string UnorderedList::generateItems() {
 // ---------------------------------------------------------------------------
 // Description list
 
-DescriptionList::DescriptionList(const ListHeader& header, const std::string& body)
-    : List(header, body) {
+DescriptionList::DescriptionList(const ListHeader& header, std::string body)
+    : List(header, std::move(body)) {
   setBegin(getParams());
   setEnd();
 }
@@ -199,7 +214,7 @@ std::string DescriptionList::getParamCode(const std::string& param) {
 }
 
 std::string DescriptionList::generateItems() {
-  std::string out;
+  std::string out = roomFor(items);
   for (const std::string& line : items) {
     if (!hasText(line)) continue;  // a line of blanks is an empty line
     // Without a "." or "-" the whole line is the term, with no description.
@@ -212,7 +227,8 @@ std::string DescriptionList::generateItems() {
 // ---------------------------------------------------------------------------
 // To-do list
 
-ToDoList::ToDoList(const ListHeader& header, const std::string& body) : List(header, body) {
+ToDoList::ToDoList(const ListHeader& header, std::string body)
+    : List(header, std::move(body)) {
   use_enumitem = true;
   use_amssymb = true;
   use_pifont = true;
@@ -232,7 +248,7 @@ std::string ToDoList::getContent() { return entryLines(); }
 std::string ToDoList::getParamCode(const std::string&) { return std::string(); }
 
 std::string ToDoList::generateItems() {
-  std::string out;
+  std::string out = roomFor(items);
   for (const std::string& line : items) {
     const std::string t = trim(line);
     const char mark = t.size() >= 2 && t[1] == ' ' ? t[0] : '\0';
@@ -251,7 +267,8 @@ std::string ToDoList::generateItems() {
 // ---------------------------------------------------------------------------
 // Nested list
 
-NestedList::NestedList(const ListHeader& header, const std::string& body) : List(header, body) {
+NestedList::NestedList(const ListHeader& header, std::string body)
+    : List(header, std::move(body)) {
   for (int k = 0; k <= kLevels; ++k) tabs[k] = std::string(k + 1, '\t');
 }
 
@@ -273,7 +290,7 @@ std::string NestedList::getContent() {
 std::string NestedList::getParamCode(const std::string&) { return std::string(); }
 
 std::string NestedList::generateItems() {
-  std::string out;
+  std::string out = roomFor(items);
   for (size_t i = 0; i < levels.size(); ++i) {
     const int e = levels[i];
     // Indentation that is no level, and blank lines, produce nothing.
@@ -314,14 +331,15 @@ std::string NestedList::getItem(const std::string& line, int depth) {
 
 namespace Code {
 
-std::string list(const std::string& header, const std::string& body) {
+// The list takes the body over: it can be most of the document.
+std::string list(const std::string& header, std::string body) {
   const ListHeader fields = Logic::getParams(header);
   const std::string kind = Logic::trim(fields[0]);
-  if (kind == "unordered-list") return UnorderedList(fields, body).getCode();
-  if (kind == "ordered-list") return OrderedList(fields, body).getCode();
-  if (kind == "nested-list") return NestedList(fields, body).getCode();
-  if (kind == "description-list") return DescriptionList(fields, body).getCode();
-  if (kind == "todo-list") return ToDoList(fields, body).getCode();
+  if (kind == "unordered-list") return UnorderedList(fields, std::move(body)).getCode();
+  if (kind == "ordered-list") return OrderedList(fields, std::move(body)).getCode();
+  if (kind == "nested-list") return NestedList(fields, std::move(body)).getCode();
+  if (kind == "description-list") return DescriptionList(fields, std::move(body)).getCode();
+  if (kind == "todo-list") return ToDoList(fields, std::move(body)).getCode();
   return std::string();
 }
 

@@ -12,7 +12,7 @@ using ListHeader = std::array<std::string, 3>;
 /// are never deleted through a base pointer, hence the protected destructor.
 class List {
  public:
-  List(const ListHeader& header, const std::string& body);
+  List(const ListHeader& header, std::string body);
   /// The whole LaTeX text of the list.
   virtual std::string getCode() = 0;
   /// The text between the opening and the closing of the environment.
@@ -45,7 +45,7 @@ class List {
 
 class OrderedList final : public List {
  public:
-  OrderedList(const ListHeader& header, const std::string& body);
+  OrderedList(const ListHeader& header, std::string body);
   std::string getCode() override;
   std::string getContent() override;
   std::string generateItems() override;
@@ -56,7 +56,7 @@ class OrderedList final : public List {
 
 class UnorderedList final : public List {
  public:
-  UnorderedList(const ListHeader& header, const std::string& body);
+  UnorderedList(const ListHeader& header, std::string body);
   std::string getCode() override;
   std::string getContent() override;
   std::string generateItems() override;
@@ -67,7 +67,7 @@ class UnorderedList final : public List {
 
 class DescriptionList final : public List {
  public:
-  DescriptionList(const ListHeader& header, const std::string& body);
+  DescriptionList(const ListHeader& header, std::string body);
   std::string getCode() override;
   std::string getContent() override;
   std::string generateItems() override;
@@ -79,7 +79,7 @@ class DescriptionList final : public List {
 /// Check boxes: an itemize holding the todolist environment of the preamble.
 class ToDoList final : public List {
  public:
-  ToDoList(const ListHeader& header, const std::string& body);
+  ToDoList(const ListHeader& header, std::string body);
   std::string getCode() override;
   std::string getContent() override;
   std::string generateItems() override;
@@ -94,7 +94,7 @@ class NestedList final : public List {
  public:
   static constexpr int kLevels = 6;
 
-  NestedList(const ListHeader& header, const std::string& body);
+  NestedList(const ListHeader& header, std::string body);
   std::string getCode() override;
   std::string getContent() override;
   std::string generateItems() override;

@@ -60,7 +60,11 @@ std::string columnSpec(const std::vector<std::string>& cells, bool boxed) {
 // The data rows, each ended by ending(i, n) for row i of n.
 template <typename Ending>
 std::string rowLines(const std::vector<std::string>& rows, Ending ending) {
+  // Room for the endings and for the head that is put in front afterwards.
+  size_t size = 4096;
+  for (const std::string& row : rows) size += row.size() + 48;
   std::string out;
+  out.reserve(size);
   for (size_t i = 0; i < rows.size(); ++i)
     out += "\t\t\t" + ampersands(rows[i]) + ending(i, rows.size());
   return out;
@@ -92,6 +96,7 @@ std::string getColorTable(const std::string& style) {
 
 std::vector<std::string> splitRows(const std::string& body) {
   std::vector<std::string> rows;
+  rows.reserve(std::count(body.begin(), body.end(), '\n') + 1);
   size_t start = 0;
   for (;;) {
     const size_t feed = body.find('\n', start);
@@ -124,7 +129,7 @@ char columnKind(const std::string& cell) {
 // ---------------------------------------------------------------------------
 // Plain pipe table
 
-Table::Table(const std::string& body, const std::string& caption_text) : text(body) {
+Table::Table(std::string body, const std::string& caption_text) : text(std::move(body)) {
   setBegin();
   setCentering();
   setCaption(caption_text);
@@ -138,8 +143,10 @@ void Table::setEnd() { end = kEnd; }
 
 std::string Table::getCode() { return wrap(getContent()); }
 
-std::string Table::wrap(const std::string& content) const {
-  return begin + centering + content + caption + end;
+// The tabular can be most of the document: it gets the float around it in place.
+std::string Table::wrap(std::string content) const {
+  content.insert(0, begin + centering);
+  return std::move(content.append(caption).append(end));
 }
 
 std::string Table::getContent() {
@@ -150,7 +157,7 @@ std::string Table::getContent() {
 
 void Table::fillRowsVector() {
   rows = Code::Tables::splitRows(text);
-  text.clear();
+  std::string().swap(text);  // the rows hold it now
 }
 
 std::string Table::getHeader(const std::string& row) const {
@@ -200,8 +207,8 @@ std::string Table::openTabular(bool boxed, const std::string& head, const std::s
 // ---------------------------------------------------------------------------
 // Styled pipe tables
 
-TableStyle1::TableStyle1(const std::string& body, const std::string& caption_text)
-    : Table(body, caption_text) {
+TableStyle1::TableStyle1(std::string body, const std::string& caption_text)
+    : Table(std::move(body), caption_text) {
   use_booktabs = true;
 }
 
@@ -220,9 +227,9 @@ std::string TableStyle1::getRows() {
   return rowLines(rows, [](size_t, size_t) { return " \\\\ \n"; });
 }
 
-TableStyle1Colored::TableStyle1Colored(const std::string& body, const std::string& caption_text,
+TableStyle1Colored::TableStyle1Colored(std::string body, const std::string& caption_text,
                                        const std::string& color_name)
-    : TableStyle1(body, caption_text), color(color_name) {
+    : TableStyle1(std::move(body), caption_text), color(color_name) {
   use_xcolor = true;
   use_colortbl = true;
 }
@@ -243,8 +250,8 @@ std::string TableStyle1Colored::getRows() {
   });
 }
 
-TableStyle2::TableStyle2(const std::string& body, const std::string& caption_text)
-    : TableStyle1(body, caption_text) {}
+TableStyle2::TableStyle2(std::string body, const std::string& caption_text)
+    : TableStyle1(std::move(body), caption_text) {}
 
 std::string TableStyle2::getCode() { return wrap(getContent()); }
 
@@ -258,9 +265,9 @@ std::string TableStyle2::getRows() {
                   [](size_t i, size_t n) { return i + 2 == n ? " \\\\ \\midrule\n" : " \\\\ \n"; });
 }
 
-TableStyle2Colored::TableStyle2Colored(const std::string& body, const std::string& caption_text,
+TableStyle2Colored::TableStyle2Colored(std::string body, const std::string& caption_text,
                                        const std::string& color_name)
-    : TableStyle1Colored(body, caption_text, color_name), color(color_name) {}
+    : TableStyle1Colored(std::move(body), caption_text, color_name), color(color_name) {}
 
 std::string TableStyle2Colored::getCode() { return wrap(getContent()); }
 
@@ -383,16 +390,19 @@ namespace {
 
 // The colour decides between the plain and the shaded class of one style.
 template <typename Plain, typename Shaded>
-std::string styled(const std::string& body, const std::string& caption, const std::string& color) {
-  if (color == kUndefinedColor) return Plain(body, caption).getCode();
-  return Shaded(body, caption, color).getCode();
+std::string styled(std::string body, const std::string& caption, const std::string& color) {
+  if (color == kUndefinedColor) return Plain(std::move(body), caption).getCode();
+  return Shaded(std::move(body), caption, color).getCode();
 }
 
 }  // namespace
 
 namespace Code {
 
-std::string table(std::string& header, std::string& body) {
+namespace {
+
+// take: a pipe table takes the body over instead of copying it.
+std::string dispatch(std::string& header, std::string& body, bool take) {
   const std::array<std::string, 3> fields = Logic::getParams(header);
   const std::string& caption = fields[0];
   const std::string& style = fields[1];
@@ -407,9 +417,16 @@ std::string table(std::string& header, std::string& body) {
     if (style2) return styled<TableCSVStyle2, TableCSVStyle2Colored>(body, caption, color);
     return TableCSV(body, caption).getCode();
   }
-  if (style1) return styled<TableStyle1, TableStyle1Colored>(body, caption, color);
-  if (style2) return styled<TableStyle2, TableStyle2Colored>(body, caption, color);
-  return Table(body, caption).getCode();
+  std::string rows = take ? std::move(body) : body;
+  if (style1) return styled<TableStyle1, TableStyle1Colored>(std::move(rows), caption, color);
+  if (style2) return styled<TableStyle2, TableStyle2Colored>(std::move(rows), caption, color);
+  return Table(std::move(rows), caption).getCode();
 }
+
+}  // namespace
+
+std::string table(std::string& header, std::string& body) { return dispatch(header, body, false); }
+
+std::string table(std::string& header, std::string&& body) { return dispatch(header, body, true); }
 
 }  // namespace Code

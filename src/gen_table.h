@@ -24,7 +24,7 @@ char columnKind(const std::string& cell);
 /// A plain pipe table: boxed cells with \hline between rows.
 class Table {
  public:
-  Table(const std::string& body, const std::string& caption_text);
+  Table(std::string body, const std::string& caption_text);
   std::string getBegin() const { return begin; }
   std::string getCentering() const { return centering; }
   std::string getCaption() const { return caption; }
@@ -53,7 +53,7 @@ class Table {
   /// vertical bars), head, header cells, header_end. Leaves the data rows in rows.
   std::string openTabular(bool boxed, const std::string& head, const std::string& header_end);
   /// The float around a tabular.
-  std::string wrap(const std::string& content) const;
+  std::string wrap(std::string content) const;
 
   std::vector<std::string> rows;
   std::string begin;
@@ -66,7 +66,7 @@ class Table {
 /// booktabs rules above and below the header and below the last row.
 class TableStyle1 : public Table {
  public:
-  TableStyle1(const std::string& body, const std::string& caption_text);
+  TableStyle1(std::string body, const std::string& caption_text);
   std::string getCode();
   std::string getContent();
   /// One letter per column, no vertical bars, e.g. "lcr".
@@ -77,7 +77,7 @@ class TableStyle1 : public Table {
 /// Style 1 with the data rows shaded alternately.
 class TableStyle1Colored : public TableStyle1 {
  public:
-  TableStyle1Colored(const std::string& body, const std::string& caption_text,
+  TableStyle1Colored(std::string body, const std::string& caption_text,
                      const std::string& color_name);
   std::string getCode();
   std::string getContent();
@@ -90,7 +90,7 @@ class TableStyle1Colored : public TableStyle1 {
 /// Style 1 with a rule above the last data row, for a summary row.
 class TableStyle2 : public TableStyle1 {
  public:
-  TableStyle2(const std::string& body, const std::string& caption_text);
+  TableStyle2(std::string body, const std::string& caption_text);
   std::string getCode();
   std::string getContent();
   std::string getRows();
@@ -99,7 +99,7 @@ class TableStyle2 : public TableStyle1 {
 /// Style 2 with the header and the last data row shaded.
 class TableStyle2Colored : public TableStyle1Colored {
  public:
-  TableStyle2Colored(const std::string& body, const std::string& caption_text,
+  TableStyle2Colored(std::string body, const std::string& caption_text,
                      const std::string& color_name);
   std::string getCode();
   std::string getContent();

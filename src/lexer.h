@@ -59,7 +59,7 @@ std::string errorText(long line, const std::string& message);
 
 namespace AuxFuncs {
 /// Inline markup of one "text" token: emphasis, escapes, citations, hard breaks.
-std::string analyzeTextLine(const std::string& line);
+std::string analyzeTextLine(std::string_view line);
 /// Inline markup of a list body, in place: emphasis and escapes only.
 void analyzeText(std::string& body);
 /// One emphasis step at in[i] while a group is open or not: a marker that opens

@@ -3,6 +3,8 @@
 //
 // Both conversions read their input once, left to right, and append to a new
 // string: nothing is inserted into the middle of a long text.
+#include <array>
+
 #include "lexer.h"
 
 namespace AuxFuncs {
@@ -14,12 +16,30 @@ namespace {
 // own, which TeX reads as the end of the paragraph.
 constexpr std::string_view kHardBreak = "\\newline";
 
+// Bytes that a marker, an escape, a command word or a citation may start with;
+// runs of all other bytes are copied as they are.
+constexpr std::array<bool, 256> kSpecial = [] {
+  std::array<bool, 256> t{};
+  for (unsigned char c : std::string_view("*_~#$%&{}^<>\\["))
+    t[c] = true;
+  return t;
+}();
+
 void convert(std::string_view in, bool text_line, std::string& out) {
   const size_t n = in.size();
   out.reserve(n + n / 4 + kHardBreak.size());
+  // The hard break is tested at the last two bytes only.
+  const size_t plain_end = text_line && n >= 2 ? n - 2 : n;
   bool open = false;
   size_t i = 0;
   while (i < n) {
+    size_t j = i;
+    while (j < plain_end && !kSpecial[static_cast<unsigned char>(in[j])]) ++j;
+    if (j > i) {
+      out.append(in, i, j - i);
+      i = j;
+      continue;
+    }
     if (text_line && i + 2 == n && in[i] == ' ' && in[i + 1] == ' ') out += kHardBreak;
     // A replaced marker leaves i on the character after it, which gets no
     // emphasis step of its own but still goes through the escapes below.
@@ -138,7 +158,7 @@ bool citationCommand(std::string_view in, size_t& i, std::string& out) {
   return true;
 }
 
-std::string analyzeTextLine(const std::string& line) {
+std::string analyzeTextLine(std::string_view line) {
   std::string out;
   convert(line, true, out);
   return out;

@@ -80,8 +80,8 @@ std::string devArg(int argc, char** argv, bool pdf) {
   return argc > 2 ? argv[2] : "";
 }
 
-// Opens the source for reading; on failure says why in err.
-bool openSource(const char* path, std::ifstream& in, std::string& err) {
+// Opens the source for reading and tells its size; on failure says why in err.
+bool openSource(const char* path, std::ifstream& in, size_t& size, std::string& err) {
   struct stat st;
   if (stat(path, &st) != 0) {
     err = std::strerror(errno);
@@ -96,6 +96,7 @@ bool openSource(const char* path, std::ifstream& in, std::string& err) {
     err = std::strerror(errno);
     return false;
   }
+  size = static_cast<size_t>(st.st_size);
   return true;
 }
 
@@ -143,7 +144,8 @@ int run(int argc, char** argv) {
 
   std::ifstream in;
   std::string err;
-  const bool readable = openSource(argv[1], in, err);
+  size_t source_size = 0;
+  const bool readable = openSource(argv[1], in, source_size, err);
   const bool pdf = pdfFlag(argc, argv);
   dev_arg = devArg(argc, argv, pdf);
   flagEval(dev_arg);
@@ -152,17 +154,23 @@ int run(int argc, char** argv) {
     return kExitFailure;
   }
 
-  Lexer lexer(in);
   Ast::BlockElement* root = nullptr;
-  Expr::Parser parser(lexer, root);
   std::string document;
   const Pdf::Project project{argv[1], texFolder(), dev_mode ? "../latex/images" : "latex/images",
                              texName(argv[1])};
   std::vector<Pdf::Problem> problems;
   try {
-    parser.parse();
+    {
+      // The scanner's buffer, as large as the longest block, goes once the tree stands.
+      Lexer lexer(in);
+      Expr::Parser parser(lexer, root);
+      parser.parse();
+    }
     // Generation cleans some fields in place; the checks read them as written.
     if (pdf) problems = Pdf::checkDocument(*root, project);
+    // The document is a little larger than its source: one allocation now
+    // instead of a series of doubling copies (pages never written cost nothing).
+    root->code.reserve(source_size + source_size / 2);
     document = root->genLatex();
   } catch (const std::string& message) {
     std::cerr << message << "\n";

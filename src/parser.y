@@ -117,9 +117,9 @@ element:
   | "figure" "[" "{" "figureLabel" "}" ":" multiple_figures_param "]" "(" multiple_figures_label ")"
       { $$ = new Ast::MultipleFigures($4, std::string(), $7, $10); }
   | "figure" "[" figure_param "]" "(" "figureLabel" ")" { $$ = new Ast::Figure($3, $6); }
-  | "table" "[" "tableLabel" "]" "{" "tableLabel" "}" { $$ = new Ast::Table($3, $6); }
-  | "list" "listParams" "]" "{" "listContent" "}" { $$ = new Ast::List($2, $5); }
-  | "```bib" "bibContent" "bib```" { $$ = new Ast::Bibliography($2); }
+  | "table" "[" "tableLabel" "]" "{" "tableLabel" "}" { $$ = new Ast::Table(std::move($3), std::move($6)); }
+  | "list" "listParams" "]" "{" "listContent" "}" { $$ = new Ast::List(std::move($2), std::move($5)); }
+  | "```bib" "bibContent" "bib```" { $$ = new Ast::Bibliography(std::move($2)); }
   | "newpage" { $$ = new Ast::NewPage(); }
   | "!--" param_level1_list "--!" { $$ = $2; }
   | "Error" { error("invalid character"); }
