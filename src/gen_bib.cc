@@ -1,6 +1,7 @@
 #include "gen_bib.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -124,7 +125,8 @@ std::string Bibliography::getCode() const {
 // leaves a damaged database behind.
 void Bibliography::genBib() {
   const std::string path = folder + "/bibliography.bib";
-  const std::string tmp = path + ".tmp";
+  // One name per process, so that two runs in the same folder do not collide.
+  const std::string tmp = path + ".tmp." + std::to_string(getpid());
   bool written = false;
   std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
   if (out) {

@@ -1,5 +1,6 @@
 // folio: compiles one source document into a LaTeX project folder.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -103,7 +104,8 @@ bool openSource(const char* path, std::ifstream& in, size_t& size, std::string& 
 // Writes through a temporary file in the same folder, so a failed write never
 // leaves a damaged file behind and an earlier output survives.
 bool writeAtomically(const std::string& path, const std::string& text, std::string& err) {
-  const std::string tmp = path + ".tmp";
+  // One name per process, so that two runs in the same folder do not collide.
+  const std::string tmp = path + ".tmp." + std::to_string(getpid());
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     if (!out) {

@@ -67,7 +67,7 @@ run() {
     return
   fi
   if [ "$(cat latex/tex/doc.tex)" != "${want_tex-$earlier}" ]; then fail "$name" "latex/tex/doc.tex: $(cat latex/tex/doc.tex)"; return; fi
-  if ls latex/tex | grep -q '\.tmp$'; then fail "$name" "temporary file left: $(ls latex/tex)"; return; fi
+  if ls latex/tex | grep -q '\.tmp'; then fail "$name" "temporary file left: $(ls latex/tex)"; return; fi
   passes=$((passes + 1))
 }
 

@@ -72,7 +72,7 @@ TEST_F(Bib, DatabaseFile) {
   ASSERT_EQ(0, stat("latex/bib", &st));
   EXPECT_EQ(0700u, st.st_mode & 0777);
   EXPECT_FALSE(bib_write_failed);
-  EXPECT_FALSE(std::filesystem::exists("latex/bib/bibliography.bib.tmp"));
+  EXPECT_FALSE(std::filesystem::exists("latex/bib/bibliography.bib.tmp." + std::to_string(getpid())));
 }
 
 TEST_F(Bib, Notation) {
@@ -145,7 +145,7 @@ TEST_F(Bib, UnwritableDatabase) {
   // The file cannot be written: an earlier database stays as it was.
   std::filesystem::remove("latex/bib");
   bibFor("[old]: misc {\n}");
-  std::filesystem::create_directory("latex/bib/bibliography.bib.tmp");
+  std::filesystem::create_directory("latex/bib/bibliography.bib.tmp." + std::to_string(getpid()));
   testing::internal::CaptureStderr();
   Code::bibliography(kExample);
   EXPECT_EQ("the file could not be opened\n", testing::internal::GetCapturedStderr());

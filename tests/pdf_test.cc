@@ -2,6 +2,7 @@
 // and the reading of LaTeX and biber logs.
 #include "pdf.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -109,6 +110,8 @@ class CheckDocument : public ::testing::Test {
     touch(project_.tex_dir + "/data.csv");
     mkdir((project_.images_dir + "/dir.png").c_str(), 0700);
   }
+
+  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   static void touch(const std::string& path) { std::ofstream(path) << "x"; }
 
