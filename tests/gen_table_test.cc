@@ -84,7 +84,7 @@ TEST(Tables, SplitRows) {
   }
 }
 
-TEST(Tables, ColumnSpecification) {
+TEST(Tables, ColumnFormat) {
   resetGlobalState();
   Table plain("", "");
   TableStyle1 styled("", "");
