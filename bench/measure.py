@@ -139,7 +139,7 @@ def main(argv):
             if kind == "prose":
                 cmds["cmark"] = (["cmark", "-t", "latex", path], os.path.join(work, "cmark.out"))
                 cmds["cat"] = (["cat", path], os.path.join(work, "cat.out"))
-            r = median_runs(cmds, work, 5 if mb <= 8 else 3)
+            r = median_runs(cmds, work, 7 if mb <= 8 else 5 if mb <= 32 else 3)
             if r is None:
                 say("| %s | %d | timeout | | | |" % (kind, mb))
                 failures.append("%s %d MB: no result within %d s" % (kind, mb, TIMEOUT))
