@@ -72,6 +72,8 @@ def median_runs(cmds, cwd, runs):
     """Runs each command once per round, side by side, for several rounds; then
     once more each under /usr/bin/time for the peak memory."""
     times = {k: [] for k in cmds}
+    for cmd, stdout_path in cmds.values():
+        run(cmd, cwd, stdout_path)  # untimed: the first run of a size pays for a cold start
     for _ in range(runs):
         for k, (cmd, stdout_path) in cmds.items():
             t, rc = run(cmd, cwd, stdout_path)
