@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: once with g++ and warnings as errors,
-# once with clang++ under the address and undefined-behaviour sanitizers.
+# once with clang++ under the address and undefined-behaviour sanitizers,
+# which also builds the fuzzer and runs it for a minute (the test "fuzz").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -12,7 +13,7 @@ cmake --build build
 
 if command -v clang++ >/dev/null; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-    -DFOLIO_SANITIZE=address,undefined >/dev/null
+    -DFOLIO_SANITIZE=address,undefined -DFOLIO_FUZZ=ON >/dev/null
   cmake --build build-asan
   (cd build-asan && ctest --output-on-failure -j "$jobs")
 else

@@ -1,0 +1,106 @@
+#pragma once
+// The whole compilation of one source in process, as the driver runs it, with
+// the properties every run must keep. Shared by the fuzzer and the regression
+// test of the inputs it once failed on.
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ast.h"
+#include "gen_latex.h"
+#include "lexer.h"
+
+namespace fuzzing {
+
+/// One run from a clean state: the document, or the error text it threw.
+struct Outcome {
+  bool failed = false;
+  std::string text;
+  bool operator==(const Outcome&) const = default;
+};
+
+inline Outcome compileOnce(const std::string& src) {
+  Outcome outcome;
+  {
+    std::istringstream in(src);
+    Lexer lexer(in);
+    Ast::BlockElement* root = nullptr;
+    Expr::Parser parser(lexer, root);
+    try {
+      parser.parse();
+      outcome.text = root->genLatex();
+    } catch (const std::string& message) {
+      outcome = {true, message};
+    }
+  }
+  resetGlobalState();
+  return outcome;
+}
+
+/// The first \\begin or \\end that does not pair up, or "" when every
+/// environment is closed in order. Source text cannot forge either: running
+/// text escapes the backslash and blocks do not admit it.
+inline std::string unpairedEnvironment(const std::string& latex) {
+  std::vector<std::string> open;
+  for (size_t at = latex.find('\\'); at != std::string::npos; at = latex.find('\\', at + 1)) {
+    const bool begin = latex.compare(at, 7, "\\begin{") == 0;
+    if (!begin && latex.compare(at, 5, "\\end{") != 0) continue;
+    const size_t name = at + (begin ? 7 : 5);
+    const size_t close = latex.find('}', name);
+    if (close == std::string::npos) return latex.substr(at, 40);
+    const std::string env = latex.substr(name, close - name);
+    if (begin) {
+      open.push_back(env);
+    } else if (open.empty() || open.back() != env) {
+      return "\\end{" + env + "}";
+    } else {
+      open.pop_back();
+    }
+  }
+  return open.empty() ? "" : "\\begin{" + open.back() + "}";
+}
+
+/// A document that sets every flag and fills every registry.
+constexpr const char* kEveryFeature =
+    "!--\nclass: book\nnumbered: yes\nbibstyle: ieee\ntoc: custom {\nspacing: onehalf\n}\n"
+    "cover: report {\ntitle: T\nlogo: l.png\n}\n--!\n# Numbered\n"
+    "![{G}: a; b](a.png, b.png)\n"
+    "![T;style1-blue]{\na|b\n-|<->\n1|2\n}\n![C;style2-red;csv]{\nc.csv\n}\n"
+    "[todo-list; noitemsep]{\n+ done\n- undone\n}\n"
+    "```bib\n[k]: book {\ntitle: T\n}\nbib```\n";
+
+/// Compiles src, then a document that uses everything, then src again.
+/// Returns "" when the runs kept the promises of a run, otherwise what went
+/// wrong.
+inline std::string runPipeline(const std::string& src) {
+  const Outcome first = compileOnce(src);
+  // State the reset misses, or an uninitialised read, shows as a difference
+  // between two runs of the same source.
+  if (compileOnce(kEveryFeature).failed) return "the document that uses everything fails";
+  if (!(compileOnce(src) == first)) return "the result depends on the document compiled before";
+  const std::string& text = first.text;
+  if (!first.failed) {
+    if (text.rfind("\\documentclass", 0) != 0 ||
+        text.find("\\begin{document}\n") == std::string::npos || !text.ends_with("\\end{document}"))
+      return "document without its frame";
+    const std::string unpaired = unpairedEnvironment(text);
+    if (!unpaired.empty()) return "environment not closed in order: " + unpaired;
+    return "";
+  }
+  // An error is one line that names a line of the source.
+  const std::string prefix = "\x1b[1;31mLine ";
+  const size_t end = text.find("\x1b[0m: ");
+  if (text.rfind(prefix, 0) != 0 || end == std::string::npos) return "error without a line: " + text;
+  const std::string number = text.substr(prefix.size(), end - prefix.size());
+  const long lines = std::count(src.begin(), src.end(), '\n') + 1;
+  if (number.empty() || number.size() > 9 ||
+      !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+      std::stol(number) < 1 || std::stol(number) > lines)
+    return "error names no line of the source: " + text;
+  if (text.find('\n') != std::string::npos) return "error of several lines: " + text;
+  return "";
+}
+
+}  // namespace fuzzing
