@@ -72,6 +72,8 @@ def median_runs(cmds, cwd, runs):
     """Runs each command once per round, side by side, for several rounds; then
     once more each under /usr/bin/time for the peak memory."""
     times = {k: [] for k in cmds}
+    for cmd, stdout_path in cmds.values():
+        run(cmd, cwd, stdout_path)  # untimed: the first run of a size pays for a cold start
     for _ in range(runs):
         for k, (cmd, stdout_path) in cmds.items():
             t, rc = run(cmd, cwd, stdout_path)
@@ -139,7 +141,7 @@ def main(argv):
             if kind == "prose":
                 cmds["cmark"] = (["cmark", "-t", "latex", path], os.path.join(work, "cmark.out"))
                 cmds["cat"] = (["cat", path], os.path.join(work, "cat.out"))
-            r = median_runs(cmds, work, 5 if mb <= 8 else 3)
+            r = median_runs(cmds, work, 7 if mb <= 8 else 5 if mb <= 32 else 3)
             if r is None:
                 say("| %s | %d | timeout | | | |" % (kind, mb))
                 failures.append("%s %d MB: no result within %d s" % (kind, mb, TIMEOUT))
