@@ -12,8 +12,14 @@ command -v flex >/dev/null || need+=(flex)
 command -v bison >/dev/null || need+=(bison)
 [ -f /usr/include/FlexLexer.h ] || need+=(libfl-dev)
 [ -d /usr/src/googletest ] || [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
-# More tools, named COMMAND=PACKAGE on the command line (bench/run.sh uses it).
-for tool in "$@"; do command -v "${tool%%=*}" >/dev/null || need+=("${tool#*=}"); done
+# More tools, named COMMAND=PACKAGE[,PACKAGE...] on the command line: the
+# packages are installed when the command is missing.
+for tool in "$@"; do
+  if ! command -v "${tool%%=*}" >/dev/null; then
+    IFS=, read -ra pkgs <<<"${tool#*=}"
+    need+=("${pkgs[@]}")
+  fi
+done
 if [ "${#need[@]}" -gt 0 ]; then
   sudo=""
   [ "$(id -u)" = 0 ] || sudo=sudo

@@ -4,7 +4,11 @@
 # which also builds the fuzzer and runs it for a minute (the test "fuzz").
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+# clang for the sanitizer and fuzz build; the TeX distribution for the
+# typesetting tests (label latex), which are skipped where it is missing.
+tex=texlive-latex-base,texlive-latex-recommended,texlive-latex-extra,texlive-science
+tex=$tex,texlive-pictures,texlive-bibtex-extra,biber,latexmk
+scripts/setup.sh clang++=clang latexmk=$tex pdftotext=poppler-utils setpriv=util-linux
 jobs=$(nproc)
 
 cmake -S . -B build -G Ninja -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
