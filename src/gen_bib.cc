@@ -1,9 +1,7 @@
 #include "gen_bib.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 
@@ -121,26 +119,17 @@ std::string Bibliography::getCode() const {
   return out;
 }
 
-// Written through a temporary file and renamed, so a failed write never
-// leaves a damaged database behind.
 void Bibliography::genBib() {
-  const std::string path = folder + "/bibliography.bib";
-  // One name per process, so that two runs in the same folder do not collide.
-  const std::string tmp = path + ".tmp." + std::to_string(getpid());
-  bool written = false;
-  std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-  if (out) {
-    // Entry by entry: the database can be as large as the document, and the
-    // entries already hold it once.
+  // Entry by entry: the database can be as large as the document, and the
+  // entries already hold it once.
+  const auto write = [this](std::ostream& out) {
     for (const BibData& entry : entries) {
       const std::string code = entry.getBibCode();
       out.write(code.data(), static_cast<std::streamsize>(code.size()));
     }
-    out.close();
-    written = !out.fail();
-  }
-  if (written && std::rename(tmp.c_str(), path.c_str()) == 0) return;
-  std::remove(tmp.c_str());
+  };
+  std::string err;
+  if (writeFileAtomically(folder + "/bibliography.bib", write, err)) return;
   std::cerr << "the file could not be opened\n";
   bib_write_failed = true;
 }

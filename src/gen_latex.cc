@@ -1,7 +1,13 @@
 #include "gen_latex.h"
 
 #include <algorithm>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <cstdlib>
 #include <iostream>
 
@@ -80,6 +86,28 @@ Color::Color()
 std::string Color::open(int id) const {
   auto it = codes_.find(id);
   return it == codes_.end() ? std::string() : it->second;
+}
+
+bool writeFileAtomically(const std::string& path, const std::function<void(std::ostream&)>& write,
+                         std::string& err) {
+  // One name per process, so that two runs in the same folder do not collide.
+  const std::string tmp = path + ".tmp." + std::to_string(getpid());
+  std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    err = std::strerror(errno);
+    return false;
+  }
+  write(out);
+  out.close();
+  if (out.fail()) {
+    err = std::strerror(errno);
+  } else if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    err = std::strerror(errno);
+  } else {
+    return true;
+  }
+  std::remove(tmp.c_str());
+  return false;
 }
 
 namespace Code {

@@ -3,6 +3,8 @@
 // the text helpers shared by every generator.
 
 #include <array>
+#include <functional>
+#include <iosfwd>
 #include <map>
 #include <string>
 #include <vector>
@@ -85,6 +87,12 @@ class Color {
  private:
   std::map<int, std::string> codes_;
 };
+
+/// Writes path through a temporary file in the same folder that is renamed over
+/// it, so a failed write never leaves a damaged file and an earlier one survives.
+/// write fills the stream; on failure err says why.
+bool writeFileAtomically(const std::string& path, const std::function<void(std::ostream&)>& write,
+                         std::string& err);
 
 /// Clears every process-wide flag, registry and the node pool. Only tests and
 /// the fuzzer call it; a normal run handles one document and never resets.

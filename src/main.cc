@@ -1,9 +1,7 @@
 // folio: compiles one source document into a LaTeX project folder.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -101,34 +99,6 @@ bool openSource(const char* path, std::ifstream& in, size_t& size, std::string& 
   return true;
 }
 
-// Writes through a temporary file in the same folder, so a failed write never
-// leaves a damaged file behind and an earlier output survives.
-bool writeAtomically(const std::string& path, const std::string& text, std::string& err) {
-  // One name per process, so that two runs in the same folder do not collide.
-  const std::string tmp = path + ".tmp." + std::to_string(getpid());
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      err = std::strerror(errno);
-      return false;
-    }
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (!out) {
-      err = std::strerror(errno);
-      out.close();
-      std::remove(tmp.c_str());
-      return false;
-    }
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    err = std::strerror(errno);
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
-}
-
 int run(int argc, char** argv) {
   if (argc < 2) {
     std::cerr << kUsage;
@@ -179,7 +149,10 @@ int run(int argc, char** argv) {
     return kExitFailure;
   }
   const std::string out = outFileName(argv[1]);
-  if (!writeAtomically(out, document, err)) {
+  const auto write = [&document](std::ostream& o) {
+    o.write(document.data(), static_cast<std::streamsize>(document.size()));
+  };
+  if (!writeFileAtomically(out, write, err)) {
     std::cerr << "folio: cannot write " << out << ": " << err << "\n";
     return kExitFailure;
   }
