@@ -211,6 +211,8 @@ std::string BlockElement::genLatex() {
   }
   const std::string end = Code::endDocument();
   code += end;
+  Code::Unicode::note(code);
+  const std::string fonts = Code::Unicode::fontCode();
   const std::string packages = package.packsCode();
   const std::string snippets = preamble.getCode();
   const std::string& head = latexclass_exist ? headcode : default_class;
@@ -220,15 +222,15 @@ std::string BlockElement::genLatex() {
   line_map.push_back({1, latexclass_exist ? class_source_line : 0});
   const long head_lines = countLines(head);
   line_map.push_back({1 + head_lines, 0});
-  const long body_start = 1 + head_lines + countLines(packages) + countLines(snippets) +
-                          countLines(begin);
+  const long body_start = 1 + head_lines + countLines(fonts) + countLines(packages) +
+                          countLines(snippets) + countLines(begin);
   for (const OutputSpan& s : body)
     line_map.push_back({body_start + s.first_line - 1, s.source_line});
   line_map.push_back({body_start + body_line - 1, 0});
 
   // The head is known only now: move the body up inside its own buffer
   // rather than build the document a second time.
-  code.insert(0, head + packages + snippets + begin);
+  code.insert(0, head + fonts + packages + snippets + begin);
   // The driver is the only caller and takes the document: no second copy.
   return std::move(code);
 }
@@ -489,6 +491,7 @@ std::string Bibliography::genLatex() {
     preamble.add(BIBLATEX);
     is_bibliography = true;
   }
+  Code::Unicode::note(content);  // biblatex prints the entries in the document's fonts
   Code::bibliography(std::move(content));  // the database takes the block over
   return code;
 }
@@ -537,5 +540,6 @@ void resetGlobalState() {
   is_image_path = false;
   package.reset();
   preamble.reset();
+  Code::Unicode::reset();
   Ast::destroyAllNodes();
 }

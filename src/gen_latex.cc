@@ -142,6 +142,48 @@ std::string noSpacesStr(std::string& s) {
   return s;
 }
 
+void appendEscaped(std::string& out, char c) {
+  switch (c) {
+    case '#':
+    case '$':
+    case '%':
+    case '&':
+    case '_':
+    case '{':
+    case '}':
+      out += '\\';
+      out += c;
+      break;
+    case '^':
+      out += "\\^{}";
+      break;
+    case '~':
+      out += "\\~{}";
+      break;
+    case '<':
+      out += "\\textless{}";
+      break;
+    case '>':
+      out += "\\textgreater{}";
+      break;
+    case '\\':
+      out += "\\textbackslash{}";
+      break;
+    case '|':
+      out += "\\textbar{}";
+      break;
+    default:
+      out += c;
+  }
+}
+
+std::string escaped(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) appendEscaped(out, c);
+  return out;
+}
+
 std::array<std::string, 3> getParams(const std::string& header) {
   std::array<std::string, 3> fields;
   size_t current = 0;
@@ -156,6 +198,88 @@ std::array<std::string, 3> getParams(const std::string& header) {
 }
 
 }  // namespace Logic
+
+// ---------------------------------------------------------------------------
+// Characters beyond ASCII
+
+namespace Unicode {
+
+namespace {
+
+// Characters that the T1 and TS1 encodings do not hold: the Greek letters and
+// the symbols of measurements, set in math.
+struct Mapped {
+  char32_t code;
+  const char* latex;
+};
+constexpr Mapped kMap[] = {
+    {0x0391, "A"}, {0x0392, "B"}, {0x0393, "\\ensuremath{\\Gamma}"}, {0x0394, "\\ensuremath{\\Delta}"},
+    {0x0395, "E"}, {0x0396, "Z"}, {0x0397, "H"}, {0x0398, "\\ensuremath{\\Theta}"},
+    {0x0399, "I"}, {0x039A, "K"}, {0x039B, "\\ensuremath{\\Lambda}"}, {0x039C, "M"},
+    {0x039D, "N"}, {0x039E, "\\ensuremath{\\Xi}"}, {0x039F, "O"}, {0x03A0, "\\ensuremath{\\Pi}"},
+    {0x03A1, "P"}, {0x03A3, "\\ensuremath{\\Sigma}"}, {0x03A4, "T"}, {0x03A5, "\\ensuremath{\\Upsilon}"},
+    {0x03A6, "\\ensuremath{\\Phi}"}, {0x03A7, "X"}, {0x03A8, "\\ensuremath{\\Psi}"},
+    {0x03A9, "\\ensuremath{\\Omega}"},
+    {0x03B1, "\\ensuremath{\\alpha}"}, {0x03B2, "\\ensuremath{\\beta}"}, {0x03B3, "\\ensuremath{\\gamma}"},
+    {0x03B4, "\\ensuremath{\\delta}"}, {0x03B5, "\\ensuremath{\\varepsilon}"}, {0x03B6, "\\ensuremath{\\zeta}"},
+    {0x03B7, "\\ensuremath{\\eta}"}, {0x03B8, "\\ensuremath{\\theta}"}, {0x03B9, "\\ensuremath{\\iota}"},
+    {0x03BA, "\\ensuremath{\\kappa}"}, {0x03BB, "\\ensuremath{\\lambda}"}, {0x03BC, "\\ensuremath{\\mu}"},
+    {0x03BD, "\\ensuremath{\\nu}"}, {0x03BE, "\\ensuremath{\\xi}"}, {0x03BF, "o"},
+    {0x03C0, "\\ensuremath{\\pi}"}, {0x03C1, "\\ensuremath{\\rho}"}, {0x03C2, "\\ensuremath{\\varsigma}"},
+    {0x03C3, "\\ensuremath{\\sigma}"}, {0x03C4, "\\ensuremath{\\tau}"}, {0x03C5, "\\ensuremath{\\upsilon}"},
+    {0x03C6, "\\ensuremath{\\varphi}"}, {0x03C7, "\\ensuremath{\\chi}"}, {0x03C8, "\\ensuremath{\\psi}"},
+    {0x03C9, "\\ensuremath{\\omega}"},
+    {0x2190, "\\ensuremath{\\leftarrow}"}, {0x2192, "\\ensuremath{\\rightarrow}"},
+    {0x2194, "\\ensuremath{\\leftrightarrow}"}, {0x21D2, "\\ensuremath{\\Rightarrow}"},
+    {0x2202, "\\ensuremath{\\partial}"}, {0x2206, "\\ensuremath{\\Delta}"}, {0x2207, "\\ensuremath{\\nabla}"},
+    {0x2211, "\\ensuremath{\\sum}"}, {0x2212, "\\ensuremath{-}"}, {0x2218, "\\ensuremath{\\circ}"},
+    {0x221A, "\\ensuremath{\\surd}"}, {0x221D, "\\ensuremath{\\propto}"}, {0x221E, "\\ensuremath{\\infty}"},
+    {0x2229, "\\ensuremath{\\cap}"}, {0x222A, "\\ensuremath{\\cup}"}, {0x222B, "\\ensuremath{\\int}"},
+    {0x2248, "\\ensuremath{\\approx}"}, {0x2260, "\\ensuremath{\\neq}"}, {0x2261, "\\ensuremath{\\equiv}"},
+    {0x2264, "\\ensuremath{\\leq}"}, {0x2265, "\\ensuremath{\\geq}"}, {0x22C5, "\\ensuremath{\\cdot}"},
+};
+
+bool beyond_ascii = false;  // a character other than the inverted marks
+std::vector<bool> mapped_used(std::size(kMap), false);
+
+}  // namespace
+
+void note(const std::string& text) {
+  const size_t n = text.size();
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) continue;
+    // The scanner let only well-formed UTF-8 through: a lead byte and its tail.
+    int len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    if (i + len > n) len = static_cast<int>(n - i);
+    char32_t code = c & (len == 4 ? 0x07 : len == 3 ? 0x0F : 0x1F);
+    for (int k = 1; k < len; ++k) code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    i += len - 1;
+    if (code == 0xA1 || code == 0xBF) continue;
+    beyond_ascii = true;
+    for (size_t m = 0; m < std::size(kMap); ++m)
+      if (kMap[m].code == code) mapped_used[m] = true;
+  }
+}
+
+std::string fontCode() {
+  if (!beyond_ascii) return std::string();
+  std::string out = "\\usepackage[T1]{fontenc}\n\\usepackage{lmodern}\n";
+  for (size_t m = 0; m < std::size(kMap); ++m) {
+    if (!mapped_used[m]) continue;
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(kMap[m].code));
+    out += std::string("\\DeclareUnicodeCharacter{") + hex + "}{" + kMap[m].latex + "}\n";
+  }
+  return out + "\n";
+}
+
+void reset() {
+  beyond_ascii = false;
+  mapped_used.assign(std::size(kMap), false);
+}
+
+}  // namespace Unicode
 
 // ---------------------------------------------------------------------------
 // Document frame
@@ -274,7 +398,9 @@ std::string tocSpacingParam(const std::string& value) {
 
 std::string beginFigure() { return "\n\t\\begin{figure}"; }
 std::string endFigure() { return "\t\\end{figure}\n"; }
-std::string caption(const std::string& text) { return "\t\t\\caption{" + text + "}\n"; }
+std::string caption(const std::string& text) {
+  return "\t\t\\caption{" + Logic::escaped(text) + "}\n";
+}
 
 namespace Logic {
 
@@ -364,7 +490,7 @@ std::string singleFigureEnvironment(const std::vector<std::string>& params, std:
 std::string multipleFigureEnvironment(const std::vector<std::string>& params, std::string& image) {
   const std::string image_options =
       params.size() <= 1 ? kDefaultImageOptions : Logic::includeGraphicsParams(params, false);
-  return "\t\t\\subfigure[" + (params.empty() ? std::string() : params[0]) +
+  return "\t\t\\subfigure[" + (params.empty() ? std::string() : Logic::escaped(params[0])) +
          "]{\n\t\t\t\\includegraphics[" + image_options + "]" + imagePath(image) + "\t\t}\n";
 }
 

@@ -114,9 +114,27 @@ std::string noSpacesStr(std::string& s);
 std::array<std::string, 3> getParams(const std::string& header);
 /// The float placement letters of a text ("o" stands for "!").
 std::string options(std::string placement);
+/// Appends c so that LaTeX prints it as typed: the special characters of
+/// running text become their escapes or command words.
+void appendEscaped(std::string& out, char c);
+/// The text with every character escaped by appendEscaped.
+std::string escaped(const std::string& text);
 /// \includegraphics options from a figure parameter list.
 std::string includeGraphicsParams(const std::vector<std::string>& params, bool last_is_placement);
 }  // namespace Logic
+
+/// Characters beyond ASCII: the font set up that prints them.
+namespace Unicode {
+/// Notes the characters of a text that the document will print.
+void note(const std::string& text);
+/// The font and character lines of the preamble: empty for a document whose
+/// only characters beyond ASCII are the inverted marks, which LaTeX's default
+/// fonts print; otherwise T1 Latin Modern and the map of the Greek letters and
+/// symbols the document uses.
+std::string fontCode();
+/// Forgets what was noted (tests and fuzzing only).
+void reset();
+}  // namespace Unicode
 
 // Document frame.
 std::string documentClass();

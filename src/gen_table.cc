@@ -15,20 +15,10 @@ const char kBegin[] = "\n\t\\begin{table}[h!]\n";
 const char kCentering[] = "\t\t\\centering\n";
 const char kEnd[] = "\t\\end{table}\n";
 
-// Without a T1 font encoding LaTeX prints "<" and ">" of the text as "¡" and "¿".
-void appendTyped(std::string& out, char c) {
-  if (c == '<')
-    out += "\\textless{}";
-  else if (c == '>')
-    out += "\\textgreater{}";
-  else
-    out += c;
-}
-std::string typed(const std::string& text) {
-  std::string out;
-  for (char c : text) appendTyped(out, c);
-  return out;
-}
+// Captions and cells print as typed: LaTeX's special characters are escaped
+// as in running text ("<" and ">" would otherwise print as "¡" and "¿").
+void appendTyped(std::string& out, char c) { Code::Logic::appendEscaped(out, c); }
+std::string typed(const std::string& text) { return Code::Logic::escaped(text); }
 
 std::string captionLine(const std::string& text) { return "\t\t\\caption{" + typed(text) + "}\n"; }
 
@@ -41,7 +31,12 @@ bool contains(const std::string& s, const char* what) { return s.find(what) != s
 // Markdown's cell separator becomes LaTeX's.
 std::string ampersands(const std::string& row) {
   std::string out;
-  for (char c : row) appendTyped(out, c == '|' ? '&' : c);
+  for (char c : row) {
+    if (c == '|')
+      out += '&';
+    else
+      appendTyped(out, c);
+  }
   return out;
 }
 

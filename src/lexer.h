@@ -35,6 +35,8 @@ class Lexer : public yyFlexLexer {
 
  private:
   int scan();  // body generated from lexer.l
+  /// Reads the source for flex, with the CR of every CR LF dropped.
+  int LexerInput(char* buf, int max_size) override;
   void noteOpener(int tok, long line);
 
   static const Lexer* active_;

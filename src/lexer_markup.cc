@@ -20,7 +20,7 @@ constexpr std::string_view kHardBreak = "\\newline";
 // runs of all other bytes are copied as they are.
 constexpr std::array<bool, 256> kSpecial = [] {
   std::array<bool, 256> t{};
-  for (unsigned char c : std::string_view("*_~#$%&{}^<>\\["))
+  for (unsigned char c : std::string_view("*_~#$%&{}^<>\\[|\t"))
     t[c] = true;
   return t;
 }();
@@ -72,6 +72,15 @@ void convert(std::string_view in, bool text_line, std::string& out) {
       case '[':
         if (text_line && citationCommand(in, i, out)) continue;
         out += c;
+        break;
+      // A bare bar prints as a dash in LaTeX's default font encoding.
+      case '|':
+        out += "\\textbar{}";
+        break;
+      // Inside running text a TAB is a blank; a list body keeps it, since
+      // TABs give the depth of nested entries.
+      case '\t':
+        out += text_line ? ' ' : '\t';
         break;
       default:
         out += c;

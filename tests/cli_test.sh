@@ -113,7 +113,7 @@ expect empty-no-output test ! -e latex/tex/empty.tex
 
 # A failed run leaves the earlier output as it was.
 before=$(cat latex/tex/doc.tex)
-printf '# Hi\n\tbad\n' > doc.md
+printf '# Hi\n\351bad\n' > doc.md
 check syntax-error 1 "" "${esc}[1;31mLine 2${esc}[0m: invalid character
 " -- "$folio" doc.md
 expect earlier-output-kept test "$(cat latex/tex/doc.tex)" = "$before"

@@ -91,20 +91,23 @@ while IFS=';' read -r name bytes at; do
   run "$name" 1 "$(line "$at" "invalid character")" doc.md
   cd .. || exit 1
 done <<'EOF'
-tab-at-line-start;# Title\nText\n\tindented\n;3
-tab-inside-text;Text\twith a tab\n;1
-carriage-return;# Title\r\nText\r\n;1
+lone-carriage-return;# Title\rText\n;1
 nul-in-text;Text\0more\n;1
 nul-after-blank-line;\n\n\0\n;3
-non-ascii;Caf\303\251 au lait\n;1
-non-ascii-at-line-start;ok\n\303\251t\303\251\n;2
-vertical-bar;a | b\n;1
+latin1-in-text;Caf\351 au lait\n;1
+latin1-at-line-start;ok\n\351t\351\n;2
+latin1-after-heading-marker;ok\n# \311xito\n;2
+stray-continuation-byte;ok\nab\251c\n;2
+truncated-sequence;caf\303\n;1
+latin1-in-parameter;!--\ncover: default {\ntitle: Caf\351\n}\n--!\n;3
+latin1-in-bibliography;```bib\n[k]: book {\ntitle: Caf\351\n}\nbib```\n;3
+delete;one\ntwo\177\n;2
 EOF
 
 # A second argument other than "--dev" chooses the normal layout; the failure
 # of its run is reported the same way.
 fresh
-printf 'ok\n\tbad\n' > doc.md
+printf 'ok\n\351bad\n' > doc.md
 run second-argument 1 "$(line 2 "invalid character")" doc.md dev
 expect_absent() { if [ -e "$1" ]; then fail "$2" "$1 was created"; else passes=$((passes + 1)); fi; }
 expect_absent ../latex second-argument-no-dev-layout

@@ -46,7 +46,7 @@ TEST(Parser, TreeShapes) {
       {"```bib\n[k]: book {\ntitle: T\n}\nbib```\n", "BlockElement[Bibliography]"},
       {"!--\ntoc: x\n--!\ntitle: x\nset of rules\n",
        "BlockElement[ParamsLevel1[ToC], PlainText, PlainText]"},
-      {"![Fig_1](a.png)\n", "BlockElement[PlainText]"},
+      {"![Fig_1](a.png)\n", "BlockElement[Figure]"},
       {"  \t \nx\n", "BlockElement[PlainText]"},
   };
   for (const Case& c : cases) {
@@ -138,16 +138,20 @@ TEST(Parser, SyntaxErrors) {
       {"![{a, b, c}: x](y)\n", "Line 1: syntax error, unexpected \",\", expecting }"},
       {"![ ]{\na|b\n}\n", "Line 1: syntax error, unexpected ], expecting tableLabel"},
       {"[ ]{\na\n}\n", "Line 1: syntax error, unexpected ], expecting listParams"},
-      {"```bib\nab@cd\nbib```\n", "Line 3: syntax error, unexpected bibContent, expecting bib```"},
+      {"```bib\nab`cd\nbib```\n", "Line 3: syntax error, unexpected bibContent, expecting bib```"},
       {"```bib```\n", "Line 1: syntax error, unexpected bib```, expecting bibContent"},
       {"!--\nclass: report\n--!\n", "Line 2: syntax error, unexpected report, expecting text"},
       {"!--\ncover: default {\ntitle: Roman history\n}\n--!\n",
        "Line 3: syntax error, unexpected roman, expecting text"},
-      {"ok\n\tx\n", "Line 2: invalid character"},
-      {"!--\n\tclass: x\n--!\n", "Line 2: syntax error, unexpected Error"},
-      {"a\r\nb\r\n", "Line 1: invalid character"},
-      {"a | b\n", "Line 1: invalid character"},
-      {"caf\xc3\xa9\n", "Line 1: invalid character"},
+      {"ok\n\x01x\n", "Line 2: invalid character"},
+      {"!--\n\x01class: x\n--!\n", "Line 2: syntax error, unexpected Error"},
+      {"a\rb\r\n", "Line 1: invalid character"},
+      {"caf\xe9\n", "Line 1: invalid character"},
+      {"ok\n\xa1Hola!\n", "Line 2: invalid character"},
+      {"ok\nab\xc2\n", "Line 2: invalid character"},
+      {"!--\nclass: caf\xe9\n--!\n", "Line 2: invalid character"},
+      {"ok\n# \xc9xito\n", "Line 2: invalid character"},
+      {"\xed\xa0\x80\n", "Line 1: invalid character"},  // a UTF-16 surrogate
       {"one\ntwo\x7f\n", "Line 2: invalid character"},
   };
   for (const Case& c : cases) {
