@@ -27,6 +27,7 @@ IMAGES = {
     "left.png": gradient(40, 200, 255),
     "middle.png": gradient(200, 255, 120),
     "right.png": gradient(255, 80, 200),
+    "eff-curve.png": gradient(90, 90, 255),
     # A ring, so the logo is not just another gradient.
     "logo.png": lambda x, y: (30, 60, 160) if 12 <= abs(complex(x - 32, y - 24)) <= 20 else (255, 255, 255),
 }

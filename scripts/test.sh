@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 # clang for the sanitizer and fuzz build; the TeX distribution for the
 # typesetting tests (label latex), which are skipped where it is missing.
 tex=texlive-latex-base,texlive-latex-recommended,texlive-latex-extra,texlive-science
-tex=$tex,texlive-pictures,texlive-bibtex-extra,biber,latexmk
+tex=$tex,texlive-pictures,texlive-bibtex-extra,biber,latexmk,lmodern
 scripts/setup.sh clang++=clang latexmk=$tex pdftotext=poppler-utils setpriv=util-linux
 jobs=$(nproc)
 

@@ -20,6 +20,14 @@ const char kEnd[] = "\t\\end{table}\n";
 void appendTyped(std::string& out, char c) { Code::Logic::appendEscaped(out, c); }
 std::string typed(const std::string& text) { return Code::Logic::escaped(text); }
 
+// pgfplotstable cannot open a name whose letters beyond ASCII LaTeX has made
+// active characters: such a name is handed over as plain characters.
+std::string csvPath(const std::string& name) {
+  for (char c : name)
+    if (static_cast<unsigned char>(c) >= 0x80) return "\\detokenize{" + name + "}";
+  return name;
+}
+
 std::string captionLine(const std::string& text) { return "\t\t\\caption{" + typed(text) + "}\n"; }
 
 // Both styles open and close the tabular with booktabs rules.
@@ -298,7 +306,7 @@ const char kTypesetClose[] = "\t\t]{";
 }  // namespace
 
 TableCSV::TableCSV(const std::string& file_name, const std::string& caption_text)
-    : path(file_name) {
+    : path(csvPath(file_name)) {
   use_pgfplotstable = true;
   setBegin();
   setCentering();

@@ -30,7 +30,7 @@ constexpr size_t kOutputTail = 20;
 
 const char kPackages[] =
     "texlive-latex-base texlive-latex-recommended texlive-latex-extra texlive-science "
-    "texlive-pictures texlive-bibtex-extra biber latexmk";
+    "texlive-pictures texlive-bibtex-extra biber latexmk lmodern";
 
 bool readFile(const std::string& path, std::string& text) {
   std::ifstream in(path, std::ios::binary);

@@ -68,7 +68,7 @@ check version-second 0 "" "" -- "$folio" doc.md --version
 # "--pdf" anywhere after the source; with it "--dev" counts anywhere too. A
 # PATH without latexmk stops the run after the .tex is written.
 nolatex="folio: latexmk not found; to typeset PDF files install the Debian packages
-  texlive-latex-base texlive-latex-recommended texlive-latex-extra texlive-science texlive-pictures texlive-bibtex-extra biber latexmk
+  texlive-latex-base texlive-latex-recommended texlive-latex-extra texlive-science texlive-pictures texlive-bibtex-extra biber latexmk lmodern
 "
 rm -rf latex ../latex
 check pdf-no-latexmk 1 "" "folio: wrote latex/tex/doc.tex

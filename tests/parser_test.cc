@@ -138,7 +138,7 @@ TEST(Parser, SyntaxErrors) {
       {"![{a, b, c}: x](y)\n", "Line 1: syntax error, unexpected \",\", expecting }"},
       {"![ ]{\na|b\n}\n", "Line 1: syntax error, unexpected ], expecting tableLabel"},
       {"[ ]{\na\n}\n", "Line 1: syntax error, unexpected ], expecting listParams"},
-      {"```bib\nab`cd\nbib```\n", "Line 3: syntax error, unexpected bibContent, expecting bib```"},
+      {"```bib\na`b``c\n", "Line 3: syntax error, unexpected EoF, expecting bib```"},
       {"```bib```\n", "Line 1: syntax error, unexpected bib```, expecting bibContent"},
       {"!--\nclass: report\n--!\n", "Line 2: syntax error, unexpected report, expecting text"},
       {"!--\ncover: default {\ntitle: Roman history\n}\n--!\n",

@@ -5,7 +5,8 @@
 # line: a phrase that must appear; "!phrase" that must not; "=N phrase" that
 # appears exactly N times; "@font NAME" a font the PDF uses; "@images N" the
 # number of images it draws; "@no-log TEXT" a message the LaTeX log must not
-# hold. Images come from ASSETS/images, CSV files from ASSETS/data (read by
+# hold; "@raw PHRASE" a phrase as pdftotext gives it, typographic quotes
+# unfolded. Images come from ASSETS/images, CSV files from ASSETS/data (read by
 # LaTeX as data/NAME.csv from latex/tex).
 # usage: run_latex_test.sh FOLIO SOURCE.md WORKDIR ASSETS [EXPECT]
 # Exits 77 (skipped) when latexmk is not installed.
@@ -61,11 +62,14 @@ undefined=$(grep -E "Citation .* undefined|There were undefined references|Missi
 [ -n "$undefined" ] && fail "$undefined"
 
 # Compare words, not layout: fold white space, ligatures, typographic
-# quotes and accents set alone, and also try with line-end hyphenation undone.
+# quotes and accents set alone, the math font's names of Omega and Delta
+# (the Ohm and increment signs), and also try with line-end hyphenation undone.
 pdftotext "$name.pdf" "$name.txt" || fail "pdftotext failed"
 text=$(sed -e 's/ﬁ/fi/g; s/ﬂ/fl/g; s/ﬀ/ff/g; s/ﬃ/ffi/g; s/ﬄ/ffl/g' \
-  -e "s/[’‘]/'/g" -e 's/[“”]/"/g' -e 's/ˆ/^/g; s/˜/~/g' "$name.txt")
+  -e "s/[’‘]/'/g" -e 's/[“”]/"/g' -e 's/ˆ/^/g; s/˜/~/g' \
+  -e 's/\xe2\x84\xa6/\xce\xa9/g; s/\xe2\x88\x86/\xce\x94/g' "$name.txt")
 flat=$(printf '%s\n' "$text" | tr -s ' \n\f\t' '    ')
+raw=$(tr -s ' \n\f\t' '    ' <"$name.txt")
 joined=$(printf '%s\n' "$text" | sed -e ':a' -e '/-$/{N;s/-\n//;ba' -e '}' | tr -s ' \n\f\t' '    ')
 
 fails=0
@@ -86,6 +90,8 @@ while IFS= read -r phrase || [ -n "$phrase" ]; do
       phrase=${phrase#* }
       found=$(printf '%s\n' "$flat" | grep -oF -- "$phrase" | wc -l)
       [ "$found" = "$count" ] || miss "\"$phrase\" appears $found times, not $count" ;;
+    '@raw '*)  # a phrase of the PDF as it is, typographic quotes and all
+      [[ "$raw" == *"${phrase#@raw }"* ]] || miss "the PDF lacks \"${phrase#@raw }\" as it stands" ;;
     '@font '*)  # a font the PDF must use (emphasis shows only there)
       grep -q -- "${phrase#@font }" <<<"$fonts" || miss "the PDF uses no font ${phrase#@font }" ;;
     '@no-log '*)  # a message the LaTeX log must not hold

@@ -1,0 +1,149 @@
+// The text real writers type: letters beyond ASCII, Windows line ends, TABs
+// and the punctuation of captions, cells and references.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "scratch_folder.h"
+#include "test_util.h"
+
+namespace {
+
+using testing_util::body;
+using testing_util::compile;
+using testing_util::head;
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string withCrLf(const std::string& lf) {
+  std::string out;
+  for (char c : lf) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+struct Case {
+  const char* what;
+  std::string src;
+  std::string body;  // exact text between \begin{document} and \end{document}
+};
+
+TEST(Encoding, EveryConstructTakesTheTextAsTyped) {
+  const Case cases[] = {
+      {"text line", "Introducción: 25 °C, 10 kΩ — «bien»\n",
+       "\tIntroducción: 25 °C, 10 kΩ — «bien»\n"},
+      {"heading keeps its first letter", "# Éxito\n## Übersicht\n",
+       "\n\t\\section*{Éxito}\n\n\t\\subsection*{Übersicht}\n"},
+      {"inverted marks", "\xc2\xa1Hola! \xc2\xbfQu\xc3\xa9?\n", "\t\xc2\xa1Hola! \xc2\xbfQu\xc3\xa9?\n"},
+      {"TAB indents a text line", "\tSangría\n", "\tSangría\n"},
+      {"TAB inside running text is a blank", "a\tb\t\n", "\ta b \n"},
+      {"vertical bar", "a | b\n", "\ta \\textbar{} b\n"},
+      {"default cover fields",
+       "!--\ncover: default {\n\ttitle: Análisis\n\tauthor: José Núñez & Élodie\n\tdate: "
+       "3 de marzo\n}\n--!\n",
+       "\t\\title{Análisis}\n\t\\author{José Núñez \\and Élodie}\n\t\\date{3 de marzo}\n"
+       "\t\\maketitle\n"},
+      {"report cover fields",
+       "!--\ncover: report {\n  institution: École Polytechnique\n  subject: Thermodynamique\n"
+       "  place: Zürich\n}\n--!\n",
+       "\t\\begin{titlepage}\n\t\t\\centering\n\t\t\\scshape\\LARGE École Polytechnique \\par\n"
+       "\t\t\\vfill\n\t\t\\LARGE Thermodynamique \\par\n\t\t\\vfill\n\t\t\\large Zürich \\par\n"
+       "\t\t\\vfill\n\t\\end{titlepage}\n"},
+      {"figure caption, option and image name",
+       "![Curva (medida) – año 2024: 50% #1, width=6cm, h](eff-curva_ñ.png)\n",
+       "\n\t\\begin{figure}[h]\n\t\t\\centering\n"
+       "\t\t\\includegraphics[width=6cm]{../images/eff-curva_ñ.png}\n"
+       "\t\t\\caption{Curva (medida) – año 2024: 50\\% \\#1}\n\t\\end{figure}\n"},
+      {"sub-captions",
+       "![{Vue d'ensemble (2)}: Côté gauche; Côté droit (b)](a-1.png, b-2.png)\n",
+       "\n\t\\begin{figure}[ht!]\n\t\t\\centering\n"
+       "\t\t\\subfigure[ Côté gauche]{\n\t\t\t\\includegraphics[width=4cm, height=4cm]"
+       "{../images/a-1.png}\n\t\t}\n"
+       "\t\t\\subfigure[ Côté droit (b)]{\n\t\t\t\\includegraphics[width=4cm, height=4cm]"
+       "{../images/b-2.png}\n\t\t}\n"
+       "\t\t\\caption{Vue d'ensemble (2)}\n\t\\end{figure}\n"},
+      {"table caption and cells",
+       "![Ensayo (n=5), 50% & O'Neil's | data]{\nMuestra|Temp. (°C)\n:--|--:\nA-1 (ok)|25,3\n"
+       "#2 {x|a_b ^ ~ \\ <y>\n}\n",
+       "\n\t\\begin{table}[h!]\n\t\t\\centering\n\t\t\\begin{tabular}{|l|r|} \\hline\n"
+       "\t\t\t\\textbf{Muestra} & \\textbf{Temp. (°C)} \\\\ \\hline\n"
+       "\t\t\tA-1 (ok)&25,3 \\\\ \\hline\n"
+       "\t\t\t\\#2 \\{x&a\\_b \\^{} \\~{} \\textbackslash{} \\textless{}y\\textgreater{} \\\\ "
+       "\\hline\n\t\t\\end{tabular}\n"
+       "\t\t\\caption{Ensayo (n=5), 50\\% \\& O'Neil's \\textbar{} data}\n\t\\end{table}\n"},
+      {"number column keeps its numbers", "![Werte]{\nx\n<->\n-1.5e3\n}\n",
+       "\n\t\\begin{table}[h!]\n\t\t\\centering\n\t\t\\begin{tabular}{|S|} \\hline\n"
+       "\t\t\t\\textbf{x} \\\\ \\hline\n\t\t\t-1.5e3 \\\\ \\hline\n\t\t\\end{tabular}\n"
+       "\t\t\\caption{Werte}\n\t\\end{table}\n"},
+      {"CSV file name", "![Données;style1;csv]{\ndata/mesures-été.csv\n}\n", ""},
+      {"list entry and header", "[unordered-list]{\n- Müller\n- Ça va\n}\n",
+       "\t\\begin{itemize}\n\t\t\\item Müller\n\t\t\\item Ça va\n\t\\end{itemize}\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string doc = compile(c.src);
+    if (c.body.empty()) {
+      EXPECT_NE(std::string::npos, doc.find("]{\\detokenize{data/mesures-été.csv}}\n")) << doc;
+      EXPECT_NE(std::string::npos, doc.find("\\caption{Données}")) << doc;
+      continue;
+    }
+    EXPECT_EQ(c.body, body(doc));
+    // A file saved on Windows reads as its LF copy.
+    EXPECT_EQ(doc, compile(withCrLf(c.src)));
+  }
+}
+
+TEST(Encoding, BibliographyValuesKeepTheirCharacters) {
+  testing_util::ScratchFolder scratch;
+  compile(withCrLf("```bib\n[k]: book {\n\tauthor: Cathy O'Neil & José Núñez\n"
+                   "\ttitle: Armas (2.ª edición); 50% C++ `ok'\n}\nbib```\n"));
+  const std::string bib = readFile("latex/bib/bibliography.bib");
+  EXPECT_NE(std::string::npos, bib.find("O'Neil")) << bib;
+  EXPECT_NE(std::string::npos, bib.find("José Núñez")) << bib;
+  EXPECT_NE(std::string::npos, bib.find("Armas (2.ª edición); 50")) << bib;
+  EXPECT_NE(std::string::npos, bib.find("`ok'")) << bib;
+  EXPECT_EQ(std::string::npos, bib.find('\r')) << bib;
+}
+
+TEST(Encoding, FontsOnlyForCharactersBeyondAscii) {
+  // ASCII and the inverted marks print in LaTeX's default fonts: no change.
+  for (const char* src : {"Plain text | bar\n", "\xc2\xa1Hola!\n"}) {
+    SCOPED_TRACE(src);
+    EXPECT_EQ("\\documentclass{article}\n\n", head(compile(src)));
+  }
+  EXPECT_EQ("\\documentclass{article}\n\n\\usepackage[T1]{fontenc}\n\\usepackage{lmodern}\n\n",
+            head(compile("Straße\n")));
+  // Greek letters and math symbols get a character map, each once.
+  EXPECT_EQ(
+      "\\documentclass{article}\n\n\\usepackage[T1]{fontenc}\n\\usepackage{lmodern}\n"
+      "\\DeclareUnicodeCharacter{03A9}{\\ensuremath{\\Omega}}\n"
+      "\\DeclareUnicodeCharacter{03BC}{\\ensuremath{\\mu}}\n"
+      "\\DeclareUnicodeCharacter{2264}{\\ensuremath{\\leq}}\n\n",
+      head(compile("10 kΩ, 5 μA ≤ 6 μA, 2 kΩ\n")));
+  // A bibliography entry is printed in the document's fonts too.
+  testing_util::ScratchFolder scratch;
+  EXPECT_NE(std::string::npos,
+            head(compile("```bib\n[k]: book {\ntitle: Ökonomie\n}\nbib```\n")).find("fontenc"));
+}
+
+TEST(Encoding, WindowsCopiesOfTheGoldenDocumentsGiveTheSameOutput) {
+  testing_util::ScratchFolder scratch;
+  for (const auto& e : std::filesystem::directory_iterator(FOLIO_GOLDEN)) {
+    if (e.path().extension() != ".md" || e.path().stem().string().rfind("error", 0) == 0) continue;
+    SCOPED_TRACE(e.path().filename().string());
+    const std::string lf = readFile(e.path());
+    EXPECT_EQ(compile(lf), compile(withCrLf(lf)));
+  }
+}
+
+}  // namespace
