@@ -193,6 +193,16 @@ long appendParam(Element* p, long line, std::string& code, std::vector<OutputSpa
 }  // namespace
 
 std::string BlockElement::genLatex() {
+  // The language counts for the whole document, also for a cover written
+  // before it: the last valid language parameter decides.
+  for (Element* e : elements) {
+    if (e->kind != ParamsLevel1_kind) continue;
+    for (Element* p : static_cast<ParamsLevel1*>(e)->params) {
+      if (p->kind != Language_kind) continue;
+      const std::string name = Code::Logic::trim(static_cast<Language*>(p)->value);
+      if (Code::knownLanguage(name)) doc_language = name;
+    }
+  }
   const std::string default_class = Code::documentClass();
   const std::string begin = Code::beginDocument();
   std::vector<OutputSpan> body;  // lines counted from 1 at the start of the body
@@ -212,7 +222,9 @@ std::string BlockElement::genLatex() {
   const std::string end = Code::endDocument();
   code += end;
   Code::Unicode::note(code);
-  const std::string fonts = Code::Unicode::fontCode();
+  // Fonts and language: a block of their own, ended by an empty line.
+  std::string fonts = Code::Unicode::fontCode() + Code::languageCode();
+  if (!fonts.empty()) fonts += "\n";
   const std::string packages = package.packsCode();
   const std::string snippets = preamble.getCode();
   const std::string& head = latexclass_exist ? headcode : default_class;
@@ -287,11 +299,41 @@ std::string Numbered::genLatex() {
   return std::string();
 }
 
-std::string Section::genLatex() { return Code::section(text, is_numbered); }
-std::string SubSection::genLatex() { return Code::subsection(text, is_numbered); }
-std::string SubSubSection::genLatex() { return Code::subsubsection(text, is_numbered); }
-std::string Paragraph::genLatex() { return Code::paragraph(text); }
-std::string SubParagraph::genLatex() { return Code::subparagraph(text); }
+std::string Chapters::genLatex() {
+  value = Code::Logic::trim(value);
+  if (value == "yes")
+    use_chapters = true;
+  else if (value == "no")
+    use_chapters = false;
+  else
+    Code::Colored::warningDefaultValue("chapters");
+  return std::string();
+}
+
+// With chapters every heading level moves one step up.
+std::string Section::genLatex() {
+  return use_chapters ? Code::chapter(text, is_numbered) : Code::section(text, is_numbered);
+}
+std::string SubSection::genLatex() {
+  return use_chapters ? Code::section(text, is_numbered) : Code::subsection(text, is_numbered);
+}
+std::string SubSubSection::genLatex() {
+  return use_chapters ? Code::subsection(text, is_numbered)
+                      : Code::subsubsection(text, is_numbered);
+}
+std::string Paragraph::genLatex() {
+  return use_chapters ? Code::subsubsection(text, is_numbered) : Code::paragraph(text);
+}
+std::string SubParagraph::genLatex() {
+  return use_chapters ? Code::paragraph(text) : Code::subparagraph(text);
+}
+std::string ParagraphBreak::genLatex() { return "\n"; }
+
+std::string Language::genLatex() {
+  value = Code::Logic::trim(value);
+  if (!Code::knownLanguage(value)) Code::Colored::warningDefaultValue("language");
+  return std::string();
+}
 std::string PlainText::genLatex() { return Code::plainText(text); }
 std::string NewPage::genLatex() { return Code::newPage(); }
 std::string PageNumbering::genLatex() { return Code::pagenumbering(style); }
@@ -526,6 +568,8 @@ std::string BibStyle::genLatex() {
 
 void resetGlobalState() {
   Ast::class_source_line = 0;
+  doc_language.clear();
+  use_chapters = false;
   dev_arg.clear();
   dev_mode = false;
   headcode.clear();

@@ -80,6 +80,9 @@ constexpr int DefaultCoverPage_kind = 38;
 constexpr int ReportCoverPage_kind = 39;
 constexpr int ComplexToc_kind = 40;
 constexpr int NewPage_kind = 41;
+constexpr int Language_kind = 42;
+constexpr int Chapters_kind = 43;
+constexpr int ParagraphBreak_kind = 44;
 
 /// Root of every node; memory comes from the pool and is never given back.
 class AstNode {
@@ -217,6 +220,8 @@ FOLIO_STRING_NODE(DepthParam, value)
 FOLIO_STRING_NODE(SpacingParam, value)
 FOLIO_STRING_NODE(BibStyle, style)
 FOLIO_STRING_NODE(Bibliography, content)
+FOLIO_STRING_NODE(Language, value)
+FOLIO_STRING_NODE(Chapters, value)
 
 class Figure : public Element {
  public:
@@ -290,6 +295,13 @@ class NewPage : public Element {
  public:
   NewPage() { kind = NewPage_kind; }
   FOLIO_NODE(NewPage)
+};
+
+/// Blank lines between two lines of running text: the end of a paragraph.
+class ParagraphBreak : public Element {
+ public:
+  ParagraphBreak() { kind = ParagraphBreak_kind; }
+  FOLIO_NODE(ParagraphBreak)
 };
 
 #undef FOLIO_PARAM_LIST

@@ -21,6 +21,8 @@ bool is_bibliography = false;
 bool use_siunitx = false, use_booktabs = false, use_xcolor = false, use_colortbl = false,
      use_pgfplotstable = false;
 bool use_enumitem = false, use_amssymb = false, use_pifont = false;
+std::string doc_language;
+bool use_chapters = false;
 
 Package package;
 Preamble preamble;
@@ -271,7 +273,7 @@ std::string fontCode() {
     std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(kMap[m].code));
     out += std::string("\\DeclareUnicodeCharacter{") + hex + "}{" + kMap[m].latex + "}\n";
   }
-  return out + "\n";
+  return out;
 }
 
 void reset() {
@@ -280,6 +282,56 @@ void reset() {
 }
 
 }  // namespace Unicode
+
+// ---------------------------------------------------------------------------
+// The document's language
+
+namespace {
+
+struct LanguageWords {
+  const char* babel;
+  const char* author;
+  const char* authors;
+};
+// The languages whose babel files the Debian TeX packages bring
+// (texlive-lang-spanish, -german, -french, -italian, -portuguese, -european).
+constexpr LanguageWords kLanguages[] = {
+    {"english", "Author", "Authors"},      {"american", "Author", "Authors"},
+    {"british", "Author", "Authors"},      {"spanish", "Autor", "Autores"},
+    {"catalan", "Autor", "Autors"},        {"galician", "Autor", "Autores"},
+    {"basque", "Egilea", "Egileak"},       {"german", "Autor", "Autoren"},
+    {"ngerman", "Autor", "Autoren"},       {"austrian", "Autor", "Autoren"},
+    {"naustrian", "Autor", "Autoren"},     {"swissgerman", "Autor", "Autoren"},
+    {"nswissgerman", "Autor", "Autoren"},  {"french", "Auteur", "Auteurs"},
+    {"italian", "Autore", "Autori"},       {"portuguese", "Autor", "Autores"},
+    {"brazilian", "Autor", "Autores"},     {"dutch", "Auteur", "Auteurs"},
+    {"danish", "Forfatter", "Forfattere"}, {"norsk", "Forfatter", "Forfattere"},
+    {"swedish", "Författare", "Författare"}, {"finnish", "Tekijä", "Tekijät"},
+    {"estonian", "Autor", "Autorid"},      {"icelandic", "Höfundur", "Höfundar"},
+    {"romanian", "Autor", "Autori"},
+};
+
+const LanguageWords* findLanguage(const std::string& name) {
+  for (const LanguageWords& l : kLanguages)
+    if (name == l.babel) return &l;
+  return nullptr;
+}
+
+}  // namespace
+
+bool knownLanguage(const std::string& name) { return findLanguage(name) != nullptr; }
+
+std::string languageCode() {
+  if (doc_language.empty()) return std::string();
+  return "\\usepackage[" + doc_language + "]{babel}\n";
+}
+
+std::string authorHeading(bool several) {
+  // Without a language parameter the cover keeps its Spanish words.
+  const LanguageWords* l = findLanguage(doc_language);
+  if (l == nullptr) return several ? "Autores" : "Autor";
+  return several ? l->authors : l->author;
+}
 
 // ---------------------------------------------------------------------------
 // Document frame
@@ -296,6 +348,9 @@ std::string endDocument() {
 // ---------------------------------------------------------------------------
 // Headings, text and page numbering
 
+std::string chapter(const std::string& text, bool numbered) {
+  return std::string(numbered ? "\n\t\\chapter{" : "\n\t\\chapter*{") + text + "}\n";
+}
 std::string section(const std::string& text, bool numbered) {
   return std::string(numbered ? "\n\t\\section{" : "\n\t\\section*{") + text + "}\n";
 }
@@ -327,7 +382,8 @@ std::string reportCoverDate(const std::string& v) {
   return "\t\t\\Large " + v + " \\par\n\t\t\\vfill\n";
 }
 std::string reportCoverInstitution(const std::string& v) {
-  return "\t\t\\scshape\\LARGE " + v + " \\par\n\t\t\\vfill\n";
+  // The group keeps small capitals to this line.
+  return "\t\t{\\scshape\\LARGE " + v + " \\par}\n\t\t\\vfill\n";
 }
 std::string reportCoverSubject(const std::string& v) {
   return "\t\t\\LARGE " + v + " \\par\n\t\t\\vfill\n";
@@ -341,8 +397,9 @@ std::string reportCoverLogo(const std::string& v) {
 
 std::string reportCoverAuthor(const std::string& v) {
   if (v.find('&') == std::string::npos)
-    return "\t\t\\large Autor \\par\n\t\t\\Large " + v + " \\par\n\t\t\\vfill\n";
-  std::string out = "\t\t\\large Autores \\par\n";
+    return "\t\t\\large " + authorHeading(false) + " \\par\n\t\t\\Large " + v +
+           " \\par\n\t\t\\vfill\n";
+  std::string out = "\t\t\\large " + authorHeading(true) + " \\par\n";
   std::string name;
   for (size_t i = 0; i < v.size(); ++i) {
     if (v[i] == '&') {

@@ -19,6 +19,8 @@ extern bool is_reportcover;    ///< a report cover has started generating
 extern bool is_bibliography;   ///< the document ends with the reference list
 extern bool use_siunitx, use_booktabs, use_xcolor, use_colortbl, use_pgfplotstable;
 extern bool use_enumitem, use_amssymb, use_pifont;
+extern std::string doc_language;  ///< babel name of the document's language, "" when none
+extern bool use_chapters;         ///< headings after a "chapters: yes" start at \chapter
 
 /// Package ids, in name-table order.
 enum PackageId {
@@ -130,11 +132,18 @@ void note(const std::string& text);
 /// The font and character lines of the preamble: empty for a document whose
 /// only characters beyond ASCII are the inverted marks, which LaTeX's default
 /// fonts print; otherwise T1 Latin Modern and the map of the Greek letters and
-/// symbols the document uses.
+/// symbols the document uses, one line each.
 std::string fontCode();
 /// Forgets what was noted (tests and fuzzing only).
 void reset();
 }  // namespace Unicode
+
+/// The languages the language parameter accepts, by their babel names.
+bool knownLanguage(const std::string& name);
+/// The babel line of the preamble: empty without a language parameter.
+std::string languageCode();
+/// The report cover's heading over one author or several, in the document's language.
+std::string authorHeading(bool several);
 
 // Document frame.
 std::string documentClass();
@@ -143,6 +152,7 @@ std::string beginDocument();
 std::string endDocument();
 
 // Headings, text and page numbering.
+std::string chapter(const std::string& text, bool numbered);
 std::string section(const std::string& text, bool numbered);
 std::string subsection(const std::string& text, bool numbered);
 std::string subsubsection(const std::string& text, bool numbered);

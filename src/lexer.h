@@ -35,6 +35,9 @@ class Lexer : public yyFlexLexer {
 
  private:
   int scan();  // body generated from lexer.l
+  /// Whether a keyword matched here is one: at a parameter's name, and in the
+  /// value of the parameters whose values are keywords.
+  bool keywordHere(int tok) const;
   /// Reads the source for flex, with the CR of every CR LF dropped.
   int LexerInput(char* buf, int max_size) override;
   void noteOpener(int tok, long line);
@@ -42,6 +45,15 @@ class Lexer : public yyFlexLexer {
   static const Lexer* active_;
   std::string token_text_;
   int last_token_ = 0;
+  int prev_token_ = 0;
+  // The parameter whose value the scanner reads now (its token), 0 elsewhere.
+  int value_of_ = 0;
+  // Paragraphs: the line of the last line of running text (0 when the last
+  // token was something else), and the text line held back behind a break.
+  long last_plain_line_ = 0;
+  bool after_heading_ = false;
+  bool pending_text_ = false;
+  std::string pending_value_;
   // Start lines of the two latest tokens that open an element or a parameter.
   // Nodes are built when their rule is reduced, which may happen after the
   // next opener has been read as look-ahead: while that opener is pending,
@@ -70,7 +82,8 @@ void analyzeText(std::string& body);
 bool emphasisCommands(std::string_view in, size_t& i, bool open, std::string& out);
 /// Appends the command word that stands for '<', '>' or a backslash.
 void specialLatexCommands(char c, std::string& out);
-/// At in[i] == '[': brackets holding only digits are appended as \cite{digits},
-/// i moves past the ']' and the result is true; otherwise nothing changes.
+/// At in[i] == '[': brackets holding only digits ("[12]") or keys by name
+/// ("[@key]", "[@a; @b]") are appended as \cite{...}, i moves past the ']'
+/// and the result is true; otherwise nothing changes.
 bool citationCommand(std::string_view in, size_t& i, std::string& out);
 }  // namespace AuxFuncs

@@ -153,13 +153,50 @@ void specialLatexCommands(char c, std::string& out) {
   }
 }
 
+namespace {
+
+// The characters BibTeX allows in a key that folio cites by name.
+bool isKeyChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '_' || c == ':' || c == '.';
+}
+
+// "[@key]" or "[@a; @b]" at in[i]: appends \cite{a,b} and moves i past "]".
+bool namedCitation(std::string_view in, size_t& i, std::string& out) {
+  const size_t n = in.size();
+  std::string keys;
+  size_t j = i + 1;
+  for (;;) {
+    if (j >= n || in[j] != '@') return false;
+    const size_t start = ++j;
+    while (j < n && isKeyChar(in[j])) ++j;
+    if (j == start) return false;
+    if (!keys.empty()) keys += ',';
+    keys.append(in, start, j - start);
+    while (j < n && in[j] == ' ') ++j;
+    if (j < n && in[j] == ']') break;
+    if (j >= n || in[j] != ';') return false;
+    ++j;
+    while (j < n && in[j] == ' ') ++j;
+  }
+  out += "\\cite{";
+  out += keys;
+  out += '}';
+  i = j + 1;
+  return true;
+}
+
+}  // namespace
+
 bool citationCommand(std::string_view in, size_t& i, std::string& out) {
+  if (i + 1 < in.size() && in[i + 1] == '@') return namedCitation(in, i, out);
   size_t j = i + 1;
   while (j < in.size() && in[j] != ']') {
     if (in[j] < '0' || in[j] > '9') return false;
     ++j;
   }
-  if (j == in.size()) return false;
+  // "[]" cites nothing: it stays text.
+  if (j == in.size() || j == i + 1) return false;
   out += "\\cite{";
   out += in.substr(i + 1, j - i - 1);
   out += '}';

@@ -78,6 +78,9 @@ static int yylex(Expr::Parser::semantic_type* yylval, Lexer& lexer) {
 %token <std::string> BIBSTYLE 310 "bibStyle"
 %token <std::string> BIBCONTENT 311 "bibContent"
 %token <std::string> ERROR 312 "Error"
+%token <std::string> LANGUAGE 313 "language"
+%token <std::string> CHAPTERS 314 "chapters"
+%token <std::string> PARBREAK 315 "blank line"
 
 %nterm <Ast::BlockElement*> element_list
 %nterm <Ast::Element*> element
@@ -121,6 +124,7 @@ element:
   | "list" "listParams" "]" "{" "listContent" "}" { $$ = new Ast::List(std::move($2), std::move($5)); }
   | "```bib" "bibContent" "bib```" { $$ = new Ast::Bibliography(std::move($2)); }
   | "newpage" { $$ = new Ast::NewPage(); }
+  | "blank line" { $$ = new Ast::ParagraphBreak(); }
   | "!--" param_level1_list "--!" { $$ = $2; }
   | "Error" { error("invalid character"); }
   ;
@@ -143,6 +147,8 @@ param_level1:
   | "lof" ":" "text" { $$ = new Ast::LoF($3); }
   | "lot" ":" "text" { $$ = new Ast::LoT($3); }
   | "bibStyle" ":" "text" { $$ = new Ast::BibStyle($3); }
+  | "language" ":" "text" { $$ = new Ast::Language($3); }
+  | "chapters" ":" "text" { $$ = new Ast::Chapters($3); }
   ;
 
 param_numbering:

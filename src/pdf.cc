@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -116,6 +117,7 @@ class Checker {
       if (auto* bib = dynamic_cast<const Ast::Bibliography*>(e)) {
         has_bibliography_ = true;
         keys_ = bibliographyKeys(bib->content);
+        entryLines(*bib);
       }
   }
 
@@ -167,13 +169,55 @@ class Checker {
       const size_t start = at + sizeof kCite - 1;
       const size_t end = text.find('}', start);
       if (end == std::string::npos) break;
-      const std::string key = text.substr(start, end - start);
-      if (keys_.count(key) != 0) continue;
-      problems.push_back({line, "unknown citation [" + key + "]: " +
-                                    (has_bibliography_ ? "no bibliography entry has this key"
-                                                       : "the document has no bibliography")});
+      // "[@a; @b]" cites "a,b".
+      for (size_t from = start; from <= end;) {
+        const size_t comma = std::min(text.find(',', from), end);
+        const std::string key = text.substr(from, comma - from);
+        from = comma + 1;
+        cited_.insert(key);
+        if (keys_.count(key) != 0) continue;
+        problems.push_back({line, "unknown citation [" + key + "]: " +
+                                      (has_bibliography_ ? "no bibliography entry has this key"
+                                                         : "the document has no bibliography")});
+      }
     }
   }
+
+ public:
+  // biblatex lists only cited entries: one that nothing cites would be lost.
+  void uncitedEntries() {
+    for (const auto& [key, line] : entry_lines_)
+      if (cited_.count(key) == 0)
+        problems.push_back({line,
+                            "warning: bibliography entry [" + key +
+                                "] is never cited, so the reference list leaves it out",
+                            true});
+  }
+
+ private:
+  // The source line of each entry: entries come in block order, each at the
+  // next bracket that holds its key (blanks around it allowed).
+  void entryLines(const Ast::Bibliography& bib) {
+    const std::string& text = bib.content;
+    entry_lines_.clear();
+    size_t at = 0;
+    long line = bib.linenum;
+    for (const BibData& entry : ::Bibliography::readEntries(text)) {
+      for (size_t open = text.find('[', at); open != std::string::npos;
+           open = text.find('[', open + 1)) {
+        const size_t close = text.find(']', open);
+        if (close == std::string::npos) break;
+        if (Code::Logic::trim(text.substr(open + 1, close - open - 1)) != entry.key) continue;
+        line += std::count(text.begin() + static_cast<long>(at), text.begin() + static_cast<long>(open), '\n');
+        at = open;
+        entry_lines_.emplace_back(entry.key, line);
+        break;
+      }
+    }
+  }
+
+  std::set<std::string> cited_;
+  std::vector<std::pair<std::string, long>> entry_lines_;  // key, source line
 
   const Project& project_;
   bool has_bibliography_ = false;
@@ -355,6 +399,7 @@ int reportFailure(const Ast::BlockElement& root, const Project& project, int sta
 std::vector<Problem> checkDocument(const Ast::BlockElement& root, const Project& project) {
   Checker checker(root, project);
   for (const Ast::Element* e : root.elements) checker.element(e);
+  checker.uncitedEntries();
   return checker.problems;
 }
 
@@ -408,9 +453,12 @@ std::vector<std::string> biberErrors(const std::string& blg) {
 
 int typeset(const Ast::BlockElement& root, const Project& project,
             const std::vector<Problem>& problems) {
-  for (const Problem& p : problems)
+  bool failed = false;
+  for (const Problem& p : problems) {
     std::cerr << project.source << ":" << p.line << ": " << p.message << "\n";
-  if (!problems.empty()) return kExitFailure;
+    failed = failed || !p.warning;
+  }
+  if (failed) return kExitFailure;
 
   const std::string latexmk = findProgram("latexmk");
   if (latexmk.empty()) {

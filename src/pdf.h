@@ -22,9 +22,11 @@ struct Project {
 struct Problem {
   long line;            ///< source line of the element that names it
   std::string message;  ///< what is missing
+  bool warning = false;  ///< told, but typesetting goes on
 };
 
 /// Missing images, missing CSV files and citations without a bibliography
+/// entry, then (as warnings) bibliography entries that nothing cites,
 /// entry, in source order. Call it before generation, which edits some fields.
 std::vector<Problem> checkDocument(const Ast::BlockElement& root, const Project& project);
 

@@ -56,7 +56,7 @@ TEST(Encoding, EveryConstructTakesTheTextAsTyped) {
       {"report cover fields",
        "!--\ncover: report {\n  institution: École Polytechnique\n  subject: Thermodynamique\n"
        "  place: Zürich\n}\n--!\n",
-       "\t\\begin{titlepage}\n\t\t\\centering\n\t\t\\scshape\\LARGE École Polytechnique \\par\n"
+       "\t\\begin{titlepage}\n\t\t\\centering\n\t\t{\\scshape\\LARGE École Polytechnique \\par}\n"
        "\t\t\\vfill\n\t\t\\LARGE Thermodynamique \\par\n\t\t\\vfill\n\t\t\\large Zürich \\par\n"
        "\t\t\\vfill\n\t\\end{titlepage}\n"},
       {"figure caption, option and image name",

@@ -107,7 +107,8 @@ TEST(Frame, ClassLine) {
   };
   const Case cases[] = {
       {"x\n", "\\documentclass{article}\n\n"},
-      {"!--\nclass: report\n--!\n", ""},  // "report" is a keyword: a syntax error
+      // A value is text, also when its first word is a keyword of the block.
+      {"!--\nclass: report\n--!\n", "\\documentclass{report}\n\n"},
       {"!--\nclass: book\n--!\n", "\\documentclass{book}\n\n"},
       {"x\n!--\nclass:  memoir\n--!\n", "\\documentclass{memoir}\n\n"},
       // The last of several class parameters decides.

@@ -89,7 +89,9 @@ TEST(Inline, CitationsInTextLinesOnly) {
   const Case cases[] = {
       {"see [12]", "see \\cite{12}", "see [12]"},
       {"[1][2]x", "\\cite{1}\\cite{2}x", "[1][2]x"},
-      {"[]", "\\cite{}", "[]"},
+      {"[]", "[]", "[]"},  // a citation names at least one key
+      {"[@garcia1967] [@a-b_c:d.e; @x] [@ a] [@] [@k", "\\cite{garcia1967} \\cite{a-b_c:d.e,x} [@ a] [@] [@k",
+       "[@garcia1967] [@a-b\\textit{c:d.e; @x] [@ a] [@] [@k"},
       {"[12a] [ 1] [1", "[12a] [ 1] [1", "[12a] [ 1] [1"},
       {"[[3]", "[\\cite{3}", "[[3]"},
       // After a citation the next character is examined as usual.

@@ -140,9 +140,8 @@ TEST(Parser, SyntaxErrors) {
       {"[ ]{\na\n}\n", "Line 1: syntax error, unexpected ], expecting listParams"},
       {"```bib\na`b``c\n", "Line 3: syntax error, unexpected EoF, expecting bib```"},
       {"```bib```\n", "Line 1: syntax error, unexpected bib```, expecting bibContent"},
-      {"!--\nclass: report\n--!\n", "Line 2: syntax error, unexpected report, expecting text"},
-      {"!--\ncover: default {\ntitle: Roman history\n}\n--!\n",
-       "Line 3: syntax error, unexpected roman, expecting text"},
+      {"!--\ntitle: x\n--!\n", "Line 2: syntax error, unexpected title"},
+      {"!--\nlanguage:\nclass: x\n--!\n", "Line 3: syntax error, unexpected class, expecting text"},
       {"ok\n\x01x\n", "Line 2: invalid character"},
       {"!--\n\x01class: x\n--!\n", "Line 2: syntax error, unexpected Error"},
       {"a\rb\r\n", "Line 1: invalid character"},
@@ -178,6 +177,8 @@ TEST(Parser, ValidDocuments) {
       "!--\nclass: article\n--!\n",
       "\xc2\xa1Hola! \xc2\xbfQue?\n",
       "[ordered-list]{1. see [2]}\n",
+      "!--\nclass: report\n--!\n",
+      "!--\ncover: default {\ntitle: Roman history\nauthor: Roman Polanski\ndate: setiembre\n}\n--!\n",
       "```bib\n[k]: book {\ntitle: T\n}\nbib```",
   };
   for (const char* src : cases) {

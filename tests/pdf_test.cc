@@ -165,16 +165,23 @@ TEST_F(CheckDocument, Citations) {
     const char* want;
   };
   const Case cases[] = {
-      {"See [1].\n" + bib, ""},
-      {"See [1] and [2], [].\n" + bib,
-       "1: unknown citation [2]: no bibliography entry has this key; "
-       "1: unknown citation []: no bibliography entry has this key"},
-      {"## On [3]\n" + bib, "1: unknown citation [3]: no bibliography entry has this key"},
-      {"!--\ncover: report {\ntitle: After [4]\n}\n--!\n" + bib,
+      {"See [1], [@b2].\n" + bib, ""},
+      {"See [1] and [2], [@b2], [].\n" + bib, "1: unknown citation [2]: no bibliography entry has this key"},
+      {"## On [3], [1]\nand [@b2]\n" + bib, "1: unknown citation [3]: no bibliography entry has this key"},
+      {"!--\ncover: report {\ntitle: After [4] and [1] [@b2]\n}\n--!\n" + bib,
        "3: unknown citation [4]: no bibliography entry has this key"},
+      // By name, alone and several at once.
+      {"See [@b2] and [@1; @nope].\n" + bib,
+       "1: unknown citation [nope]: no bibliography entry has this key"},
+      // An entry that nothing cites is a warning on its own line.
+      {"See [@b2].\n" + bib,
+       "3: warning: bibliography entry [1] is never cited, so the reference list leaves it out"},
+      {"Nothing cited.\n" + bib,
+       "3: warning: bibliography entry [1] is never cited, so the reference list leaves it out; "
+       "6: warning: bibliography entry [b2] is never cited, so the reference list leaves it out"},
       {"See [1].\n", "1: unknown citation [1]: the document has no bibliography"},
       // The database holds the last block's entries only.
-      {"See [1].\n" + bib + "```bib\n[9]: book {\ntitle: V\n}\nbib```\n",
+      {"See [1], [9].\n" + bib + "```bib\n[9]: book {\ntitle: V\n}\nbib```\n",
        "1: unknown citation [1]: no bibliography entry has this key"},
       // List bodies have no citations.
       {"[unordered-list]{\n- see [5]\n}\n", ""},
