@@ -4,6 +4,7 @@
 #include <new>
 
 #include "gen_latex.h"
+#include "gen_table.h"
 #include "lexer.h"
 
 // ---------------------------------------------------------------------------
@@ -487,6 +488,11 @@ void appendBlock(std::string& code, std::string text) {
 }  // namespace
 
 std::string Table::genLatex() {
+  // LaTeX reads a CSV table's body as a file name: characters that are
+  // commands to it cannot stand there.
+  if (Code::Tables::isCSV(Code::Logic::getParams(params)) &&
+      content.find_first_of("\\{}#%$&^~") != std::string::npos)
+    throw Expr::errorText(linenum, "a CSV file name cannot hold \\ { } # % $ & ^ ~");
   appendBlock(code, Code::table(params, std::move(content)));
   if (use_siunitx) {
     package.add(SIUNITX);

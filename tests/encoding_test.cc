@@ -103,6 +103,19 @@ TEST(Encoding, EveryConstructTakesTheTextAsTyped) {
   }
 }
 
+TEST(Encoding, CsvFileNamesHoldNoLatexCommands) {
+  for (const char* name : {"data/50%.csv", "a\\input{x}.csv", "d#1.csv", "x~y.csv"}) {
+    SCOPED_TRACE(name);
+    try {
+      compile(std::string("ok\n![T;;csv]{\n") + name + "\n}\n");
+      ADD_FAILURE() << "accepted";
+    } catch (const std::string& e) {
+      EXPECT_NE(std::string::npos, e.find("Line 2")) << e;
+      EXPECT_NE(std::string::npos, e.find("a CSV file name cannot hold")) << e;
+    }
+  }
+}
+
 TEST(Encoding, BibliographyValuesKeepTheirCharacters) {
   testing_util::ScratchFolder scratch;
   compile(withCrLf("```bib\n[k]: book {\n\tauthor: Cathy O'Neil & José Núñez\n"
