@@ -534,11 +534,22 @@ std::string imagePath(std::string& image) {
 
 }  // namespace
 
+// The last entry after the caption is the placement unless it is an image
+// option: one with "=", or one of graphicx's keys that take no value.
+bool isPlacement(const std::string& entry) {
+  if (entry.find('=') != std::string::npos) return false;
+  const std::string word = Logic::trim(entry);
+  for (const char* key : {"keepaspectratio", "clip", "draft", "final", "hiresbb", "interpolate"})
+    if (word == key) return false;
+  return true;
+}
+
 std::string singleFigureEnvironment(const std::vector<std::string>& params, std::string& image) {
   const bool caption_only = params.size() <= 1;
-  const std::string placement = caption_only ? "!h" : Logic::options(params.back());
+  const bool placed = !caption_only && isPlacement(params.back());
+  const std::string placement = placed ? Logic::options(params.back()) : "!h";
   const std::string image_options =
-      caption_only ? kDefaultImageOptions : Logic::includeGraphicsParams(params, true);
+      caption_only ? kDefaultImageOptions : Logic::includeGraphicsParams(params, placed);
   return beginFigure() + "[" + placement + "]\n" + centering() + "\t\t\\includegraphics[" +
          image_options + "]" + imagePath(image) + caption(params.empty() ? "" : params[0]) +
          endFigure();

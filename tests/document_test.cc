@@ -1,0 +1,198 @@
+// What writers' documents need: paragraphs, parameter values that start with
+// a keyword, citing by name, one-option figures, the language and chapters.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "scratch_folder.h"
+#include "test_util.h"
+
+namespace {
+
+using testing_util::body;
+using testing_util::compile;
+using testing_util::head;
+using testing_util::parseError;
+
+std::string dumpOf(const std::string& src) { return Ast::dump(testing_util::parse(src)); }
+
+struct Case {
+  const char* src;
+  const char* body;
+};
+
+void expectBodies(const Case* begin, const Case* end) {
+  for (const Case* c = begin; c != end; ++c) {
+    SCOPED_TRACE(c->src);
+    EXPECT_EQ(c->body, body(compile(c->src)));
+  }
+}
+
+TEST(Paragraphs, BlankLinesBetweenTextLinesEndAParagraph) {
+  const Case cases[] = {
+      {"One.\nStill one.\n", "\tOne.\n\tStill one.\n"},
+      {"One.\n\nTwo.\n", "\tOne.\n\n\tTwo.\n"},
+      // Several blank lines, also of blanks only, give one empty line.
+      {"One.\n\n  \n\t\n\nTwo.\n", "\tOne.\n\n\tTwo.\n"},
+      {"One.\r\n\r\nTwo.\r\n", "\tOne.\n\n\tTwo.\n"},
+      // Only between two text lines: headings and blocks already stand apart.
+      {"# H\n\nText.\n\n## I\n", "\n\t\\section*{H}\n\tText.\n\n\t\\subsection*{I}\n"},
+      {"Text.\n\n---\n\nMore.\n", "\tText.\n\t\\newpage\n\tMore.\n"},
+      {"!--\nnumbered: no\n\n--!\n\nText.\n", "\tText.\n"},
+  };
+  expectBodies(std::begin(cases), std::end(cases));
+  EXPECT_EQ("BlockElement[PlainText, ParagraphBreak, PlainText, PlainText]",
+            dumpOf("a\n\nb\nc\n"));
+}
+
+// Every word that is a keyword of the parameter block, as the first word of
+// every parameter whose value is text.
+const char* const kKeywords[] = {
+    "class",  "cover",  "title",  "author",      "date",    "default",  "report",
+    "numbered", "pagenumbering", "toc", "lof",   "lot",     "depth",    "spacing",
+    "custom", "gobble", "arabic", "roman",       "Roman",   "alph",     "Alph",
+    "set",    "institution",     "subject",      "place",   "logo",     "bibstyle",
+    "language", "chapters"};
+
+TEST(ParameterValues, AValueIsTextWhateverItsFirstWord) {
+  const char* const level1[] = {"class", "numbered", "toc", "lof", "lot", "bibstyle",
+                                "language", "chapters"};
+  const char* const cover[] = {"title", "author", "date", "institution", "subject", "place"};
+  const char* const contents[] = {"depth", "spacing"};
+  testing::internal::CaptureStdout();  // the warnings of invalid values
+  for (const char* k : kKeywords) {
+    const std::string value = std::string(k) + " of things";
+    SCOPED_TRACE(value);
+    for (const char* p : level1) {
+      SCOPED_TRACE(p);
+      // "custom" after "toc" opens the custom contents, as before.
+      if (std::string(p) == "toc" && std::string(k) == "custom") continue;
+      EXPECT_EQ("", parseError(std::string("!--\n") + p + ": " + value + "\n--!\n"));
+    }
+    for (const char* p : cover) {
+      SCOPED_TRACE(p);
+      const std::string doc =
+          compile(std::string("!--\ncover: report {\n") + p + ": " + value + "\n}\n--!\n");
+      EXPECT_NE(std::string::npos, doc.find(value)) << doc;
+    }
+    for (const char* p : contents) {
+      SCOPED_TRACE(p);
+      EXPECT_EQ("", parseError(std::string("!--\ntoc: custom {\n") + p + ": " + value +
+                               "\n}\n--!\n"));
+    }
+    EXPECT_NE(std::string::npos,
+              compile("!--\npagenumbering: arabic {\nset: " + value + "\n}\n--!\n")
+                  .find("\\setcounter{page}{" + value + "}"));
+    EXPECT_EQ("\\documentclass{" + value + "}\n\n",
+              head(compile("!--\nclass: " + value + "\n--!\n")));
+  }
+  testing::internal::GetCapturedStdout();
+  // Where the grammar takes a keyword, it still is one.
+  EXPECT_EQ("BlockElement[ParamsLevel1[ReportCoverPage(ParamsLevel2[TitleParamL2]), "
+            "PageNumberingAsSet, ComplexToc(TocParams[DepthParam])]]",
+            dumpOf("!--\ncover: report {\ntitle: report\n}\npagenumbering: roman {\nset: 2\n}\n"
+                   "toc: custom {\ndepth: 2\n}\n--!\n"));
+  EXPECT_EQ("Line 2: syntax error, unexpected text, expecting default or report",
+            parseError("!--\ncover: title {\n}\n--!\n"));
+}
+
+TEST(ParameterValues, StylesThatBeginWithAKeyword) {
+  for (const char* style : {"alphabetic", "authoryear", "authortitle", "authoryear-icomp"}) {
+    SCOPED_TRACE(style);
+    testing_util::ScratchFolder scratch;
+    const std::string doc = compile(std::string("!--\nbibstyle: ") + style + "\n--!\n");
+    EXPECT_NE(std::string::npos,
+              doc.find(std::string("\\usepackage[backend=biber,style=") + style + "]{biblatex}"));
+  }
+}
+
+TEST(Citations, ByName) {
+  const Case cases[] = {
+      {"As [@garcia1967] says.\n", "\tAs \\cite{garcia1967} says.\n"},
+      {"See [@a; @b-2;@c_d:e.f].\n", "\tSee \\cite{a,b-2,c_d:e.f}.\n"},
+      {"Both [12] and [@x].\n", "\tBoth \\cite{12} and \\cite{x}.\n"},
+      // Not citations: nothing in the brackets, no key after "@", a blank in a key.
+      {"[] [@] [@a b] [@a;] [a]\n", "\t[] [@] [@a b] [@a;] [a]\n"},
+  };
+  expectBodies(std::begin(cases), std::end(cases));
+}
+
+TEST(Figures, OneOptionAfterTheCaption) {
+  const Case cases[] = {
+      {"![Curve, width=8cm](x.png)\n",
+       "\n\t\\begin{figure}[!h]\n\t\t\\centering\n\t\t\\includegraphics[width=8cm]{../images/x.png}"
+       "\n\t\t\\caption{Curve}\n\t\\end{figure}\n"},
+      {"![Curve, keepaspectratio](x.png)\n",
+       "\n\t\\begin{figure}[!h]\n\t\t\\centering\n\t\t\\includegraphics[keepaspectratio]{../images/"
+       "x.png}\n\t\t\\caption{Curve}\n\t\\end{figure}\n"},
+      // A last entry of placement letters is still the placement.
+      {"![Curve, htbo](x.png)\n",
+       "\n\t\\begin{figure}[htb!]\n\t\t\\centering\n\t\t\\includegraphics[]{../images/x.png}"
+       "\n\t\t\\caption{Curve}\n\t\\end{figure}\n"},
+      {"![Curve, w=3cm, h=2cm](x.png)\n",
+       "\n\t\\begin{figure}[!h]\n\t\t\\centering\n\t\t\\includegraphics[width=3cm, height=2cm]"
+       "{../images/x.png}\n\t\t\\caption{Curve}\n\t\\end{figure}\n"},
+  };
+  expectBodies(std::begin(cases), std::end(cases));
+}
+
+TEST(ReportCover, SmallCapitalsOnlyOnTheInstitutionLine) {
+  EXPECT_EQ(
+      "\t\\begin{titlepage}\n\t\t\\centering\n\t\t{\\scshape\\LARGE Uni \\par}\n\t\t\\vfill\n"
+      "\t\t\\Huge Title \\par\n\t\t\\vfill\n\t\\end{titlepage}\n",
+      body(compile("!--\ncover: report {\ninstitution: Uni\ntitle: Title\n}\n--!\n")));
+}
+
+TEST(Language, BabelAndTheCoverWords) {
+  struct LanguageCase {
+    const char* language;
+    const char* one;
+    const char* several;
+  };
+  const LanguageCase cases[] = {
+      {"spanish", "Autor", "Autores"},   {"english", "Author", "Authors"},
+      {"german", "Autor", "Autoren"},    {"french", "Auteur", "Auteurs"},
+      {"italian", "Autore", "Autori"},   {"portuguese", "Autor", "Autores"},
+      {"catalan", "Autor", "Autors"},
+  };
+  for (const LanguageCase& c : cases) {
+    SCOPED_TRACE(c.language);
+    // The language may follow the cover: it counts for the whole document.
+    const std::string doc = compile(std::string("!--\ncover: report {\nauthor: A\n}\n--!\n") +
+                                    "!--\ncover: report {\nauthor: A & B\n}\nlanguage: " +
+                                    c.language + "\n--!\n");
+    EXPECT_EQ(std::string("\\documentclass{article}\n\n\\usepackage[") + c.language +
+                  "]{babel}\n\n",
+              head(doc));
+    EXPECT_NE(std::string::npos, doc.find(std::string("\\large ") + c.one + " \\par")) << doc;
+    EXPECT_NE(std::string::npos, doc.find(std::string("\\large ") + c.several + " \\par")) << doc;
+  }
+  // With letters beyond ASCII the fonts come first.
+  EXPECT_EQ(
+      "\\documentclass{article}\n\n\\usepackage[T1]{fontenc}\n\\usepackage{lmodern}\n"
+      "\\usepackage[german]{babel}\n\n",
+      head(compile("!--\nlanguage: german\n--!\nÜber\n")));
+  // Without the parameter, or with a name babel does not have here: unchanged.
+  testing::internal::CaptureStdout();
+  const std::string unknown = compile("!--\nlanguage: klingon\ncover: report {\nauthor: A\n}\n--!\n");
+  EXPECT_EQ("The \x1b[1;33mlanguage\x1b[0m parameter will take the default value\n",
+            testing::internal::GetCapturedStdout());
+  EXPECT_EQ("\\documentclass{article}\n\n", head(unknown));
+  EXPECT_NE(std::string::npos, unknown.find("\\large Autor \\par"));
+}
+
+TEST(Chapters, HeadingsMoveOneLevelUp) {
+  const Case cases[] = {
+      {"!--\nchapters: yes\n--!\n# A\n## B\n### C\n#### D\n##### E\n",
+       "\n\t\\chapter*{A}\n\n\t\\section*{B}\n\n\t\\subsection*{C}\n\n\t\\subsubsection*{D}\n"
+       "\n\t\\paragraph{E}\n"},
+      {"!--\nnumbered: yes\nchapters: yes\n--!\n# A\n## B\n",
+       "\n\t\\chapter{A}\n\n\t\\section{B}\n"},
+      // From the parameter on, in source order.
+      {"# A\n!--\nchapters: yes\n--!\n# B\n", "\n\t\\section*{A}\n\n\t\\chapter*{B}\n"},
+      {"!--\nchapters: no\n--!\n# A\n", "\n\t\\section*{A}\n"},
+  };
+  expectBodies(std::begin(cases), std::end(cases));
+}
+
+}  // namespace
