@@ -76,10 +76,10 @@ TEST(Figure, DocumentText) {
        "\n\t\\begin{figure}[!h]\n\t\t\\centering\n"
        "\t\t\\includegraphics[width=4cm, height=4cm]{../images/x.png}\n"
        "\t\t\\caption{Only a caption}\n\t\\end{figure}\n"},
-      // One entry after the caption is the placement: t and h of "width".
+      // One entry after the caption that holds "=" is an option, not the placement.
       {"![C, width=5cm](x.png)\n",
-       "\n\t\\begin{figure}[th]\n\t\t\\centering\n"
-       "\t\t\\includegraphics[]{../images/x.png}\n"
+       "\n\t\\begin{figure}[!h]\n\t\t\\centering\n"
+       "\t\t\\includegraphics[width=5cm]{../images/x.png}\n"
        "\t\t\\caption{C}\n\t\\end{figure}\n"},
       {"![C, w=1cm, 42](my\nimage.png)\n",
        "\n\t\\begin{figure}[]\n\t\t\\centering\n"
