@@ -8,6 +8,9 @@ cd "$(dirname "$0")/.."
 # typesetting tests (label latex), which are skipped where it is missing.
 tex=texlive-latex-base,texlive-latex-recommended,texlive-latex-extra,texlive-science
 tex=$tex,texlive-pictures,texlive-bibtex-extra,biber,latexmk,lmodern
+# babel for the language parameter
+tex=$tex,texlive-lang-spanish,texlive-lang-german,texlive-lang-french,texlive-lang-italian
+tex=$tex,texlive-lang-portuguese,texlive-lang-european
 scripts/setup.sh clang++=clang latexmk=$tex pdftotext=poppler-utils setpriv=util-linux
 jobs=$(nproc)
 

@@ -5,7 +5,8 @@
 # line: a phrase that must appear; "!phrase" that must not; "=N phrase" that
 # appears exactly N times; "@font NAME" a font the PDF uses; "@images N" the
 # number of images it draws; "@no-log TEXT" a message the LaTeX log must not
-# hold; "@raw PHRASE" a phrase as pdftotext gives it, typographic quotes
+# hold; "@line-start PHRASE" a line that begins with PHRASE (a new
+# paragraph); "@raw PHRASE" a phrase as pdftotext gives it, typographic quotes
 # unfolded. Images come from ASSETS/images, CSV files from ASSETS/data (read by
 # LaTeX as data/NAME.csv from latex/tex).
 # usage: run_latex_test.sh FOLIO SOURCE.md WORKDIR ASSETS [EXPECT]
@@ -90,6 +91,13 @@ while IFS= read -r phrase || [ -n "$phrase" ]; do
       phrase=${phrase#* }
       found=$(printf '%s\n' "$flat" | grep -oF -- "$phrase" | wc -l)
       [ "$found" = "$count" ] || miss "\"$phrase\" appears $found times, not $count" ;;
+    '@line-start '*)  # a line of the PDF begins so: a paragraph starts there
+      start=${phrase#@line-start }
+      found=0
+      while IFS= read -r l; do
+        [[ "${l#"${l%%[! ]*}"}" == "$start"* ]] && found=1 && break
+      done <<<"$text"
+      [ "$found" = 1 ] || miss "no line of the PDF starts with \"$start\"" ;;
     '@raw '*)  # a phrase of the PDF as it is, typographic quotes and all
       [[ "$raw" == *"${phrase#@raw }"* ]] || miss "the PDF lacks \"${phrase#@raw }\" as it stands" ;;
     '@font '*)  # a font the PDF must use (emphasis shows only there)
