@@ -5,6 +5,7 @@
 
 #include "gen_latex.h"
 #include "lexer.h"
+#include "xref.h"
 
 // ---------------------------------------------------------------------------
 // Node pool
@@ -205,10 +206,21 @@ std::string BlockElement::genLatex() {
         body.push_back({body_line + p.first_line - 1, p.source_line});
     } else {
       addSpan(body, body_line, text, e->linenum);
+      // Code and display math are written line for line as they stand in the
+      // source: an error inside them is found on its own line.
+      if (e->isA(CodeBlock_kind) || e->isA(DisplayMath_kind))
+        for (long k = 1; k < countLines(text); ++k) body.push_back({body_line + k, e->linenum + k});
     }
     body_line += countLines(text);
     code += text;
   }
+  // References and footnotes are written now that every label and heading is known.
+  if (Xref::registry.hasMarks()) code = Xref::registry.resolve(code);
+  if (Xref::registry.math) {
+    package.add(AMSMATH);
+    package.add(AMSSYMB);
+  }
+  if (Xref::registry.link) package.add(HYPERREF);
   const std::string end = Code::endDocument();
   code += end;
   const std::string packages = package.packsCode();
@@ -285,11 +297,48 @@ std::string Numbered::genLatex() {
   return std::string();
 }
 
-std::string Section::genLatex() { return Code::section(text, is_numbered); }
-std::string SubSection::genLatex() { return Code::subsection(text, is_numbered); }
-std::string SubSubSection::genLatex() { return Code::subsubsection(text, is_numbered); }
-std::string Paragraph::genLatex() { return Code::paragraph(text); }
-std::string SubParagraph::genLatex() { return Code::subparagraph(text); }
+namespace {
+
+// The scanner leaves a heading's label as a mark at the end of its text.
+std::string takeHeadingLabel(std::string& text) {
+  if (text.empty() || text.back() != Xref::kMark) return std::string();
+  const size_t at = text.rfind(std::string(1, Xref::kMark) + 'L');
+  if (at == std::string::npos) return std::string();
+  std::string label = text.substr(at + 2, text.size() - at - 3);
+  text.erase(at);
+  return label;
+}
+
+// The label goes after the heading, not into its argument, which the table
+// of contents would define a second time.
+std::string heading(std::string& text, bool numbered,
+                    std::string (*emit)(const std::string&, bool)) {
+  const std::string label = takeHeadingLabel(text);
+  std::string out = emit(text, numbered);
+  if (label.empty()) return out;
+  if (!numbered) Xref::registry.setUnnumbered(label, text);
+  out.insert(out.size() - 1, "\\label{" + label + "}");
+  return out;
+}
+
+// Inserts "\label{label}" on a line of its own before the last `end` of code.
+void insertLabel(std::string& code, const std::string& label, const char* end) {
+  if (label.empty()) return;
+  const size_t at = code.rfind(end);
+  if (at != std::string::npos) code.insert(at, "\t\t\\label{" + label + "}\n");
+}
+
+}  // namespace
+
+std::string Section::genLatex() { return heading(text, is_numbered, Code::section); }
+std::string SubSection::genLatex() { return heading(text, is_numbered, Code::subsection); }
+std::string SubSubSection::genLatex() { return heading(text, is_numbered, Code::subsubsection); }
+std::string Paragraph::genLatex() {
+  return heading(text, false, [](const std::string& t, bool) { return Code::paragraph(t); });
+}
+std::string SubParagraph::genLatex() {
+  return heading(text, false, [](const std::string& t, bool) { return Code::subparagraph(t); });
+}
 std::string PlainText::genLatex() { return Code::plainText(text); }
 std::string NewPage::genLatex() { return Code::newPage(); }
 std::string PageNumbering::genLatex() { return Code::pagenumbering(style); }
@@ -411,12 +460,17 @@ std::string MultipleFiguresLabel::genLatex() { return code; }
 
 std::string Figure::genLatex() {
   package.add(GRAPHICX);
-  return Code::singleFigureEnvironment(params->params, path);
+  const std::string label =
+      params->params.empty() ? std::string() : Xref::takeLabel(params->params[0], "fig");
+  std::string out = Code::singleFigureEnvironment(params->params, path);
+  insertLabel(out, label, "\t\\end{figure}");
+  return out;
 }
 
 std::string MultipleFigures::genLatex() {
   package.add(GRAPHICX);
   package.add(SUBFIGURE);
+  const std::string label = Xref::takeLabel(caption, "fig");
   code += Code::beginFigure();
   code += placement.empty() ? "[ht!]\n" : "[" + Code::Logic::options(placement) + "]\n";
   code += Code::centering();
@@ -426,6 +480,7 @@ std::string MultipleFigures::genLatex() {
     code += Code::multipleFigureEnvironment(params->params[i]->params, names[i]);
   code += Code::caption(caption);
   code += Code::endFigure();
+  insertLabel(code, label, "\t\\end{figure}");
   return code;
 }
 
@@ -443,7 +498,9 @@ void appendBlock(std::string& code, std::string text) {
 }  // namespace
 
 std::string Table::genLatex() {
+  const std::string label = Xref::takeLabel(params, "tbl");
   appendBlock(code, Code::table(params, std::move(content)));
+  insertLabel(code, label, "\t\\end{table}");
   if (use_siunitx) {
     package.add(SIUNITX);
     preamble.store(SISETUP, "\\sisetup{\n\tround-mode = places,\n\tround-precision = 2\n}\n\n");
@@ -514,6 +571,33 @@ std::string BibStyle::genLatex() {
   return code;
 }
 
+// ---------------------------------------------------------------------------
+// Code, display math and footnotes
+
+std::string CodeBlock::genLatex() {
+  package.add(LISTINGS);
+  preamble.store(LSTSET, Code::listingsSetup());
+  preamble.add(LSTSET);
+  const std::string name = Code::listingsLanguage(language);
+  if (!language.empty() && name.empty())
+    Xref::warn(linenum, "no highlighting for the language \"" + language +
+                            "\": the code is printed plain");
+  if (!name.empty()) {
+    package.add(XCOLOR);
+    preamble.store(LSTSTYLE, Code::listingsStyle());
+    preamble.add(LSTSTYLE);
+  }
+  return Code::codeBlock(name, content);
+}
+
+std::string DisplayMath::genLatex() {
+  package.add(AMSMATH);
+  package.add(AMSSYMB);
+  return Code::displayMath(content, label);
+}
+
+std::string FootnoteDef::genLatex() { return std::string(); }
+
 }  // namespace Ast
 
 // ---------------------------------------------------------------------------
@@ -535,6 +619,8 @@ void resetGlobalState() {
   use_enumitem = use_amssymb = use_pifont = false;
   is_param = false;
   is_image_path = false;
+  doc_language.clear();
+  Xref::registry.reset();
   package.reset();
   preamble.reset();
   Ast::destroyAllNodes();

@@ -80,6 +80,9 @@ constexpr int DefaultCoverPage_kind = 38;
 constexpr int ReportCoverPage_kind = 39;
 constexpr int ComplexToc_kind = 40;
 constexpr int NewPage_kind = 41;
+constexpr int CodeBlock_kind = 42;
+constexpr int DisplayMath_kind = 43;
+constexpr int FootnoteDef_kind = 44;
 
 /// Root of every node; memory comes from the pool and is never given back.
 class AstNode {
@@ -290,6 +293,42 @@ class NewPage : public Element {
  public:
   NewPage() { kind = NewPage_kind; }
   FOLIO_NODE(NewPage)
+};
+
+/// A fenced code block: its language ("" for none) and its lines as typed.
+class CodeBlock : public Element {
+ public:
+  CodeBlock(std::string language, std::string content)
+      : language(std::move(language)), content(std::move(content)) {
+    kind = CodeBlock_kind;
+  }
+  FOLIO_NODE(CodeBlock)
+  std::string language;
+  std::string content;
+};
+
+/// A display between "$$" and "$$"; numbered when it has a label.
+class DisplayMath : public Element {
+ public:
+  DisplayMath(std::string content, std::string label)
+      : content(std::move(content)), label(std::move(label)) {
+    kind = DisplayMath_kind;
+  }
+  FOLIO_NODE(DisplayMath)
+  std::string content;
+  std::string label;  ///< "eq:name" or ""
+};
+
+/// "[^id]: text": the text goes where the id is referred to, the line itself
+/// writes nothing.
+class FootnoteDef : public Element {
+ public:
+  FootnoteDef(std::string id, std::string text) : id(std::move(id)), text(std::move(text)) {
+    kind = FootnoteDef_kind;
+  }
+  FOLIO_NODE(FootnoteDef)
+  std::string id;
+  std::string text;
 };
 
 #undef FOLIO_PARAM_LIST

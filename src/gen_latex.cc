@@ -21,6 +21,7 @@ bool is_bibliography = false;
 bool use_siunitx = false, use_booktabs = false, use_xcolor = false, use_colortbl = false,
      use_pgfplotstable = false;
 bool use_enumitem = false, use_amssymb = false, use_pifont = false;
+std::string doc_language;
 
 Package package;
 Preamble preamble;
@@ -47,7 +48,8 @@ Package::Package()
     : names_{{GRAPHICX, "graphicx"}, {SUBFIGURE, "subfigure"},   {SETSPACE, "setspace"},
              {SIUNITX, "siunitx"},   {BOOKTABS, "booktabs"},     {XCOLOR, "xcolor"},
              {COLORTBL, "colortbl"}, {PGFPLOTSTABLE, "pgfplotstable"},
-             {ENUMITEM, "enumitem"}, {AMSSYMB, "amssymb"},       {PIFONT, "pifont"}} {}
+             {ENUMITEM, "enumitem"}, {AMSSYMB, "amssymb"},       {PIFONT, "pifont"},
+             {AMSMATH, "amsmath"},   {LISTINGS, "listings"},     {HYPERREF, "hyperref"}} {}
 
 void Package::add(int id) {
   const std::string& name = names_.at(id);
@@ -58,7 +60,11 @@ void Package::add(int id) {
 
 std::string Package::packsCode() const {
   std::string out;
-  for (const std::string& name : requested_) out += "\\usepackage{" + name + "}\n";
+  for (const std::string& name : requested_)
+    if (name != "hyperref") out += "\\usepackage{" + name + "}\n";
+  // Links without coloured boxes around them.
+  for (const std::string& name : requested_)
+    if (name == "hyperref") out += "\\usepackage[hidelinks]{hyperref}\n";
   if (!out.empty()) out += "\n";
   return out;
 }
@@ -366,6 +372,55 @@ std::string multipleFigureEnvironment(const std::vector<std::string>& params, st
       params.size() <= 1 ? kDefaultImageOptions : Logic::includeGraphicsParams(params, false);
   return "\t\t\\subfigure[" + (params.empty() ? std::string() : params[0]) +
          "]{\n\t\t\t\\includegraphics[" + image_options + "]" + imagePath(image) + "\t\t}\n";
+}
+
+// ---------------------------------------------------------------------------
+// Code and display math
+
+std::string listingsLanguage(const std::string& language) {
+  static const std::map<std::string, std::string> kNames = {
+      {"awk", "Awk"},         {"bash", "bash"},         {"c", "C"},
+      {"c#", "[Sharp]C"},     {"c++", "C++"},           {"cobol", "Cobol"},
+      {"cpp", "C++"},         {"csharp", "[Sharp]C"},   {"cxx", "C++"},
+      {"erlang", "erlang"},   {"fortran", "[95]Fortran"}, {"gnuplot", "Gnuplot"},
+      {"haskell", "Haskell"}, {"html", "HTML"},         {"java", "Java"},
+      {"latex", "[LaTeX]TeX"}, {"lisp", "Lisp"},        {"lua", "[5.3]Lua"},
+      {"make", "make"},       {"makefile", "make"},     {"matlab", "Matlab"},
+      {"ocaml", "[Objective]Caml"}, {"octave", "Octave"}, {"pascal", "Pascal"},
+      {"perl", "Perl"},       {"php", "PHP"},           {"prolog", "Prolog"},
+      {"py", "Python"},       {"python", "Python"},     {"r", "R"},
+      {"rb", "Ruby"},         {"ruby", "Ruby"},         {"scala", "Scala"},
+      {"sh", "sh"},           {"shell", "bash"},        {"sql", "SQL"},
+      {"tcl", "tcl"},         {"tex", "TeX"},           {"vhdl", "VHDL"},
+      {"verilog", "Verilog"}, {"xml", "XML"},
+  };
+  std::string key;
+  for (char c : language) key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  auto it = kNames.find(key);
+  return it == kNames.end() ? std::string() : it->second;
+}
+
+std::string listingsSetup() {
+  // Flexible columns and kept spaces: the PDF's text is the code as typed.
+  return "\\lstset{basicstyle=\\ttfamily\\small, columns=fullflexible, keepspaces=true,\n"
+         "\tupquote=true, showstringspaces=false, tabsize=4, breaklines=true,\n"
+         "\tframe=single, framerule=0.2pt, xleftmargin=2pt, xrightmargin=2pt}\n\n";
+}
+
+std::string listingsStyle() {
+  return "\\lstset{keywordstyle=\\color{blue!70!black}, commentstyle=\\color{green!40!black},\n"
+         "\tstringstyle=\\color{red!60!black}}\n\n";
+}
+
+std::string codeBlock(const std::string& name, const std::string& content) {
+  // One output line per source line: the fence lines become the environment's.
+  const std::string options = name.empty() ? "" : "[language=" + name + "]";
+  return "\t\\begin{lstlisting}" + options + "\n" + content + "\\end{lstlisting}\n";
+}
+
+std::string displayMath(const std::string& content, const std::string& label) {
+  if (label.empty()) return "\t\\[" + content + "\\]\n";
+  return "\t\\begin{equation}" + content + "\\label{" + label + "}\\end{equation}\n";
 }
 
 }  // namespace Code

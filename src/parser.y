@@ -17,6 +17,7 @@ class Lexer;
 
 %code {
 #include "lexer.h"
+#include "xref.h"
 static int yylex(Expr::Parser::semantic_type* yylval, Lexer& lexer) {
   return lexer.getNextToken(yylval);
 }
@@ -78,6 +79,12 @@ static int yylex(Expr::Parser::semantic_type* yylval, Lexer& lexer) {
 %token <std::string> BIBSTYLE 310 "bibStyle"
 %token <std::string> BIBCONTENT 311 "bibContent"
 %token <std::string> ERROR 312 "Error"
+%token <std::string> CODE_OPEN 313 "codeFence"
+%token <std::string> CODE_CONTENT 314 "codeContent"
+%token <std::string> MATH_OPEN 315 "$$"
+%token <std::string> MATH_CONTENT 316 "mathContent"
+%token <std::string> MATH_CLOSE 317 "closing $$"
+%token <std::string> FOOTNOTE_DEF 318 "footnoteDef"
 
 %nterm <Ast::BlockElement*> element_list
 %nterm <Ast::Element*> element
@@ -97,7 +104,7 @@ static int yylex(Expr::Parser::semantic_type* yylval, Lexer& lexer) {
 %%
 
 input:
-    element_list { root = $1; }
+    element_list { root = $1; Xref::registry.checkFootnotes(); }
   ;
 
 element_list:
@@ -121,6 +128,13 @@ element:
   | "list" "listParams" "]" "{" "listContent" "}" { $$ = new Ast::List(std::move($2), std::move($5)); }
   | "```bib" "bibContent" "bib```" { $$ = new Ast::Bibliography(std::move($2)); }
   | "newpage" { $$ = new Ast::NewPage(); }
+  | "codeFence" "codeContent" { $$ = new Ast::CodeBlock(std::move($1), std::move($2)); }
+  | "$$" "mathContent" "closing $$" { $$ = new Ast::DisplayMath(std::move($2), std::move($3)); }
+  | "footnoteDef" "text" {
+      auto* note = new Ast::FootnoteDef(std::move($1), std::move($2));
+      Xref::registry.addFootnote(note->id, note->text, note->linenum);
+      $$ = note;
+    }
   | "!--" param_level1_list "--!" { $$ = $2; }
   | "Error" { error("invalid character"); }
   ;
