@@ -6,6 +6,7 @@
 // string: nothing is inserted into the middle of a long text.
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "lexer.h"
 #include "xref.h"
@@ -41,20 +42,20 @@ size_t lineEnd(std::string_view in, size_t i) {
   return nl == std::string_view::npos ? in.size() : nl;
 }
 
-// The characters of code or of a URL as they are typed, for a text font.
+// The characters of a code span as typed. The typewriter font has every
+// ASCII glyph at its code, so the specials are set by number, not through
+// text commands that borrow other fonts.
 void appendTyped(std::string_view code, std::string& out) {
   for (size_t i = 0; i < code.size(); ++i) {
     const char c = code[i];
     switch (c) {
-      case '#': case '$': case '%': case '&': case '_': case '{': case '}':
+      case '#': case '$': case '%': case '&':
         out += '\\';
         out += c;
         break;
-      case '^': out += "\\textasciicircum{}"; break;
-      case '~': out += "\\textasciitilde{}"; break;
-      case '\\': out += "\\textbackslash{}"; break;
-      case '<': out += "\\textless{}"; break;
-      case '>': out += "\\textgreater{}"; break;
+      case '\\': case '{': case '}': case '<': case '>': case '^': case '~': case '_':
+        out += "\\char" + std::to_string(static_cast<int>(c)) + "{}";
+        break;
       case '\'': out += "\\textquotesingle{}"; break;
       case '`': out += "\\textasciigrave{}"; break;
       // Blanks after the first would melt into one.

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 
 #include "gen_bib.h"
 #include "gen_latex.h"
+#include "xref.h"
 
 namespace Pdf {
 
@@ -105,6 +107,7 @@ const std::string* citableText(const Ast::Element* e) {
   if (auto* n = dynamic_cast<const InstitutionParamL2*>(e)) return &n->value;
   if (auto* n = dynamic_cast<const SubjectParamL2*>(e)) return &n->value;
   if (auto* n = dynamic_cast<const PlaceParamL2*>(e)) return &n->value;
+  if (auto* n = dynamic_cast<const FootnoteDef*>(e)) return &n->text;
   return nullptr;
 }
 
@@ -355,7 +358,14 @@ int reportFailure(const Ast::BlockElement& root, const Project& project, int sta
 std::vector<Problem> checkDocument(const Ast::BlockElement& root, const Project& project) {
   Checker checker(root, project);
   for (const Ast::Element* e : root.elements) checker.element(e);
-  return checker.problems;
+  std::vector<Problem>& problems = checker.problems;
+  for (const Xref::Use& ref : Xref::registry.references())
+    if (!Xref::registry.hasLabel(ref.key))
+      problems.push_back({ref.line, "unknown label @" + ref.key + ": no {#" + ref.key +
+                                        "} in the document"});
+  std::stable_sort(problems.begin(), problems.end(),
+                   [](const Problem& a, const Problem& b) { return a.line < b.line; });
+  return problems;
 }
 
 std::vector<LatexError> latexErrors(const std::string& log) {
