@@ -301,10 +301,15 @@ void convert(std::string_view in, bool text_line, std::string& out) {
         }
         out += "\\$";
         break;
-      case '`':
+      case '`': {
         if (codeSpan(in, i, out, spans)) continue;
-        out += c;
-        break;
+        // A run without its closing run is text as a whole.
+        const size_t run = in.find_first_not_of('`', i);
+        const size_t end = run == std::string_view::npos ? n : run;
+        out.append(end - i, '`');
+        i = end;
+        continue;
+      }
       case ':':
         if (bareUrl(in, i, out)) continue;
         out += c;
