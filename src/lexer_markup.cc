@@ -6,6 +6,7 @@
 // string: nothing is inserted into the middle of a long text.
 #include <algorithm>
 #include <array>
+#include <map>
 #include <string>
 
 #include "lexer.h"
@@ -89,7 +90,7 @@ bool endsUrl(char c) {
 struct Spans {
   size_t math_fail = 0;   // no closing "$" before this position
   size_t bracket_at = 0;  // the first "]" at or after the last "[" searched
-  std::array<size_t, 8> code_fail{};  // no run of n backquotes before this
+  std::map<size_t, size_t> code_fail;  // no run of n backquotes before this
 };
 
 // "$...$" at in[i]: a "$" before a non-blank opens; a "$" after a non-blank
@@ -114,7 +115,8 @@ bool mathSpan(std::string_view in, size_t& i, std::string& out, Spans& spans) {
 bool codeSpan(std::string_view in, size_t& i, std::string& out, Spans& spans) {
   size_t n = 0;
   while (i + n < in.size() && in[i + n] == '`') ++n;
-  if (n < spans.code_fail.size() && i + n < spans.code_fail[n]) return false;
+  const auto failed = spans.code_fail.find(n);
+  if (failed != spans.code_fail.end() && i + n < failed->second) return false;
   const size_t end = lineEnd(in, i);
   for (size_t j = i + n; j < end;) {
     if (in[j] != '`') {
@@ -137,7 +139,7 @@ bool codeSpan(std::string_view in, size_t& i, std::string& out, Spans& spans) {
     }
     j += m;
   }
-  if (n < spans.code_fail.size()) spans.code_fail[n] = end;
+  spans.code_fail[n] = end;
   return false;
 }
 
@@ -218,7 +220,7 @@ bool link(std::string_view in, size_t& i, std::string& out, Spans& spans) {
   if (!startsUrl(in.substr(url)) && in.substr(url, 7) != "mailto:") return false;
   size_t end = url;
   int depth = 0;
-  while (end < in.size() && !isBlank(in[end]) && !(in[end] == ')' && depth == 0)) {
+  while (end < in.size() && !endsUrl(in[end]) && !(in[end] == ')' && depth == 0)) {
     depth += in[end] == '(' ? 1 : in[end] == ')' ? -1 : 0;
     ++end;
   }
