@@ -82,7 +82,7 @@ bool startsUrl(std::string_view s) {
 // Bytes that end a URL written into running text.
 bool endsUrl(char c) {
   return isBlank(c) || c == '<' || c == '>' || c == '"' || c == '`' || c == '{' || c == '}' ||
-         c == '|' || c == '\\' || c == '^' || c == '[' || c == ']';
+         c == '|' || c == '\\' || c == '^' || c == '[' || c == ']' || c == '$';
 }
 
 // The search state of one text: each search remembers where it found
