@@ -134,6 +134,20 @@ void Registry::checkFootnotes() {
   }
 }
 
+void Registry::setUnnumbered(const std::string& key, const std::string& title) {
+  // The title is quoted where it is referred to: its own footnotes and
+  // references stay at the heading.
+  std::string plain;
+  bool in_mark = false;
+  for (char c : title) {
+    if (c == kMark)
+      in_mark = !in_mark;
+    else if (!in_mark)
+      plain += c;
+  }
+  unnumbered_[key] = plain;
+}
+
 void Registry::appendResolved(const std::string& text, size_t from, size_t to, std::string& out,
                               bool in_footnote) const {
   while (from < to) {

@@ -43,9 +43,7 @@ class Registry {
   /// definition gets a warning on standard output.
   void checkFootnotes();
   /// A heading label whose heading is not numbered: references print its title.
-  void setUnnumbered(const std::string& key, const std::string& title) {
-    unnumbered_[key] = title;
-  }
+  void setUnnumbered(const std::string& key, const std::string& title);
   /// The text with every mark replaced by its LaTeX.
   std::string resolve(const std::string& text) const;
   /// True once a mark has been written.

@@ -205,8 +205,9 @@ TEST(References, WordsFollowTheLanguage) {
 
 TEST(References, UnnumberedHeadingsAreNamed) {
   const std::string b = body(compile(
-      "# Intro {#sec:i}\nsee @sec:i\n!--\nnumbered: yes\n--!\n## Later {#sec:l}\nsee @sec:l\n"));
-  EXPECT_NE(std::string::npos, b.find("see Section~``Intro''\n"));
+      "# Intro @sec:i[^n] {#sec:i}\n[^n]: N\nsee @sec:i\n!--\nnumbered: yes\n--!\n## Later {#sec:l}\nsee @sec:l\n"));
+  EXPECT_NE(std::string::npos, b.find("\\section*{Intro Section~``Intro ''\\footnote{N}}"));
+  EXPECT_NE(std::string::npos, b.find("see Section~``Intro ''\n"));
   EXPECT_NE(std::string::npos, b.find("see Section~\\ref{sec:l}\n"));
   resetGlobalState();
 }
