@@ -4,6 +4,7 @@
 // test of the inputs it once failed on.
 
 #include <algorithm>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,11 +41,37 @@ inline Outcome compileOnce(const std::string& src) {
 }
 
 /// The first \\begin or \\end that does not pair up, or "" when every
-/// environment is closed in order. Source text cannot forge either: running
-/// text escapes the backslash and blocks do not admit it.
+/// environment is closed in order. Source text cannot forge either outside
+/// math and code: running text escapes the backslash and blocks do not admit
+/// it. Math and listings hold what the user typed, so they are skipped.
 inline std::string unpairedEnvironment(const std::string& latex) {
+  static const std::pair<const char*, const char*> kVerbatim[] = {
+      {"\\begin{lstlisting}", "\\end{lstlisting}"},
+      {"\\begin{equation}", "\\end{equation}"},
+      {"\\[", "\\]"}};
   std::vector<std::string> open;
-  for (size_t at = latex.find('\\'); at != std::string::npos; at = latex.find('\\', at + 1)) {
+  for (size_t at = 0; at < latex.size(); ++at) {
+    if (latex[at] == '$' && (at == 0 || latex[at - 1] != '\\')) {
+      const size_t close = latex.find('$', at + 1);
+      if (close == std::string::npos) return "$ without its closing $";
+      at = close;
+      continue;
+    }
+    if (latex[at] != '\\') continue;
+    if (latex.compare(at, 2, "\\\\") == 0 || latex.compare(at, 2, "\\$") == 0) {
+      ++at;
+      continue;
+    }
+    bool skipped = false;
+    for (const auto& [from, to] : kVerbatim) {
+      if (latex.compare(at, std::strlen(from), from) != 0) continue;
+      const size_t end = latex.find(to, at + std::strlen(from));
+      if (end == std::string::npos) return from;
+      at = end + std::strlen(to) - 1;
+      skipped = true;
+      break;
+    }
+    if (skipped) continue;
     const bool begin = latex.compare(at, 7, "\\begin{") == 0;
     if (!begin && latex.compare(at, 5, "\\end{") != 0) continue;
     const size_t name = at + (begin ? 7 : 5);
@@ -69,7 +96,9 @@ constexpr const char* kEveryFeature =
     "![{G}: a; b](a.png, b.png)\n"
     "![T;style1-blue]{\na|b\n-|<->\n1|2\n}\n![C;style2-red;csv]{\nc.csv\n}\n"
     "[todo-list; noitemsep]{\n+ done\n- undone\n}\n"
-    "```bib\n[k]: book {\ntitle: T\n}\nbib```\n";
+    "```bib\n[k]: book {\ntitle: T\n}\nbib```\n"
+    "# Forms {#sec:f}\n$x$ `c` https://x.org [l](https://y.org) @fig:f @sec:f @eq:e[^1]\n"
+    "[^1]: note\n$$ y $$ {#eq:e}\n```python\nz\n```\n![F {#fig:f}](f.png)\n";
 
 /// Compiles src, then a document that uses everything, then src again.
 /// Returns "" when the runs kept the promises of a run, otherwise what went

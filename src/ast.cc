@@ -6,6 +6,7 @@
 #include "gen_latex.h"
 #include "gen_table.h"
 #include "lexer.h"
+#include "xref.h"
 
 // ---------------------------------------------------------------------------
 // Node pool
@@ -216,10 +217,21 @@ std::string BlockElement::genLatex() {
         body.push_back({body_line + p.first_line - 1, p.source_line});
     } else {
       addSpan(body, body_line, text, e->linenum);
+      // Code and display math are written line for line as they stand in the
+      // source: an error inside them is found on its own line.
+      if (e->isA(CodeBlock_kind) || e->isA(DisplayMath_kind))
+        for (long k = 1; k < countLines(text); ++k) body.push_back({body_line + k, e->linenum + k});
     }
     body_line += countLines(text);
     code += text;
   }
+  // References and footnotes are written now that every label and heading is known.
+  if (Xref::registry.hasMarks()) code = Xref::registry.resolve(code);
+  if (Xref::registry.math) {
+    package.add(AMSMATH);
+    package.add(AMSSYMB);
+  }
+  if (Xref::registry.link) package.add(HYPERREF);
   const std::string end = Code::endDocument();
   code += end;
   Code::Unicode::note(code);
@@ -311,22 +323,57 @@ std::string Chapters::genLatex() {
   return std::string();
 }
 
+namespace {
+
+// The scanner leaves a heading's label as a mark at the end of its text.
+std::string takeHeadingLabel(std::string& text) {
+  if (text.empty() || text.back() != Xref::kMark) return std::string();
+  const size_t at = text.rfind(std::string(1, Xref::kMark) + 'L');
+  if (at == std::string::npos) return std::string();
+  std::string label = text.substr(at + 2, text.size() - at - 3);
+  text.erase(at);
+  return label;
+}
+
+// The label goes after the heading, not into its argument, which the table
+// of contents would define a second time.
+std::string heading(std::string& text, bool numbered,
+                    std::string (*emit)(const std::string&, bool)) {
+  const std::string label = takeHeadingLabel(text);
+  std::string out = emit(text, numbered);
+  if (label.empty()) return out;
+  if (!numbered) Xref::registry.setUnnumbered(label, text);
+  out.insert(out.size() - 1, "\\label{" + label + "}");
+  return out;
+}
+
+// Inserts "\label{label}" on a line of its own before the last `end` of code.
+void insertLabel(std::string& code, const std::string& label, const char* end) {
+  if (label.empty()) return;
+  const size_t at = code.rfind(end);
+  if (at != std::string::npos) code.insert(at, "\t\t\\label{" + label + "}\n");
+}
+
+}  // namespace
+
 // With chapters every heading level moves one step up.
 std::string Section::genLatex() {
-  return use_chapters ? Code::chapter(text, is_numbered) : Code::section(text, is_numbered);
+  return heading(text, is_numbered, use_chapters ? Code::chapter : Code::section);
 }
 std::string SubSection::genLatex() {
-  return use_chapters ? Code::section(text, is_numbered) : Code::subsection(text, is_numbered);
+  return heading(text, is_numbered, use_chapters ? Code::section : Code::subsection);
 }
 std::string SubSubSection::genLatex() {
-  return use_chapters ? Code::subsection(text, is_numbered)
-                      : Code::subsubsection(text, is_numbered);
+  return heading(text, is_numbered, use_chapters ? Code::subsection : Code::subsubsection);
 }
 std::string Paragraph::genLatex() {
-  return use_chapters ? Code::subsubsection(text, is_numbered) : Code::paragraph(text);
+  if (use_chapters) return heading(text, is_numbered, Code::subsubsection);
+  return heading(text, false, [](const std::string& t, bool) { return Code::paragraph(t); });
 }
 std::string SubParagraph::genLatex() {
-  return use_chapters ? Code::paragraph(text) : Code::subparagraph(text);
+  if (use_chapters)
+    return heading(text, false, [](const std::string& t, bool) { return Code::paragraph(t); });
+  return heading(text, false, [](const std::string& t, bool) { return Code::subparagraph(t); });
 }
 std::string ParagraphBreak::genLatex() { return "\n"; }
 
@@ -456,12 +503,25 @@ std::string MultipleFiguresLabel::genLatex() { return code; }
 
 std::string Figure::genLatex() {
   package.add(GRAPHICX);
-  return Code::singleFigureEnvironment(params->params, path);
+  // The label may end the caption or any later entry; an entry that held
+  // only the label is no entry.
+  std::string label;
+  std::vector<std::string>& entries = params->params;
+  for (size_t i = 0; i < entries.size() && label.empty(); ++i) {
+    label = Xref::takeLabel(entries[i], "fig");
+    if (!label.empty() && i > 0 && Code::Logic::trim(entries[i]).empty())
+      entries.erase(entries.begin() + static_cast<long>(i));
+  }
+  std::string out = Code::singleFigureEnvironment(params->params, path);
+  insertLabel(out, label, "\t\\end{figure}");
+  return out;
 }
 
 std::string MultipleFigures::genLatex() {
   package.add(GRAPHICX);
   package.add(SUBFIGURE);
+  std::string label = Xref::takeLabel(caption, "fig");
+  if (label.empty()) label = Xref::takeLabel(placement, "fig");
   code += Code::beginFigure();
   code += placement.empty() ? "[ht!]\n" : "[" + Code::Logic::options(placement) + "]\n";
   code += Code::centering();
@@ -471,6 +531,7 @@ std::string MultipleFigures::genLatex() {
     code += Code::multipleFigureEnvironment(params->params[i]->params, names[i]);
   code += Code::caption(caption);
   code += Code::endFigure();
+  insertLabel(code, label, "\t\\end{figure}");
   return code;
 }
 
@@ -493,7 +554,9 @@ std::string Table::genLatex() {
   if (Code::Tables::isCSV(Code::Logic::getParams(params)) &&
       content.find_first_of("\\{}#%$&^~") != std::string::npos)
     throw Expr::errorText(linenum, "a CSV file name cannot hold \\ { } # % $ & ^ ~");
+  const std::string label = Xref::takeLabel(params, "tbl");
   appendBlock(code, Code::table(params, std::move(content)));
+  insertLabel(code, label, "\t\\end{table}");
   if (use_siunitx) {
     package.add(SIUNITX);
     preamble.store(SISETUP, "\\sisetup{\n\tround-mode = places,\n\tround-precision = 2\n}\n\n");
@@ -565,6 +628,33 @@ std::string BibStyle::genLatex() {
   return code;
 }
 
+// ---------------------------------------------------------------------------
+// Code, display math and footnotes
+
+std::string CodeBlock::genLatex() {
+  package.add(LISTINGS);
+  preamble.store(LSTSET, Code::listingsSetup());
+  preamble.add(LSTSET);
+  const std::string name = Code::listingsLanguage(language);
+  if (!language.empty() && name.empty())
+    Xref::warn(linenum, "no highlighting for the language \"" + language +
+                            "\": the code is printed plain");
+  if (!name.empty()) {
+    package.add(XCOLOR);
+    preamble.store(LSTSTYLE, Code::listingsStyle());
+    preamble.add(LSTSTYLE);
+  }
+  return Code::codeBlock(name, content);
+}
+
+std::string DisplayMath::genLatex() {
+  package.add(AMSMATH);
+  package.add(AMSSYMB);
+  return Code::displayMath(content, label);
+}
+
+std::string FootnoteDef::genLatex() { return std::string(); }
+
 }  // namespace Ast
 
 // ---------------------------------------------------------------------------
@@ -588,6 +678,7 @@ void resetGlobalState() {
   use_enumitem = use_amssymb = use_pifont = false;
   is_param = false;
   is_image_path = false;
+  Xref::registry.reset();
   package.reset();
   preamble.reset();
   Code::Unicode::reset();

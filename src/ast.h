@@ -83,6 +83,9 @@ constexpr int NewPage_kind = 41;
 constexpr int Language_kind = 42;
 constexpr int Chapters_kind = 43;
 constexpr int ParagraphBreak_kind = 44;
+constexpr int CodeBlock_kind = 45;
+constexpr int DisplayMath_kind = 46;
+constexpr int FootnoteDef_kind = 47;
 
 /// Root of every node; memory comes from the pool and is never given back.
 class AstNode {
@@ -302,6 +305,42 @@ class ParagraphBreak : public Element {
  public:
   ParagraphBreak() { kind = ParagraphBreak_kind; }
   FOLIO_NODE(ParagraphBreak)
+};
+
+/// A fenced code block: its language ("" for none) and its lines as typed.
+class CodeBlock : public Element {
+ public:
+  CodeBlock(std::string language, std::string content)
+      : language(std::move(language)), content(std::move(content)) {
+    kind = CodeBlock_kind;
+  }
+  FOLIO_NODE(CodeBlock)
+  std::string language;
+  std::string content;
+};
+
+/// A display between "$$" and "$$"; numbered when it has a label.
+class DisplayMath : public Element {
+ public:
+  DisplayMath(std::string content, std::string label)
+      : content(std::move(content)), label(std::move(label)) {
+    kind = DisplayMath_kind;
+  }
+  FOLIO_NODE(DisplayMath)
+  std::string content;
+  std::string label;  ///< "eq:name" or ""
+};
+
+/// "[^id]: text": the text goes where the id is referred to, the line itself
+/// writes nothing.
+class FootnoteDef : public Element {
+ public:
+  FootnoteDef(std::string id, std::string text) : id(std::move(id)), text(std::move(text)) {
+    kind = FootnoteDef_kind;
+  }
+  FOLIO_NODE(FootnoteDef)
+  std::string id;
+  std::string text;
 };
 
 #undef FOLIO_PARAM_LIST

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <cstdlib>
 #include <iostream>
+#include <string_view>
 
 std::string dev_arg;
 bool dev_mode = false;
@@ -49,7 +50,8 @@ Package::Package()
     : names_{{GRAPHICX, "graphicx"}, {SUBFIGURE, "subfigure"},   {SETSPACE, "setspace"},
              {SIUNITX, "siunitx"},   {BOOKTABS, "booktabs"},     {XCOLOR, "xcolor"},
              {COLORTBL, "colortbl"}, {PGFPLOTSTABLE, "pgfplotstable"},
-             {ENUMITEM, "enumitem"}, {AMSSYMB, "amssymb"},       {PIFONT, "pifont"}} {}
+             {ENUMITEM, "enumitem"}, {AMSSYMB, "amssymb"},       {PIFONT, "pifont"},
+             {AMSMATH, "amsmath"},   {LISTINGS, "listings"},     {HYPERREF, "hyperref"}} {}
 
 void Package::add(int id) {
   const std::string& name = names_.at(id);
@@ -60,7 +62,11 @@ void Package::add(int id) {
 
 std::string Package::packsCode() const {
   std::string out;
-  for (const std::string& name : requested_) out += "\\usepackage{" + name + "}\n";
+  for (const std::string& name : requested_)
+    if (name != "hyperref") out += "\\usepackage{" + name + "}\n";
+  // Links without coloured boxes around them.
+  for (const std::string& name : requested_)
+    if (name == "hyperref") out += "\\usepackage[hidelinks]{hyperref}\n";
   if (!out.empty()) out += "\n";
   return out;
 }
@@ -323,7 +329,9 @@ bool knownLanguage(const std::string& name) { return findLanguage(name) != nullp
 
 std::string languageCode() {
   if (doc_language.empty()) return std::string();
-  return "\\usepackage[" + doc_language + "]{babel}\n";
+  // Spanish calls a table "Cuadro" unless told otherwise; references say "Tabla".
+  const char* option = doc_language == "spanish" ? ",es-tabla" : "";
+  return "\\usepackage[" + doc_language + option + "]{babel}\n";
 }
 
 std::string authorHeading(bool several) {
@@ -560,6 +568,86 @@ std::string multipleFigureEnvironment(const std::vector<std::string>& params, st
       params.size() <= 1 ? kDefaultImageOptions : Logic::includeGraphicsParams(params, false);
   return "\t\t\\subfigure[" + (params.empty() ? std::string() : Logic::escaped(params[0])) +
          "]{\n\t\t\t\\includegraphics[" + image_options + "]" + imagePath(image) + "\t\t}\n";
+}
+
+// ---------------------------------------------------------------------------
+// Code and display math
+
+std::string listingsLanguage(const std::string& language) {
+  static const std::map<std::string, std::string> kNames = {
+      {"awk", "Awk"},         {"bash", "bash"},         {"c", "C"},
+      {"c#", "[Sharp]C"},     {"c++", "C++"},           {"cobol", "Cobol"},
+      {"cpp", "C++"},         {"csharp", "[Sharp]C"},   {"cxx", "C++"},
+      {"erlang", "erlang"},   {"fortran", "[95]Fortran"}, {"gnuplot", "Gnuplot"},
+      {"haskell", "Haskell"}, {"html", "HTML"},         {"java", "Java"},
+      {"latex", "[LaTeX]TeX"}, {"lisp", "Lisp"},        {"lua", "[5.3]Lua"},
+      {"make", "make"},       {"makefile", "make"},     {"matlab", "Matlab"},
+      {"ocaml", "[Objective]Caml"}, {"octave", "Octave"}, {"pascal", "Pascal"},
+      {"perl", "Perl"},       {"php", "PHP"},           {"prolog", "Prolog"},
+      {"py", "Python"},       {"python", "Python"},     {"r", "R"},
+      {"rb", "Ruby"},         {"ruby", "Ruby"},         {"scala", "Scala"},
+      {"sh", "sh"},           {"shell", "bash"},        {"sql", "SQL"},
+      {"tcl", "tcl"},         {"tex", "TeX"},           {"vhdl", "VHDL"},
+      {"verilog", "Verilog"}, {"xml", "XML"},
+  };
+  std::string key;
+  for (char c : language) key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  auto it = kNames.find(key);
+  return it == kNames.end() ? std::string() : it->second;
+}
+
+std::string listingsSetup() {
+  // listings reads bytes: each of these UTF-8 letters and signs is handed to
+  // the text font as the command that writes it.
+  struct Letter {
+    const char* utf8;
+    const char* latex;
+  };
+  static const Letter kLetters[] = {
+      {"\xc3\xa1", "\\'a"}, {"\xc3\xa9", "\\'e"}, {"\xc3\xad", "\\'i"}, {"\xc3\xb3", "\\'o"},
+      {"\xc3\xba", "\\'u"}, {"\xc3\xbd", "\\'y"}, {"\xc3\x81", "\\'A"}, {"\xc3\x89", "\\'E"},
+      {"\xc3\x8d", "\\'I"}, {"\xc3\x93", "\\'O"}, {"\xc3\x9a", "\\'U"}, {"\xc3\x9d", "\\'Y"},
+      {"\xc3\xa0", "\\`a"}, {"\xc3\xa8", "\\`e"}, {"\xc3\xac", "\\`i"}, {"\xc3\xb2", "\\`o"},
+      {"\xc3\xb9", "\\`u"}, {"\xc3\x80", "\\`A"}, {"\xc3\x88", "\\`E"}, {"\xc3\x8c", "\\`I"},
+      {"\xc3\x92", "\\`O"}, {"\xc3\x99", "\\`U"}, {"\xc3\xa4", "\\\"a"}, {"\xc3\xab", "\\\"e"},
+      {"\xc3\xaf", "\\\"i"}, {"\xc3\xb6", "\\\"o"}, {"\xc3\xbc", "\\\"u"}, {"\xc3\xbf", "\\\"y"},
+      {"\xc3\x84", "\\\"A"}, {"\xc3\x8b", "\\\"E"}, {"\xc3\x8f", "\\\"I"}, {"\xc3\x96", "\\\"O"},
+      {"\xc3\x9c", "\\\"U"}, {"\xc3\xa2", "\\^a"}, {"\xc3\xaa", "\\^e"}, {"\xc3\xae", "\\^i"},
+      {"\xc3\xb4", "\\^o"}, {"\xc3\xbb", "\\^u"}, {"\xc3\x82", "\\^A"}, {"\xc3\x8a", "\\^E"},
+      {"\xc3\x8e", "\\^I"}, {"\xc3\x94", "\\^O"}, {"\xc3\x9b", "\\^U"}, {"\xc3\xa3", "\\~a"},
+      {"\xc3\xb5", "\\~o"}, {"\xc3\xb1", "\\~n"}, {"\xc3\x83", "\\~A"}, {"\xc3\x95", "\\~O"},
+      {"\xc3\x91", "\\~N"}, {"\xc3\xa7", "\\c c"}, {"\xc3\x87", "\\c C"}, {"\xc3\x9f", "\\ss{}"},
+      {"\xc3\xa6", "\\ae{}"}, {"\xc3\x86", "\\AE{}"}, {"\xc5\x93", "\\oe{}"},
+      {"\xc5\x92", "\\OE{}"}, {"\xc3\xb8", "\\o{}"}, {"\xc3\x98", "\\O{}"}, {"\xc3\xa5", "\\aa{}"},
+      {"\xc3\x85", "\\AA{}"}, {"\xc2\xa1", "\\textexclamdown{}"},
+      {"\xc2\xbf", "\\textquestiondown{}"}, {"\xc2\xb0", "\\textdegree{}"},
+      {"\xe2\x82\xac", "\\texteuro{}"}, {"\xc2\xa3", "\\pounds{}"}, {"\xc2\xa7", "\\S{}"},
+      {"\xc2\xb7", "\\textperiodcentered{}"},
+  };
+  std::string literate;
+  for (const Letter& l : kLetters)
+    literate += std::string(literate.empty() ? "" : " ") + "{" + l.utf8 + "}{{" + l.latex + "}}1";
+  // Flexible columns and kept spaces: the PDF's text is the code as typed.
+  return "\\lstset{basicstyle=\\ttfamily\\small, columns=fullflexible, keepspaces=true,\n"
+         "\tupquote=true, showstringspaces=false, tabsize=4, breaklines=true,\n"
+         "\tframe=single, framerule=0.2pt, xleftmargin=2pt, xrightmargin=2pt,\n"
+         "\tliterate=" + literate + "}\n\n";
+}
+
+std::string listingsStyle() {
+  return "\\lstset{keywordstyle=\\color{blue!70!black}, commentstyle=\\color{green!40!black},\n"
+         "\tstringstyle=\\color{red!60!black}}\n\n";
+}
+
+std::string codeBlock(const std::string& name, const std::string& content) {
+  // One output line per source line: the fence lines become the environment's.
+  const std::string options = name.empty() ? "" : "[language=" + name + "]";
+  return "\t\\begin{lstlisting}" + options + "\n" + content + "\\end{lstlisting}\n";
+}
+
+std::string displayMath(const std::string& content, const std::string& label) {
+  if (label.empty()) return "\t\\[" + content + "\\]\n";
+  return "\t\\begin{equation}" + content + "\\label{" + label + "}\\end{equation}\n";
 }
 
 }  // namespace Code

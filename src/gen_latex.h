@@ -35,10 +35,13 @@ enum PackageId {
   ENUMITEM,
   AMSSYMB,
   PIFONT,
+  AMSMATH,
+  LISTINGS,
+  HYPERREF,
 };
 
 /// Preamble snippet ids.
-enum PreambleId { SISETUP, TODOLIST, BIBLATEX };
+enum PreambleId { SISETUP, TODOLIST, BIBLATEX, LSTSET, LSTSTYLE };
 
 /// The \usepackage lines a document asks for, in order of first request.
 class Package {
@@ -46,7 +49,8 @@ class Package {
   Package();
   /// Requests a package; a repeated request changes nothing.
   void add(int id);
-  /// The package block, with an empty line after it when not empty.
+  /// The package block, with an empty line after it when not empty; hyperref,
+  /// which redefines what others define, comes last.
   std::string packsCode() const;
   /// Forgets every request (tests and fuzzing only).
   void reset() { requested_.clear(); }
@@ -197,6 +201,16 @@ std::string caption(const std::string& text);
 std::string singleFigureEnvironment(const std::vector<std::string>& params, std::string& image);
 /// One \subfigure of a figure group; cleans the image name in place.
 std::string multipleFigureEnvironment(const std::vector<std::string>& params, std::string& image);
+
+// Code and display math.
+/// The listings name of a fence's language ("python" gives "Python"); "" when unknown.
+std::string listingsLanguage(const std::string& language);
+std::string listingsSetup();
+std::string listingsStyle();
+/// A listing of the lines as typed; highlighted when name is a listings language.
+std::string codeBlock(const std::string& name, const std::string& content);
+/// "\[ ... \]", or a numbered equation when label is not empty.
+std::string displayMath(const std::string& content, const std::string& label);
 
 // Blocks whose generators live in their own modules.
 std::string table(std::string& header, std::string& body);  // gen_table

@@ -41,6 +41,13 @@ class Lexer : public yyFlexLexer {
   /// Reads the source for flex, with the CR of every CR LF dropped.
   int LexerInput(char* buf, int max_size) override;
   void noteOpener(int tok, long line);
+  // Fenced code: the fence and language of the opening line (the match).
+  void openFence(long line);
+  bool closesFence() const;
+  // A figure's or table's label in the current match.
+  void noteBlockLabel(const char* kind);
+  // A heading's text, its trailing label kept as a mark for the heading node.
+  std::string headingText(std::string line);
 
   static const Lexer* active_;
   std::string token_text_;
@@ -64,6 +71,11 @@ class Lexer : public yyFlexLexer {
   // Opener lines of the parameters whose braces are open: a cover or a custom
   // contents setting is built after the parameters inside it.
   std::vector<long> group_lines_;
+  // A code block or display being read: its first line, the text so far.
+  long block_line_ = 0;
+  std::string block_;
+  std::string fence_;      // the opening run of backquotes or tildes
+  bool math_sent_ = false;  // the display's body went out; its close comes next
 };
 
 namespace Expr {
@@ -72,6 +84,10 @@ std::string errorText(long line, const std::string& message);
 }  // namespace Expr
 
 namespace AuxFuncs {
+/// The source line of the text being converted (its first line for a list body).
+extern long markup_line;
+/// The text being converted is a footnote's: "[^id]" in it stays text.
+extern bool in_footnote;
 /// Inline markup of one "text" token: emphasis, escapes, citations, hard breaks.
 std::string analyzeTextLine(std::string_view line);
 /// Inline markup of a list body, in place: emphasis and escapes only.

@@ -1,13 +1,21 @@
 // Inline markup of running text and list bodies: emphasis markers, LaTeX's
-// special characters, numeric citations and hard line breaks.
+// special characters, numeric citations, hard line breaks, inline math and
+// code, URLs and links, footnote references and cross-references.
 //
 // Both conversions read their input once, left to right, and append to a new
 // string: nothing is inserted into the middle of a long text.
+#include <algorithm>
 #include <array>
+#include <map>
+#include <string>
 
 #include "lexer.h"
+#include "xref.h"
 
 namespace AuxFuncs {
+
+long markup_line = 0;
+bool in_footnote = false;
 
 namespace {
 
@@ -20,10 +28,240 @@ constexpr std::string_view kHardBreak = "\\newline";
 // runs of all other bytes are copied as they are.
 constexpr std::array<bool, 256> kSpecial = [] {
   std::array<bool, 256> t{};
-  for (unsigned char c : std::string_view("*_~#$%&{}^<>\\[|\t"))
+  for (unsigned char c : std::string_view("*_~#$%&{}^<>\\[|\t`@:"))
     t[c] = true;
   return t;
 }();
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isWordChar(char c) { return Xref::isNameChar(c) && c != '-'; }
+
+// Where the current line of in ends, from i.
+size_t lineEnd(std::string_view in, size_t i) {
+  const size_t nl = in.find('\n', i);
+  return nl == std::string_view::npos ? in.size() : nl;
+}
+
+// The characters of a code span as typed. The typewriter font has every
+// ASCII glyph at its code, so the specials are set by number, not through
+// text commands that borrow other fonts.
+void appendTyped(std::string_view code, std::string& out) {
+  for (size_t i = 0; i < code.size(); ++i) {
+    const char c = code[i];
+    switch (c) {
+      case '#': case '$': case '%': case '&':
+        out += '\\';
+        out += c;
+        break;
+      case '\\': case '{': case '}': case '<': case '>': case '^': case '~': case '_':
+        out += "\\char" + std::to_string(static_cast<int>(c)) + "{}";
+        break;
+      case '\'': out += "\\textquotesingle{}"; break;
+      case '`': out += "\\textasciigrave{}"; break;
+      // Blanks after the first would melt into one.
+      case ' ': out += i > 0 && code[i - 1] == ' ' ? "\\ " : " "; break;
+      default: out += c;
+    }
+  }
+}
+
+// A URL for \url or \href: as typed, but "%" and "#" escaped, which both
+// take also inside the argument of another command.
+void appendUrl(std::string_view url, std::string& out) {
+  for (char c : url) {
+    if (c == '%' || c == '#') out += '\\';
+    out += c;
+  }
+}
+
+bool startsUrl(std::string_view s) {
+  return s.substr(0, 7) == "http://" || s.substr(0, 8) == "https://";
+}
+
+// Bytes that end a URL written into running text.
+bool endsUrl(char c) {
+  return isBlank(c) || c == '<' || c == '>' || c == '"' || c == '`' || c == '{' || c == '}' ||
+         c == '|' || c == '\\' || c == '^' || c == '[' || c == ']' || c == '$';
+}
+
+// The search state of one text: each search remembers where it found
+// nothing, so that a line full of openers stays linear.
+struct Spans {
+  size_t math_fail = 0;   // no closing "$" before this position
+  size_t bracket_at = 0;  // the first "]" at or after the last "[" searched
+  std::map<size_t, size_t> code_fail;  // no run of n backquotes before this
+};
+
+// "$...$" at in[i]: a "$" before a non-blank opens; a "$" after a non-blank
+// and before no digit closes, on the same line.
+bool mathSpan(std::string_view in, size_t& i, std::string& out, Spans& spans) {
+  if (i + 1 >= in.size() || isBlank(in[i + 1]) || in[i + 1] == '$' || i + 2 < spans.math_fail)
+    return false;
+  const size_t end = lineEnd(in, i);
+  for (size_t j = i + 2; j < end; ++j) {
+    if (in[j] != '$' || isBlank(in[j - 1]) || in[j - 1] == '\\') continue;
+    if (j + 1 < in.size() && isDigit(in[j + 1])) continue;
+    out.append(in.substr(i, j + 1 - i));  // math as typed
+    i = j + 1;
+    Xref::registry.math = true;
+    return true;
+  }
+  spans.math_fail = end;
+  return false;
+}
+
+// "`code`" at in[i]: a run of backquotes up to the next run of the same length.
+bool codeSpan(std::string_view in, size_t& i, std::string& out, Spans& spans) {
+  size_t n = 0;
+  while (i + n < in.size() && in[i + n] == '`') ++n;
+  const auto failed = spans.code_fail.find(n);
+  if (failed != spans.code_fail.end() && i + n < failed->second) return false;
+  const size_t end = lineEnd(in, i);
+  for (size_t j = i + n; j < end;) {
+    if (in[j] != '`') {
+      ++j;
+      continue;
+    }
+    size_t m = 0;
+    while (j + m < end && in[j + m] == '`') ++m;
+    if (m == n) {
+      std::string_view code = in.substr(i + n, j - i - n);
+      // One blank inside each end lets the code begin or end with a backquote.
+      if (code.size() >= 2 && code.front() == ' ' && code.back() == ' ' &&
+          code.find_first_not_of(' ') != std::string_view::npos)
+        code = code.substr(1, code.size() - 2);
+      out += "\\texttt{";
+      appendTyped(code, out);
+      out += '}';
+      i = j + m;
+      return true;
+    }
+    j += m;
+  }
+  spans.code_fail[n] = end;
+  return false;
+}
+
+// The end of a bare URL that starts at `from`: trailing punctuation and an
+// unbalanced ")" belong to the sentence.
+size_t urlEnd(std::string_view in, size_t from) {
+  size_t end = from;
+  while (end < in.size() && !endsUrl(in[end])) ++end;
+  for (;;) {
+    if (end == from) return end;
+    const char last = in[end - 1];
+    if (std::string_view(".,:;!?*_~'").find(last) != std::string_view::npos) {
+      --end;
+      continue;
+    }
+    if (last == ')') {
+      const std::string_view url = in.substr(from, end - from);
+      const auto open = std::count(url.begin(), url.end(), '(');
+      const auto close = std::count(url.begin(), url.end(), ')');
+      if (close > open) {
+        --end;
+        continue;
+      }
+    }
+    return end;
+  }
+}
+
+// At in[i] == ':': "http" or "https" just written at a word start and "//"
+// ahead make a bare URL; the scheme is taken back from out.
+bool bareUrl(std::string_view in, size_t& i, std::string& out) {
+  size_t scheme = 0;
+  if (i >= 5 && in.substr(i - 5, 5) == "https") scheme = 5;
+  else if (i >= 4 && in.substr(i - 4, 4) == "http") scheme = 4;
+  if (scheme == 0 || in.substr(i, 3) != "://") return false;
+  const size_t start = i - scheme;
+  if (start > 0 && isWordChar(in[start - 1])) return false;
+  if (out.size() < scheme || out.compare(out.size() - scheme, scheme, in.substr(start, scheme)) != 0)
+    return false;
+  const size_t end = urlEnd(in, i + 3);
+  if (end == i + 3) return false;
+  out.resize(out.size() - scheme);
+  out += "\\url{";
+  appendUrl(in.substr(start, end - start), out);
+  out += '}';
+  i = end;
+  Xref::registry.link = true;
+  return true;
+}
+
+// "<https://...>" at in[i] == '<'.
+bool autolink(std::string_view in, size_t& i, std::string& out) {
+  if (!startsUrl(in.substr(i + 1))) return false;
+  size_t end = i + 1;
+  while (end < in.size() && in[end] != '>' && !endsUrl(in[end])) ++end;
+  if (end == in.size() || in[end] != '>') return false;
+  out += "\\url{";
+  appendUrl(in.substr(i + 1, end - i - 1), out);
+  out += '}';
+  i = end + 1;
+  Xref::registry.link = true;
+  return true;
+}
+
+void convert(std::string_view in, bool text_line, std::string& out);
+
+// "[text](https://...)" at in[i] == '['.
+bool link(std::string_view in, size_t& i, std::string& out, Spans& spans) {
+  if (spans.bracket_at <= i) {
+    const size_t close = in.find(']', i);
+    spans.bracket_at = close == std::string_view::npos ? in.size() : close;
+  }
+  const size_t close = spans.bracket_at;
+  if (close + 1 >= in.size() || in[close + 1] != '(' || close == i + 1) return false;
+  const std::string_view text = in.substr(i + 1, close - i - 1);
+  if (text.find('\n') != std::string_view::npos) return false;
+  const size_t url = close + 2;
+  if (!startsUrl(in.substr(url)) && in.substr(url, 7) != "mailto:") return false;
+  size_t end = url;
+  int depth = 0;
+  while (end < in.size() && !endsUrl(in[end]) && !(in[end] == ')' && depth == 0)) {
+    depth += in[end] == '(' ? 1 : in[end] == ')' ? -1 : 0;
+    ++end;
+  }
+  if (end == in.size() || in[end] != ')') return false;
+  out += "\\href{";
+  appendUrl(in.substr(url, end - url), out);
+  out += "}{";
+  std::string label;
+  convert(text, true, label);  // closes what it opens
+  out += label;
+  out += '}';
+  i = end + 1;
+  Xref::registry.link = true;
+  return true;
+}
+
+// "[^id]" at in[i] == '['.
+bool footnoteReference(std::string_view in, size_t& i, std::string& out, long line) {
+  if (in_footnote || i + 1 >= in.size() || in[i + 1] != '^') return false;
+  size_t j = i + 2;
+  while (j < in.size() && Xref::isNameChar(in[j])) ++j;
+  if (j == i + 2 || j == in.size() || in[j] != ']') return false;
+  out += Xref::registry.footnoteReference(std::string(in.substr(i + 2, j - i - 2)), line);
+  i = j + 1;
+  return true;
+}
+
+// "@fig:name" (also tbl, sec, eq) at a word start, at in[i] == '@'.
+bool crossReference(std::string_view in, size_t& i, std::string& out, long line) {
+  if (i > 0 && (isWordChar(in[i - 1]) || in[i - 1] == '.')) return false;
+  size_t kind = 0;
+  for (std::string_view k : {"fig:", "tbl:", "sec:", "eq:"})
+    if (in.substr(i + 1, k.size()) == k) kind = k.size();
+  if (kind == 0) return false;
+  size_t j = i + 1 + kind;
+  while (j < in.size() && Xref::isNameChar(in[j])) ++j;
+  if (j == i + 1 + kind) return false;
+  out += Xref::registry.reference(std::string(in.substr(i + 1, j - i - 1)), line);
+  i = j;
+  return true;
+}
 
 void convert(std::string_view in, bool text_line, std::string& out) {
   const size_t n = in.size();
@@ -31,6 +269,14 @@ void convert(std::string_view in, bool text_line, std::string& out) {
   // The hard break is tested at the last two bytes only.
   const size_t plain_end = text_line && n >= 2 ? n - 2 : n;
   bool open = false;
+  Spans spans;
+  // The source line at i, for references: counted only when one is met.
+  size_t counted = 0;
+  long line = markup_line;
+  const auto lineAt = [&](size_t i) {
+    for (; counted < i; ++counted) line += in[counted] == '\n';
+    return line;
+  };
   size_t i = 0;
   while (i < n) {
     size_t j = i;
@@ -47,8 +293,34 @@ void convert(std::string_view in, bool text_line, std::string& out) {
     if (i == n) break;
     const char c = in[i];
     switch (c) {
-      case '#':
       case '$':
+        if (mathSpan(in, i, out, spans)) continue;
+        // Two dollars inside a line open nothing, neither of them.
+        if (i + 1 < n && in[i + 1] == '$') {
+          out += "\\$\\$";
+          i += 2;
+          continue;
+        }
+        out += "\\$";
+        break;
+      case '`': {
+        if (codeSpan(in, i, out, spans)) continue;
+        // A run without its closing run is text as a whole.
+        const size_t run = in.find_first_not_of('`', i);
+        const size_t end = run == std::string_view::npos ? n : run;
+        out.append(end - i, '`');
+        i = end;
+        continue;
+      }
+      case ':':
+        if (bareUrl(in, i, out)) continue;
+        out += c;
+        break;
+      case '@':
+        if (crossReference(in, i, out, lineAt(i))) continue;
+        out += c;
+        break;
+      case '#':
       case '%':
       case '&':
       case '_':
@@ -65,12 +337,25 @@ void convert(std::string_view in, bool text_line, std::string& out) {
         out += "\\~{}";
         break;
       case '<':
-      case '>':
+        if (autolink(in, i, out)) continue;
+        specialLatexCommands(c, out);
+        break;
       case '\\':
+        // "\$" is a dollar that opens no math.
+        if (i + 1 < n && in[i + 1] == '$') {
+          out += "\\$";
+          i += 2;
+          continue;
+        }
+        specialLatexCommands(c, out);
+        break;
+      case '>':
         specialLatexCommands(c, out);
         break;
       case '[':
+        if (footnoteReference(in, i, out, lineAt(i))) continue;
         if (text_line && citationCommand(in, i, out)) continue;
+        if (link(in, i, out, spans)) continue;
         out += c;
         break;
       // A bare bar prints as a dash in LaTeX's default font encoding.

@@ -17,6 +17,7 @@ class Lexer;
 
 %code {
 #include "lexer.h"
+#include "xref.h"
 static int yylex(Expr::Parser::semantic_type* yylval, Lexer& lexer) {
   return lexer.getNextToken(yylval);
 }
@@ -81,6 +82,12 @@ static int yylex(Expr::Parser::semantic_type* yylval, Lexer& lexer) {
 %token <std::string> LANGUAGE 313 "language"
 %token <std::string> CHAPTERS 314 "chapters"
 %token <std::string> PARBREAK 315 "blank line"
+%token <std::string> CODE_OPEN 316 "codeFence"
+%token <std::string> CODE_CONTENT 317 "codeContent"
+%token <std::string> MATH_OPEN 318 "$$"
+%token <std::string> MATH_CONTENT 319 "mathContent"
+%token <std::string> MATH_CLOSE 320 "closing $$"
+%token <std::string> FOOTNOTE_DEF 321 "footnoteDef"
 
 %nterm <Ast::BlockElement*> element_list
 %nterm <Ast::Element*> element
@@ -100,7 +107,7 @@ static int yylex(Expr::Parser::semantic_type* yylval, Lexer& lexer) {
 %%
 
 input:
-    element_list { root = $1; }
+    element_list { root = $1; Xref::registry.checkFootnotes(); }
   ;
 
 element_list:
@@ -125,6 +132,13 @@ element:
   | "```bib" "bibContent" "bib```" { $$ = new Ast::Bibliography(std::move($2)); }
   | "newpage" { $$ = new Ast::NewPage(); }
   | "blank line" { $$ = new Ast::ParagraphBreak(); }
+  | "codeFence" "codeContent" { $$ = new Ast::CodeBlock(std::move($1), std::move($2)); }
+  | "$$" "mathContent" "closing $$" { $$ = new Ast::DisplayMath(std::move($2), std::move($3)); }
+  | "footnoteDef" "text" {
+      auto* note = new Ast::FootnoteDef(std::move($1), std::move($2));
+      Xref::registry.addFootnote(note->id, note->text, note->linenum);
+      $$ = note;
+    }
   | "!--" param_level1_list "--!" { $$ = $2; }
   | "Error" { error("invalid character"); }
   ;

@@ -16,6 +16,7 @@
 
 #include "gen_bib.h"
 #include "gen_latex.h"
+#include "xref.h"
 
 namespace Pdf {
 
@@ -106,6 +107,7 @@ const std::string* citableText(const Ast::Element* e) {
   if (auto* n = dynamic_cast<const InstitutionParamL2*>(e)) return &n->value;
   if (auto* n = dynamic_cast<const SubjectParamL2*>(e)) return &n->value;
   if (auto* n = dynamic_cast<const PlaceParamL2*>(e)) return &n->value;
+  if (auto* n = dynamic_cast<const FootnoteDef*>(e)) return &n->text;
   return nullptr;
 }
 
@@ -400,7 +402,14 @@ std::vector<Problem> checkDocument(const Ast::BlockElement& root, const Project&
   Checker checker(root, project);
   for (const Ast::Element* e : root.elements) checker.element(e);
   checker.uncitedEntries();
-  return checker.problems;
+  std::vector<Problem>& problems = checker.problems;
+  for (const Xref::Use& ref : Xref::registry.references())
+    if (!Xref::registry.hasLabel(ref.key))
+      problems.push_back({ref.line, "unknown label @" + ref.key + ": no {#" + ref.key +
+                                        "} in the document"});
+  std::stable_sort(problems.begin(), problems.end(),
+                   [](const Problem& a, const Problem& b) { return a.line < b.line; });
+  return problems;
 }
 
 std::vector<LatexError> latexErrors(const std::string& log) {

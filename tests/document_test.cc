@@ -129,6 +129,13 @@ TEST(Figures, OneOptionAfterTheCaption) {
       {"![Curve, htbo](x.png)\n",
        "\n\t\\begin{figure}[htb!]\n\t\t\\centering\n\t\t\\includegraphics[]{../images/x.png}"
        "\n\t\t\\caption{Curve}\n\t\\end{figure}\n"},
+      // A label may end the last entry, or stand as an entry of its own.
+      {"![Curve, width=8cm {#fig:c}](x.png)\n",
+       "\n\t\\begin{figure}[!h]\n\t\t\\centering\n\t\t\\includegraphics[width=8cm]{../images/x.png}"
+       "\n\t\t\\caption{Curve}\n\t\t\\label{fig:c}\n\t\\end{figure}\n"},
+      {"![Curve, width=8cm, {#fig:d}](x.png)\n",
+       "\n\t\\begin{figure}[!h]\n\t\t\\centering\n\t\t\\includegraphics[width=8cm]{../images/x.png}"
+       "\n\t\t\\caption{Curve}\n\t\t\\label{fig:d}\n\t\\end{figure}\n"},
       {"![Curve, w=3cm, h=2cm](x.png)\n",
        "\n\t\\begin{figure}[!h]\n\t\t\\centering\n\t\t\\includegraphics[width=3cm, height=2cm]"
        "{../images/x.png}\n\t\t\\caption{Curve}\n\t\\end{figure}\n"},
@@ -161,7 +168,8 @@ TEST(Language, BabelAndTheCoverWords) {
     const std::string doc = compile(std::string("!--\ncover: report {\nauthor: A\n}\n--!\n") +
                                     "!--\ncover: report {\nauthor: A & B\n}\nlanguage: " +
                                     c.language + "\n--!\n");
-    EXPECT_EQ(std::string("\\documentclass{article}\n\n\\usepackage[") + c.language +
+    const std::string option = std::string(c.language) == "spanish" ? ",es-tabla" : "";
+    EXPECT_EQ(std::string("\\documentclass{article}\n\n\\usepackage[") + c.language + option +
                   "]{babel}\n\n",
               head(doc));
     EXPECT_NE(std::string::npos, doc.find(std::string("\\large ") + c.one + " \\par")) << doc;

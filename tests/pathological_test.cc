@@ -64,6 +64,10 @@ TEST(Pathological, LongRunsOfOpeners) {
       repeat("![a]{", n),      repeat("[a]{", n),        repeat("!--\n", n),
       repeat("![a](b)", n),    repeat("[a]{\n- x\n}", n) + "\n",
       repeat("```bib\n", n),   repeat("# ", n),
+      repeat("$a ", n),        repeat("`", n) + "a",     repeat("````````a", n),
+      repeat("`a ``", n),      repeat("[a](https://x", n), repeat("<https://x", n),
+      repeat("https://", n),   repeat("@fig:", n),       repeat("[^", n),
+      repeat("$$\nx\n", n),    repeat("```\n", n),
   };
   for (const std::string& run : runs) {
     SCOPED_TRACE(run.substr(0, 12));

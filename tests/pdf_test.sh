@@ -78,6 +78,13 @@ doc.md:3: image not found: latex/images/right.png
   check unknown-citations 1 "" "${wrote}doc.md:1: unknown citation [2]: no bibliography entry has this key
 doc.md:2: unknown citation [3]: no bibliography entry has this key
 "
+  # References to labels the document never defines, in source order with the other problems.
+  run $'# A {#sec:a}\nSee @sec:a and @fig:none.\n![Chart, h](chart.png)\n[^1]: Also @tbl:none [4].\nText[^1]\n' doc.md --pdf
+  check unknown-labels 1 "" "${wrote}doc.md:2: unknown label @fig:none: no {#fig:none} in the document
+doc.md:3: image not found: latex/images/chart.png
+doc.md:4: unknown citation [4]: the document has no bibliography
+doc.md:4: unknown label @tbl:none: no {#tbl:none} in the document
+"
   run $'See [1].\n' doc.md --pdf
   check no-bibliography 1 "" "${wrote}doc.md:1: unknown citation [1]: the document has no bibliography
 "

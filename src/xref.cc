@@ -1,0 +1,198 @@
+#include "xref.h"
+
+#include <iostream>
+
+#include "gen_latex.h"
+#include "lexer.h"
+
+namespace Xref {
+
+Registry registry;
+
+namespace {
+
+bool isBlankByte(char c) { return c == ' ' || c == '\t'; }
+
+// Where "{#KIND:name}" starting at `at` ends (one past "}"), or npos.
+size_t labelEnd(const std::string& text, size_t at, const std::string& kind) {
+  const std::string open = "{#" + kind + ":";
+  if (text.compare(at, open.size(), open) != 0) return std::string::npos;
+  size_t j = at + open.size();
+  const size_t name = j;
+  while (j < text.size() && isNameChar(text[j])) ++j;
+  if (j == name || j >= text.size() || text[j] != '}') return std::string::npos;
+  return j + 1;
+}
+
+std::string cut(std::string& text, size_t at, size_t end) {
+  const std::string label = text.substr(at + 2, end - at - 3);
+  size_t from = at;
+  while (from > 0 && isBlankByte(text[from - 1])) --from;
+  size_t to = end;
+  // A label that ends the text takes the blanks after it along.
+  size_t rest = to;
+  while (rest < text.size() && isBlankByte(text[rest])) ++rest;
+  if (rest == text.size()) to = rest;
+  text.erase(from, to - from);
+  return label;
+}
+
+}  // namespace
+
+bool isNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '-';
+}
+
+std::string takeTrailingLabel(std::string& text, const std::string& kind) {
+  size_t end = text.size();
+  while (end > 0 && isBlankByte(text[end - 1])) --end;
+  const size_t at = text.rfind("{#", end);
+  if (at == std::string::npos || labelEnd(text, at, kind) != end) return std::string();
+  return cut(text, at, end);
+}
+
+std::string takeLabel(std::string& text, const std::string& kind) {
+  for (size_t at = text.find("{#"); at != std::string::npos; at = text.find("{#", at + 1)) {
+    const size_t end = labelEnd(text, at, kind);
+    if (end != std::string::npos) return cut(text, at, end);
+  }
+  return std::string();
+}
+
+std::string referenceWord(const std::string& language, const std::string& kind) {
+  struct Words {
+    const char* language;
+    const char* fig;
+    const char* tbl;
+    const char* sec;
+    const char* eq;
+  };
+  static const Words kWords[] = {
+      {"english", "Figure", "Table", "Section", "Equation"},
+      {"spanish", "Figura", "Tabla", "Secci\xc3\xb3n", "Ecuaci\xc3\xb3n"},
+      {"german", "Abbildung", "Tabelle", "Abschnitt", "Gleichung"},
+      {"ngerman", "Abbildung", "Tabelle", "Abschnitt", "Gleichung"},
+      {"french", "Figure", "Tableau", "Section", "\xc3\x89quation"},
+      {"italian", "Figura", "Tabella", "Sezione", "Equazione"},
+      {"portuguese", "Figura", "Tabela", "Sec\xc3\xa7\xc3\xa3o", "Equa\xc3\xa7\xc3\xa3o"},
+      {"catalan", "Figura", "Taula", "Secci\xc3\xb3", "Equaci\xc3\xb3"},
+  };
+  const Words* words = &kWords[0];
+  for (const Words& w : kWords)
+    if (language == w.language) words = &w;
+  if (kind == "fig") return words->fig;
+  if (kind == "tbl") return words->tbl;
+  if (kind == "sec") return words->sec;
+  return words->eq;
+}
+
+void Registry::addLabel(const std::string& key, long line) {
+  const auto [it, added] = labels_.emplace(key, line);
+  if (!added)
+    throw Expr::errorText(line, "duplicate label {#" + key + "}: line " +
+                                    std::to_string(it->second) + " has it already");
+}
+
+std::string Registry::reference(const std::string& key, long line) {
+  references_.push_back({key, line});
+  if (key.compare(0, 3, "eq:") == 0) math = true;  // \eqref is amsmath's
+  marks_ = true;
+  return std::string(1, kMark) + 'R' + key + kMark;
+}
+
+std::string Registry::footnoteReference(const std::string& id, long line) {
+  footnote_uses_.push_back({id, line});
+  marks_ = true;
+  return std::string(1, kMark) + 'F' + id + kMark;
+}
+
+void Registry::addFootnote(const std::string& id, std::string text, long line) {
+  const auto [it, added] = footnotes_.emplace(id, Footnote{std::move(text), line});
+  if (!added)
+    throw Expr::errorText(line, "footnote [^" + id + "] is defined twice: line " +
+                                    std::to_string(it->second.line) + " defines it already");
+  footnote_order_.push_back(id);
+}
+
+void warn(long line, const std::string& message) {
+  const Color color;
+  std::cout << color.open(22) << "Line " << line << color.close() << ": " << message << std::endl;
+}
+
+void Registry::checkFootnotes() {
+  for (const Use& use : footnote_uses_) {
+    auto it = footnotes_.find(use.key);
+    if (it == footnotes_.end())
+      throw Expr::errorText(use.line, "footnote [^" + use.key + "] has no definition (a line \"[^" +
+                                          use.key + "]: text\")");
+    it->second.used = true;
+  }
+  for (const std::string& id : footnote_order_) {
+    const Footnote& f = footnotes_.at(id);
+    if (!f.used) warn(f.line, "footnote [^" + id + "] is defined but never referenced");
+  }
+}
+
+void Registry::setUnnumbered(const std::string& key, const std::string& title) {
+  // The title is quoted where it is referred to: its own footnotes and
+  // references stay at the heading.
+  std::string plain;
+  bool in_mark = false;
+  for (char c : title) {
+    if (c == kMark)
+      in_mark = !in_mark;
+    else if (!in_mark)
+      plain += c;
+  }
+  unnumbered_[key] = plain;
+}
+
+void Registry::appendResolved(const std::string& text, size_t from, size_t to, std::string& out,
+                              bool in_footnote) const {
+  while (from < to) {
+    const size_t mark = text.find(kMark, from);
+    if (mark == std::string::npos || mark >= to) {
+      out.append(text, from, to - from);
+      return;
+    }
+    out.append(text, from, mark - from);
+    const size_t close = text.find(kMark, mark + 1);
+    if (close == std::string::npos || close > to || close == mark + 1) {
+      // Not a mark written by the scanner: keep the byte.
+      out += text[mark];
+      from = mark + 1;
+      continue;
+    }
+    const char type = text[mark + 1];
+    const std::string key = text.substr(mark + 2, close - mark - 2);
+    if (type == 'R') {
+      const std::string kind = key.substr(0, key.find(':'));
+      out += referenceWord(doc_language, kind);
+      auto unnumbered = unnumbered_.find(key);
+      if (unnumbered != unnumbered_.end())
+        out += "~``" + unnumbered->second + "''";
+      else
+        out += (kind == "eq" ? "~\\eqref{" : "~\\ref{") + key + "}";
+    } else if (type == 'F' && !in_footnote) {
+      auto it = footnotes_.find(key);
+      if (it != footnotes_.end()) {
+        out += "\\footnote{";
+        appendResolved(it->second.text, 0, it->second.text.size(), out, true);
+        out += "}";
+      }
+    }
+    from = close + 1;
+  }
+}
+
+std::string Registry::resolve(const std::string& text) const {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  appendResolved(text, 0, text.size(), out, false);
+  return out;
+}
+
+void Registry::reset() { *this = Registry(); }
+
+}  // namespace Xref

@@ -1,0 +1,90 @@
+#pragma once
+// Labels, cross-references and footnotes: noted while the source is scanned,
+// checked when the tree stands, written into the body once it is generated.
+//
+// The scanner cannot write a reference or a footnote yet (the words follow
+// the document's language, a footnote may be defined further down), so the
+// running text holds a mark for each: "\x01" 'R' key "\x01" for a reference,
+// "\x01" 'F' id "\x01" for a footnote. No text token can hold the byte 0x01.
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Xref {
+
+constexpr char kMark = '\x01';
+
+/// A reference or a footnote reference and the source line it stands on.
+struct Use {
+  std::string key;  ///< "fig:name" or a footnote id
+  long line;
+};
+
+struct Footnote {
+  std::string text;  ///< converted inline markup, may hold reference marks
+  long line;
+  bool used = false;
+};
+
+/// What the scanned document defines and refers to.
+class Registry {
+ public:
+  /// Notes a label; a second one of the same name is an error on its line.
+  void addLabel(const std::string& key, long line);
+  bool hasLabel(const std::string& key) const { return labels_.count(key) != 0; }
+  /// Notes "@kind:name" and returns its mark.
+  std::string reference(const std::string& key, long line);
+  /// Notes "[^id]" and returns its mark.
+  std::string footnoteReference(const std::string& id, long line);
+  /// Notes "[^id]: text"; a second definition of the id is an error on its line.
+  void addFootnote(const std::string& id, std::string text, long line);
+  /// A reference to an undefined footnote is an error on its line; an unused
+  /// definition gets a warning on standard output.
+  void checkFootnotes();
+  /// A heading label whose heading is not numbered: references print its title.
+  void setUnnumbered(const std::string& key, const std::string& title);
+  /// The text with every mark replaced by its LaTeX.
+  std::string resolve(const std::string& text) const;
+  /// True once a mark has been written.
+  bool hasMarks() const { return marks_; }
+  const std::vector<Use>& references() const { return references_; }
+  void reset();
+
+  bool math = false;  ///< the running text holds inline math
+  bool link = false;  ///< the running text holds a URL or a link
+
+ private:
+  void appendResolved(const std::string& text, size_t from, size_t to, std::string& out,
+                      bool in_footnote) const;
+
+  std::map<std::string, long> labels_;
+  std::vector<Use> references_;
+  std::vector<Use> footnote_uses_;
+  std::map<std::string, Footnote> footnotes_;
+  std::vector<std::string> footnote_order_;
+  std::map<std::string, std::string> unnumbered_;
+  bool marks_ = false;
+};
+
+extern Registry registry;
+
+/// Cross-reference words of a language ("Figure", "Table", "Section",
+/// "Equation" in English, the default) for the prefix "fig", "tbl", "sec", "eq".
+std::string referenceWord(const std::string& language, const std::string& kind);
+
+/// A trailing "{#KIND:name}" of text (blanks around it included) is removed
+/// and "KIND:name" returned; "" when text does not end with one.
+std::string takeTrailingLabel(std::string& text, const std::string& kind);
+
+/// Removes the first "{#KIND:name}" of text with the blanks before it and
+/// returns "KIND:name"; "" when there is none.
+std::string takeLabel(std::string& text, const std::string& kind);
+
+/// "Line N: message" on standard output, the line prefix in bold yellow.
+void warn(long line, const std::string& message);
+
+/// True for the bytes of a label name or a footnote id.
+bool isNameChar(char c);
+
+}  // namespace Xref

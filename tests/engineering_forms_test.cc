@@ -1,0 +1,257 @@
+// Math, code, links, footnotes and cross-references: the inline cases with
+// their exact LaTeX, the block forms, their errors and their packages.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lexer.h"
+#include "test_util.h"
+#include "xref.h"
+
+namespace {
+
+using testing_util::body;
+using testing_util::compile;
+using testing_util::head;
+using testing_util::parse;
+using testing_util::parseError;
+
+struct Case {
+  const char* in;
+  const char* out;
+};
+
+// One text line through the scanner: the body line without its TAB and line feed.
+std::string line(const std::string& src) {
+  std::string b = body(compile(src + "\n"));
+  resetGlobalState();
+  if (b.size() >= 2 && b.front() == '\t' && b.back() == '\n') b = b.substr(1, b.size() - 2);
+  return b;
+}
+
+void check(const Case* begin, const Case* end) {
+  for (const Case* c = begin; c != end; ++c) {
+    SCOPED_TRACE(c->in);
+    EXPECT_EQ(c->out, line(c->in));
+  }
+}
+
+TEST(InlineForms, Dollars) {
+  const Case cases[] = {
+      {"$T = 2\\pi\\sqrt{L/g}$ s", "$T = 2\\pi\\sqrt{L/g}$ s"},
+      // Inside math nothing is converted: markers, escapes, citations.
+      {"$a_1*b_2*c [3] % x$", "$a_1*b_2*c [3] % x$"},
+      // A blank after the opener or before the closer, a digit after the closer.
+      {"$5 and $10", "\\$5 and \\$10"},
+      {"$ x$", "\\$ x\\$"},
+      {"$x $ y", "\\$x \\$ y"},
+      {"$x$5", "\\$x\\$5"},
+      {"$x$ $y$", "$x$ $y$"},
+      {"\\$3 and \\$x$", "\\$3 and \\$x\\$"},
+      {"$\\$5$", "$\\$5$"},
+      {"a $$ b $$", "a \\$\\$ b \\$\\$"},
+      {"*see $x_1$*", "\\textit{see $x_1$}"},
+  };
+  check(std::begin(cases), std::end(cases));
+}
+
+TEST(InlineForms, CodeSpans) {
+  const Case cases[] = {
+      {"`a**b**`", "\\texttt{a**b**}"},
+      {"`# $ % & _ { } ~ ^ \\ < > '` x",
+       "\\texttt{\\# \\$ \\% \\& \\char95{} \\char123{} \\char125{} \\char126{} \\char94{} "
+       "\\char92{} \\char60{} \\char62{} \\textquotesingle{}} x"},
+      {"`a  b`", "\\texttt{a \\ b}"},
+      {"`` a`b ``", "\\texttt{a\\textasciigrave{}b}"},
+      {"`[1] $x$ https://x.org`", "\\texttt{[1] \\$x\\$ https://x.org}"},
+      // Without its closing run the backquote is text.
+      {"a `b", "a `b"},
+      {"``a`", "``a`"},
+  };
+  check(std::begin(cases), std::end(cases));
+}
+
+TEST(InlineForms, Urls) {
+  const Case cases[] = {
+      {"at https://github.com/a/pendulum_lab.", "at \\url{https://github.com/a/pendulum_lab}."},
+      {"http://x.org/a_b%20c#f~u", "\\url{http://x.org/a_b\\%20c\\#f~u}"},
+      {"(see https://x.org/w_(y))", "(see \\url{https://x.org/w_(y)})"},
+      {"<https://x.org/a_b?q=1&r=2>", "\\url{https://x.org/a_b?q=1&r=2}"},
+      {"[the *manual*](https://x.org/m#top) here", "\\href{https://x.org/m\\#top}{the \\textit{manual}} here"},
+      {"[mail](mailto:ana@example.com)", "\\href{mailto:ana@example.com}{mail}"},
+      // Not URLs: no word start, no "//", no address after it, another scheme.
+      {"xhttps://a.b", "xhttps://a.b"},
+      {"http:/a https:// x", "http:/a https:// x"},
+      {"[a](file.pdf) <ftp://x>", "[a](file.pdf) \\textless{}ftp://x\\textgreater{}"},
+      {"ana@example.com", "ana@example.com"},
+  };
+  check(std::begin(cases), std::end(cases));
+}
+
+TEST(InlineForms, FootnotesAndReferences) {
+  const Case cases[] = {
+      {"a[^1] b\n[^1]: The *note* [2].", "a\\footnote{The \\textit{note} \\cite{2}.} b"},
+      {"x[^n-1]\n[^n-1]: see @fig:a and [^n-1].\n![A {#fig:a}](a.png)",
+       "x\\footnote{see Figure~\\ref{fig:a} and [\\^{}n-1].}"},
+      {"@fig:a, @tbl:b; (@eq:c) @sec:d-e.",
+       "Figure~\\ref{fig:a}, Table~\\ref{tbl:b}; (Equation~\\eqref{eq:c}) Section~\\ref{sec:d-e}."},
+      // A reference needs a word start and a kind.
+      {"ana@fig:x me@example.org @figure @fig: @", "ana@fig:x me@example.org @figure @fig: @"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    const std::string b = body(compile(std::string(c.in) + "\n"));
+    EXPECT_EQ(std::string("\t") + c.out + "\n", b.substr(0, b.find('\n') + 1));
+    resetGlobalState();
+  }
+}
+
+TEST(InlineForms, ListBodies) {
+  EXPECT_EQ("\t\\begin{itemize}\n\t\t\\item \\texttt{a*b*} and $x_1$ at \\url{https://x.org/a_b}\n"
+            "\t\\end{itemize}\n",
+            body(compile("[unordered-list]{\n- `a*b*` and $x_1$ at https://x.org/a_b\n}\n")));
+  resetGlobalState();
+}
+
+TEST(BlockForms, HeadingLabels) {
+  EXPECT_EQ("\n\t\\section*{Intro}\\label{sec:intro}\n\n\t\\section*{A \\{\\#fig:x\\}}\n",
+            body(compile("# Intro {#sec:intro}\n# A {#fig:x}\n")));
+  resetGlobalState();
+}
+
+TEST(BlockForms, FenceLanguages) {
+  testing::internal::CaptureStdout();
+  const std::string doc = compile("```C++\nint x;\n```\n~~~~ klingon\nqapla'\n~~~~\n");
+  EXPECT_EQ("\x1b[1;33mLine 4\x1b[0m: no highlighting for the language \"klingon\": the code is "
+            "printed plain\n",
+            testing::internal::GetCapturedStdout());
+  EXPECT_EQ("\t\\begin{lstlisting}[language=C++]\nint x;\n\\end{lstlisting}\n"
+            "\t\\begin{lstlisting}\nqapla'\n\\end{lstlisting}\n",
+            body(doc));
+  resetGlobalState();
+}
+
+TEST(BlockForms, FencesCloseOnlyOnTheirOwnRun) {
+  // A shorter run, the other character or text after the run is content.
+  EXPECT_EQ("\t\\begin{lstlisting}\n```\n~~~~\n```` x\n\\end{lstlisting}\n",
+            body(compile("````\n```\n~~~~\n```` x\n  `````  \n")));
+  resetGlobalState();
+}
+
+TEST(BlockForms, BibliographyFenceKeepsItsMeaning) {
+  for (const char* src : {"```bib\n[1]: misc {\ntitle: T\n}\nbib```\n",
+                          "```bibliography\n[1]: misc {\ntitle: T\n}\nbib```\n"}) {
+    SCOPED_TRACE(src);
+    EXPECT_EQ("BlockElement[Bibliography]", Ast::dump(parse(src)));
+    resetGlobalState();
+  }
+}
+
+TEST(BlockForms, Errors) {
+  const Case cases[] = {
+      {"a\n$$\nx = 1\n", "Line 2: unbalanced \"$$\": the display has no closing \"$$\""},
+      {"$$\nx = 1\n\ny\n$$\n", "Line 1: unbalanced \"$$\": a blank line before the closing \"$$\""},
+      {"$$ x $$ and more\n", "Line 1: only a label {#eq:name} may follow the closing \"$$\" on its line"},
+      {"x\n```python\nprint(1)\n~~~\n", "Line 2: unclosed code fence: no line \"```\" closes it"},
+      {"a\nb[^1] c\n", "Line 2: footnote [^1] has no definition (a line \"[^1]: text\")"},
+      {"[^1]: a\n[^1]: b\n", "Line 2: footnote [^1] is defined twice: line 1 defines it already"},
+      {"[^1]:  \n", "Line 1: footnote [^1] has no text"},
+      {"# A {#sec:a}\n$$ x $$ {#sec:b}\n", "Line 2: only a label {#eq:name} may follow the closing \"$$\" on its line"},
+      {"![A {#fig:a}](a.png)\n\n![B {#fig:a}](b.png)\n",
+       "Line 3: duplicate label {#fig:a}: line 1 has it already"},
+      {"![T {#tbl:t}]{\nA\n}\n# T {#tbl:t}\n$$ x $$ {#eq:t}\n![U {#tbl:t}]{\nB\n}\n",
+       "Line 6: duplicate label {#tbl:t}: line 1 has it already"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(c.out, parseError(c.in));
+  }
+  resetGlobalState();
+}
+
+TEST(BlockForms, UnusedFootnoteWarns) {
+  testing::internal::CaptureStdout();
+  EXPECT_EQ("", body(compile("[^a]: never used\n")));
+  EXPECT_EQ("\x1b[1;33mLine 1\x1b[0m: footnote [^a] is defined but never referenced\n",
+            testing::internal::GetCapturedStdout());
+  resetGlobalState();
+}
+
+TEST(References, WordsFollowTheLanguage) {
+  const char* src = "$$ x $$ {#eq:e}\n@fig:f @tbl:t @sec:s @eq:e\n";
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "Figure~\\ref{fig:f} Table~\\ref{tbl:t} Section~\\ref{sec:s} Equation~\\eqref{eq:e}"},
+      {"spanish", "Figura~\\ref{fig:f} Tabla~\\ref{tbl:t} Secci\xc3\xb3n~\\ref{sec:s} "
+                  "Ecuaci\xc3\xb3n~\\eqref{eq:e}"},
+      {"german", "Abbildung~\\ref{fig:f} Tabelle~\\ref{tbl:t} Abschnitt~\\ref{sec:s} "
+                 "Gleichung~\\eqref{eq:e}"},
+      {"french", "Figure~\\ref{fig:f} Tableau~\\ref{tbl:t} Section~\\ref{sec:s} "
+                 "\xc3\x89quation~\\eqref{eq:e}"},
+      {"catalan", "Figura~\\ref{fig:f} Taula~\\ref{tbl:t} Secci\xc3\xb3~\\ref{sec:s} "
+                  "Equaci\xc3\xb3~\\eqref{eq:e}"},
+  };
+  for (const auto& [language, words] : cases) {
+    SCOPED_TRACE(language);
+    Ast::BlockElement* root = parse(src);
+    doc_language = language;
+    const std::string b = body(root->genLatex());
+    EXPECT_EQ(std::string("\t") + words + "\n", b.substr(b.find('\n') + 1));
+  }
+  EXPECT_EQ("Figura", Xref::referenceWord("italian", "fig"));
+  EXPECT_EQ("Sec\xc3\xa7\xc3\xa3o", Xref::referenceWord("portuguese", "sec"));
+  EXPECT_EQ("Figure", Xref::referenceWord("klingon", "fig"));
+  resetGlobalState();
+}
+
+TEST(References, UnnumberedHeadingsAreNamed) {
+  const std::string b = body(compile(
+      "# Intro @sec:i[^n] {#sec:i}\n[^n]: N\nsee @sec:i\n!--\nnumbered: yes\n--!\n## Later {#sec:l}\nsee @sec:l\n"));
+  EXPECT_NE(std::string::npos, b.find("\\section*{Intro Section~``Intro ''\\footnote{N}}"));
+  EXPECT_NE(std::string::npos, b.find("see Section~``Intro ''\n"));
+  EXPECT_NE(std::string::npos, b.find("see Section~\\ref{sec:l}\n"));
+  resetGlobalState();
+}
+
+TEST(Packages, RequestedOnlyByTheForms) {
+  struct Fixture {
+    const char* src;
+    const char* packages;
+  };
+  const Fixture cases[] = {
+      {"plain text, 50% off\n", ""},
+      {"$x$\n", "\\usepackage{amsmath}\n\\usepackage{amssymb}\n\n"},
+      {"@eq:e\n", "\\usepackage{amsmath}\n\\usepackage{amssymb}\n\n"},
+      {"`code`\n", ""},
+      // hyperref comes after every other package, whenever it was asked for.
+      {"https://x.org\n![T;style1]{\nA\n}\n", "\\usepackage{booktabs}\n\\usepackage[hidelinks]{hyperref}\n\n"},
+      {"```\nx\n```\n", "\\usepackage{listings}\n\n"},
+      {"```python\nx\n```\n", "\\usepackage{listings}\n\\usepackage{xcolor}\n\n"},
+  };
+  for (const Fixture& c : cases) {
+    SCOPED_TRACE(c.src);
+    const std::string h = head(compile(c.src));
+    EXPECT_EQ(std::string("\\documentclass{article}\n\n") + c.packages,
+              h.substr(0, h.find("\\lstset")));
+  }
+  resetGlobalState();
+}
+
+// Each output line of a code block or display is one source line.
+TEST(LineMap, CodeAndMathLineForLine) {
+  Ast::BlockElement* root = parse("Text\n```python\na = 1\n\nb = 2\n```\n$$\nx\n\\bad\n$$ {#eq:x}\nEnd\n");
+  const std::string doc = root->genLatex();
+  const auto lineOf = [&doc](const std::string& text) {
+    const size_t at = doc.find(text);
+    return 1 + static_cast<long>(std::count(doc.begin(), doc.begin() + static_cast<long>(at), '\n'));
+  };
+  EXPECT_EQ(2, root->sourceLine(lineOf("\\begin{lstlisting}")));
+  EXPECT_EQ(3, root->sourceLine(lineOf("a = 1")));
+  EXPECT_EQ(5, root->sourceLine(lineOf("b = 2")));
+  EXPECT_EQ(6, root->sourceLine(lineOf("\\end{lstlisting}")));
+  EXPECT_EQ(9, root->sourceLine(lineOf("\\bad")));
+  EXPECT_EQ(10, root->sourceLine(lineOf("\\label{eq:x}")));
+  EXPECT_EQ(11, root->sourceLine(lineOf("End")));
+  resetGlobalState();
+}
+
+}  // namespace
