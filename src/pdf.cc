@@ -29,6 +29,8 @@ constexpr int kSignalBase = 128;
 constexpr size_t kLogLineWidth = 79;
 // Lines of latexmk's output shown when no log explains its failure.
 constexpr size_t kOutputTail = 20;
+// Perl for latexmk: every line of a .xml file is left out of its hash.
+const char kIgnoreRunXml[] = "$hash_calc_ignore_pattern{q/xml/} = q/^/;";
 
 const char kPackages[] =
     "texlive-latex-base texlive-latex-recommended texlive-latex-extra texlive-science "
@@ -261,8 +263,11 @@ int runLatexmk(const std::string& program, const Project& project, std::string& 
   // A name that starts with "-" would be read as an option.
   const std::string file = project.tex_name.front() == '-' ? "./" + project.tex_name
                                                            : project.tex_name;
+  // biblatex rewrites its .run.xml on every pass and pdflatex records it as
+  // read, so latexmk would run once more for a rerun flag that no pass reads:
+  // that file's contents take no part in latexmk's change test.
   std::vector<std::string> args = {"latexmk", "-pdf", "-interaction=nonstopmode",
-                                   "-halt-on-error", file};
+                                   "-halt-on-error", "-e", kIgnoreRunXml, file};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

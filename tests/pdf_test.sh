@@ -105,6 +105,12 @@ if [ "$mode" = latex ]; then
   [ "$status" = 0 ] && [ "$out" = $'latex/tex/doc.pdf\n' ] && [ -s latex/tex/doc.pdf ] && ok ||
     fail build
   grep -q "Rule\|Running\|Latexmk" err.txt && fail build-progress-is-short || ok
+  # Biber's entries and the cover's labels settle in three passes; the run
+  # flag that biblatex rewrites each pass asks for no fourth.
+  [ "$(grep -c 'folio: running pdflatex' err.txt)" = 3 ] && ok || fail build-three-passes
+  # Once more without a change: nothing runs.
+  "$folio" doc.md --pdf >/dev/null 2>err.txt
+  grep -q "running" err.txt && fail unchanged-runs-nothing || ok
 
   # LaTeX errors name the source line and show it.
   run $'# Title\n!--\nclass: nosuchclass\n--!\nText\n' doc.md --pdf
