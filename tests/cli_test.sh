@@ -123,6 +123,15 @@ expect no-temp-left test -z "$(ls latex/tex | grep -v '\.tex$')"
 printf '# Second\n' > doc.md
 check rerun 0 "" "" -- "$folio" doc.md
 expect rerun-content grep -q 'Second' latex/tex/doc.tex
+# The same output again leaves the file and its time stamp alone.
+touch -d '2001-02-03 04:05:06' latex/tex/doc.tex
+check rerun-same 0 "" "" -- "$folio" doc.md
+expect rerun-same-kept test "$(stat -c %Y latex/tex/doc.tex)" = "$(date -d '2001-02-03 04:05:06' +%s)"
+expect rerun-same-no-temp test -z "$(ls latex/tex | grep -v '\.tex$')"
+# Output of the same length but other bytes is written.
+printf '# Secunt\n' > doc.md
+check rerun-same-size 0 "" "" -- "$folio" doc.md
+expect rerun-same-size-content grep -q 'Secunt' latex/tex/doc.tex
 
 # An output folder that cannot be written (file permissions do not bind root).
 if [ "$(id -u)" != 0 ]; then
@@ -146,6 +155,9 @@ expect bib-unwritable-tex grep -q printbibliography latex/tex/bib.tex
 rm -f latex/bib
 check bib-written 0 "" "" -- "$folio" bib.md
 expect bib-file grep -q '^@MISC {$' latex/bib/bibliography.bib
+touch -d '2001-02-03 04:05:06' latex/bib/bibliography.bib
+check bib-same 0 "" "" -- "$folio" bib.md
+expect bib-same-kept test "$(stat -c %Y latex/bib/bibliography.bib)" = "$(date -d '2001-02-03 04:05:06' +%s)"
 
 echo "$passes passed, $fails failed"
 [ "$fails" = 0 ]
