@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Checks that two folio binaries write the same bytes for every generated
-# document: bench/compare.sh REFERENCE CANDIDATE [DOCS...]
+# Checks that two folio binaries write the same bytes, the same messages and
+# the same exit status for every generated document (or the ones named):
+#   bench/compare.sh REFERENCE CANDIDATE [DOCS...]
 set -euo pipefail
-ref=$1 new=$2
+ref=$(realpath "$1") new=$(realpath "$2")
 shift 2
 docs=("$@")
 [ ${#docs[@]} -gt 0 ] || docs=(build-bench/work/docs/*-[12].md)
@@ -13,7 +14,8 @@ for d in "${docs[@]}"; do
   d=$(realpath "$d")
   name=$(basename "${d%.*}")
   for side in ref new; do
-    mkdir -p "$tmp/$side" && (cd "$tmp/$side" && "${!side}" "$d" >stdout 2>stderr; echo $? >rc)
+    # A failing run is compared too: its status, its messages, what it left.
+    mkdir -p "$tmp/$side" && (cd "$tmp/$side" && { "${!side}" "$d" >stdout 2>stderr && echo 0 >rc || echo $? >rc; })
   done
   if ! diff -r -q "$tmp/ref" "$tmp/new" >/dev/null; then
     echo "differs: $name"

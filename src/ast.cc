@@ -195,6 +195,12 @@ long appendParam(Element* p, long line, std::string& code, std::vector<OutputSpa
 }  // namespace
 
 std::string BlockElement::genLatex() {
+  const std::string head = genBody();
+  code.insert(0, head);
+  return std::move(code);
+}
+
+std::string BlockElement::genBody() {
   // The language counts for the whole document, also for a cover written
   // before it: the last valid language parameter decides.
   for (Element* e : elements) {
@@ -208,10 +214,19 @@ std::string BlockElement::genLatex() {
   const std::string default_class = Code::documentClass();
   const std::string begin = Code::beginDocument();
   std::vector<OutputSpan> body;  // lines counted from 1 at the start of the body
-  body.reserve(elements.size());  // about one span each: no regrowth for long documents
+  if (map_lines) body.reserve(elements.size());  // about one span each: no regrowth
   long body_line = 1;
   for (Element* e : elements) {
+    if (!map_lines && e->kind == PlainText_kind) {
+      // The most common node, written straight into the document.
+      code += '\t';
+      code += static_cast<PlainText*>(e)->text;
+      code += '\n';
+      continue;
+    }
     const std::string text = e->genLatex();
+    code += text;
+    if (!map_lines) continue;
     if (auto* block = dynamic_cast<ParamsLevel1*>(e)) {
       for (const OutputSpan& p : block->param_lines)
         body.push_back({body_line + p.first_line - 1, p.source_line});
@@ -223,7 +238,6 @@ std::string BlockElement::genLatex() {
         for (long k = 1; k < countLines(text); ++k) body.push_back({body_line + k, e->linenum + k});
     }
     body_line += countLines(text);
-    code += text;
   }
   // References and footnotes are written now that every label and heading is known.
   if (Xref::registry.hasMarks()) code = Xref::registry.resolve(code);
@@ -243,21 +257,20 @@ std::string BlockElement::genLatex() {
   const std::string& head = latexclass_exist ? headcode : default_class;
 
   line_map.clear();
-  line_map.reserve(body.size() + 3);
-  line_map.push_back({1, latexclass_exist ? class_source_line : 0});
-  const long head_lines = countLines(head);
-  line_map.push_back({1 + head_lines, 0});
-  const long body_start = 1 + head_lines + countLines(fonts) + countLines(packages) +
-                          countLines(snippets) + countLines(begin);
-  for (const OutputSpan& s : body)
-    line_map.push_back({body_start + s.first_line - 1, s.source_line});
-  line_map.push_back({body_start + body_line - 1, 0});
+  if (map_lines) {
+    line_map.reserve(body.size() + 3);
+    line_map.push_back({1, latexclass_exist ? class_source_line : 0});
+    const long head_lines = countLines(head);
+    line_map.push_back({1 + head_lines, 0});
+    const long body_start = 1 + head_lines + countLines(fonts) + countLines(packages) +
+                            countLines(snippets) + countLines(begin);
+    for (const OutputSpan& s : body)
+      line_map.push_back({body_start + s.first_line - 1, s.source_line});
+    line_map.push_back({body_start + body_line - 1, 0});
+  }
 
-  // The head is known only now: move the body up inside its own buffer
-  // rather than build the document a second time.
-  code.insert(0, head + fonts + packages + snippets + begin);
-  // The driver is the only caller and takes the document: no second copy.
-  return std::move(code);
+  // The head is known only now.
+  return head + fonts + packages + snippets + begin;
 }
 
 long BlockElement::sourceLine(long n) const {

@@ -140,10 +140,14 @@ class BlockElement : public Element {
     kind = BlockElement_kind;
   }
   FOLIO_NODE(BlockElement)
+  /// Writes the body into code and returns the head that goes in front of it,
+  /// known only once the body is written; genLatex joins the two.
+  std::string genBody();
   /// The source line that wrote line n of the generated document (0: none).
   long sourceLine(long n) const;
   std::vector<Element*> elements;
   std::vector<OutputSpan> line_map;  ///< filled by genLatex, in output order
+  bool map_lines = true;  ///< whether genLatex fills line_map (only --pdf reads it)
 };
 
 /// Holds a list of parameter nodes and generates them in order; a parameter

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdint>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -296,6 +297,14 @@ std::vector<bool> mapped_used(std::size(kMap), false);
 void note(const std::string& text) {
   const size_t n = text.size();
   for (size_t i = 0; i < n; ++i) {
+    // Eight bytes at a time past plain ASCII, which most text is.
+    while (i + 8 <= n) {
+      uint64_t word;
+      std::memcpy(&word, text.data() + i, sizeof word);
+      if ((word & 0x8080808080808080ULL) != 0) break;
+      i += 8;
+    }
+    if (i >= n) break;
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) continue;
     // The scanner let only well-formed UTF-8 through: a lead byte and its tail.

@@ -127,7 +127,7 @@ int run(int argc, char** argv) {
   }
 
   Ast::BlockElement* root = nullptr;
-  std::string document;
+  std::string head;
   const Pdf::Project project{argv[1], texFolder(), dev_mode ? "../latex/images" : "latex/images",
                              texName(argv[1])};
   std::vector<Pdf::Problem> problems;
@@ -143,14 +143,19 @@ int run(int argc, char** argv) {
     // The document is a little larger than its source: one allocation now
     // instead of a series of doubling copies (pages never written cost nothing).
     root->code.reserve(source_size + source_size / 2);
-    document = root->genLatex();
+    // Only the error report of --pdf reads the map of output lines.
+    root->map_lines = pdf;
+    head = root->genBody();
   } catch (const std::string& message) {
     std::cerr << message << "\n";
     return kExitFailure;
   }
   const std::string out = outFileName(argv[1]);
-  const auto write = [&document](std::ostream& o) {
-    o.write(document.data(), static_cast<std::streamsize>(document.size()));
+  // The head and the body as they stand: the body is not moved up for the head.
+  const std::string& body = root->code;
+  const auto write = [&head, &body](std::ostream& o) {
+    o.write(head.data(), static_cast<std::streamsize>(head.size()));
+    o.write(body.data(), static_cast<std::streamsize>(body.size()));
   };
   if (!writeFileAtomically(out, write, err)) {
     std::cerr << "folio: cannot write " << out << ": " << err << "\n";

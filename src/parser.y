@@ -5,6 +5,7 @@
 %define api.value.type variant
 %define api.token.prefix {TOK_}
 %define parse.error verbose
+%define api.value.automove
 
 %code requires {
 #include <string>
