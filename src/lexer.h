@@ -41,6 +41,11 @@ class Lexer : public yyFlexLexer {
   /// Reads the source for flex, with the CR of every CR LF dropped.
   int LexerInput(char* buf, int max_size) override;
   void noteOpener(int tok, long line);
+  // A text line: extends the one-character match over the rest of the line
+  // (false when the line reaches the end of the data read so far), and makes
+  // the token of the whole match.
+  bool extendText();
+  int textLine();
   // Fenced code: the fence and language of the opening line (the match).
   void openFence(long line);
   bool closesFence() const;
