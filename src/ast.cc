@@ -114,11 +114,13 @@ std::vector<AstNode*>& allNodes() {
 }
 }  // namespace
 
+bool list_nodes = true;
+
 AstNode::AstNode() : kind(AstNode_kind) {
   YYNODESTATE* pool = YYNODESTATE::getState();
   pool->currFilename();
   linenum = pool->currLinenum();
-  allNodes().push_back(this);
+  if (list_nodes) allNodes().push_back(this);
 }
 
 AstNode::~AstNode() = default;
@@ -617,7 +619,7 @@ std::string Bibliography::genLatex() {
   }
   Code::Unicode::note(content);  // biblatex prints the entries in the document's fonts
   Code::bibliography(std::move(content));  // the database takes the block over
-  return code;
+  return std::string();
 }
 
 std::string BibStyle::genLatex() {
@@ -638,7 +640,7 @@ std::string BibStyle::genLatex() {
   preamble.store(BIBLATEX, "\\usepackage[backend=biber,style=" + style +
                                "]{biblatex}\n\\bibliography{../bib/bibliography}\n\n");
   preamble.add(BIBLATEX);
-  return code;
+  return std::string();
 }
 
 // ---------------------------------------------------------------------------

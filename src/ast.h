@@ -102,8 +102,7 @@ class AstNode {
   static void operator delete(void* ptr, size_t size);
 
   int kind;
-  std::string code;  ///< output accumulator of composite nodes
-  long linenum;      ///< source line reported by the pool at construction
+  long linenum;  ///< source line reported by the pool at construction
 };
 
 class Element : public AstNode {
@@ -115,6 +114,9 @@ class Element : public AstNode {
 
 /// Destroys every node built so far and empties the pool (tests and fuzzing only).
 void destroyAllNodes();
+/// Whether nodes are listed for destroyAllNodes: a run of the program that
+/// ends with the document does without the list, a pointer per node.
+extern bool list_nodes;
 
 #define FOLIO_NODE(Name)                                                          \
   std::string genLatex() override;                                                \
@@ -147,6 +149,7 @@ class BlockElement : public Element {
   long sourceLine(long n) const;
   std::vector<Element*> elements;
   std::vector<OutputSpan> line_map;  ///< filled by genLatex, in output order
+  std::string code;  ///< the body, then the document
   bool map_lines = true;  ///< whether genLatex fills line_map (only --pdf reads it)
 };
 
@@ -161,6 +164,7 @@ class BlockElement : public Element {
     FOLIO_NODE(Name)                                                                \
     std::vector<Element*> params;                                                   \
     std::vector<OutputSpan> param_lines; /**< first_line from 1 in its own text */  \
+    std::string code;                                                               \
   };
 
 FOLIO_PARAM_LIST(ParamsLevel1)
@@ -175,6 +179,7 @@ class FigureParams : public Element {
   }
   FOLIO_NODE(FigureParams)
   std::vector<std::string> params;
+  std::string code;
 };
 
 class MultipleFiguresParams : public Element {
@@ -184,6 +189,7 @@ class MultipleFiguresParams : public Element {
   }
   FOLIO_NODE(MultipleFiguresParams)
   std::vector<FigureParams*> params;
+  std::string code;
 };
 
 class MultipleFiguresLabel : public Element {
@@ -193,6 +199,7 @@ class MultipleFiguresLabel : public Element {
   }
   FOLIO_NODE(MultipleFiguresLabel)
   std::vector<std::string> labels;
+  std::string code;
 };
 
 /// A node with one string field.
@@ -238,6 +245,7 @@ class Figure : public Element {
   FOLIO_NODE(Figure)
   FigureParams* params;
   std::string path;
+  std::string code;
 };
 
 /// A block with a header text and a body text (tables and lists).
@@ -251,6 +259,7 @@ class Figure : public Element {
     FOLIO_NODE(Name)                                                               \
     std::string params;                                                            \
     std::string content;                                                           \
+    std::string code;                                                              \
   };
 
 FOLIO_BLOCK_NODE(Table)
@@ -269,6 +278,7 @@ class MultipleFigures : public Element {
   std::string placement;
   MultipleFiguresParams* params;
   MultipleFiguresLabel* labels;
+  std::string code;
 };
 
 class PageNumberingAsSet : public Element {
@@ -292,6 +302,7 @@ class PageNumberingAsSet : public Element {
     FOLIO_NODE(Name)                                                              \
     std::string type;                                                             \
     ListType* params;                                                             \
+    std::string code;                                                             \
   };
 
 FOLIO_GROUP_NODE(DefaultCoverPage, ParamsLevel2)

@@ -131,6 +131,7 @@ int run(int argc, char** argv) {
   const Pdf::Project project{argv[1], texFolder(), dev_mode ? "../latex/images" : "latex/images",
                              texName(argv[1])};
   std::vector<Pdf::Problem> problems;
+  Ast::list_nodes = false;  // the tree lives until the process ends
   try {
     {
       // The scanner's buffer, as large as the longest block, goes once the tree stands.
