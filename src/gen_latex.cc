@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "diagnostics.h"
+
 std::string dev_arg;
 bool dev_mode = false;
 std::string headcode;
@@ -115,7 +117,8 @@ namespace Code {
 namespace Colored {
 void warningDefaultValue(const std::string& name) {
   Color color;
-  std::cout << "The " << color.open(22) << name << color.close()
+  const bool on = Diagnostics::useColor(STDOUT_FILENO);
+  std::cout << "The " << (on ? color.open(22) : "") << name << (on ? color.close() : "")
             << " parameter will take the default value" << std::endl;
 }
 }  // namespace Colored

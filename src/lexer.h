@@ -32,12 +32,25 @@ class Lexer : public yyFlexLexer {
   long nodeLine() const { return opener_pending_ ? prev_opener_line_ : opener_line_; }
   /// The scanner that is reading a source now, or null.
   static const Lexer* active() { return active_; }
+  /// The two lines shown under an error on this line: the source line and a
+  /// caret under the last byte the scanner read (past the end at the end of
+  /// input), named when it is an invalid byte. "" when the source cannot be
+  /// read again.
+  std::string errorContext(long line, bool invalid_byte) const;
+
+ protected:
+  int LexerInput(char* buf, int max_size) override;
 
  private:
   int scan();  // body generated from lexer.l
   void noteOpener(int tok, long line);
 
   static const Lexer* active_;
+  // Where the scanner stands in the source, for the error context.
+  std::istream* source_;
+  std::streamoff source_start_ = 0;  // stream offset of the first byte
+  std::streamoff bytes_read_ = 0;    // bytes taken from the stream so far
+  bool at_end_ = false;              // the end of input was delivered
   std::string token_text_;
   int last_token_ = 0;
   // Start lines of the two latest tokens that open an element or a parameter.
@@ -53,7 +66,9 @@ class Lexer : public yyFlexLexer {
 };
 
 namespace Expr {
-/// The text thrown for a source error: the line prefix in bold red, then the message.
+/// The text thrown for a source error: "Line N: message" (the prefix in bold
+/// red when standard error takes colour), then the source line and the caret
+/// of the active scanner.
 std::string errorText(long line, const std::string& message);
 }  // namespace Expr
 
