@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 # typesetting tests (label latex), which are skipped where it is missing.
 tex=texlive-latex-base,texlive-latex-recommended,texlive-latex-extra,texlive-science
 tex=$tex,texlive-pictures,texlive-bibtex-extra,biber,latexmk
-scripts/setup.sh clang++=clang latexmk=$tex pdftotext=poppler-utils setpriv=util-linux
+scripts/setup.sh clang++=clang latexmk=$tex pdftotext=poppler-utils setpriv=util-linux \
+  man=man-db script=bsdutils dpkg-shlibdeps=dpkg-dev
 jobs=$(nproc)
 
 cmake -S . -B build -G Ninja -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
