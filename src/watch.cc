@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +23,9 @@ namespace Watch {
 
 namespace {
 
-// The watched build finds the descriptor to report on in this variable.
+// The watched build finds the descriptor to report on in this variable, as
+// "FD:PID" with the watcher's process id: a value that some other process
+// left in the environment is not taken for it.
 const char kReportFd[] = "FOLIO_WATCH_FD";
 // Ends the report: a build that parsed its source sends it, one that failed
 // before does not, and the watcher keeps the files it knew.
@@ -228,7 +231,7 @@ class Watcher {
     std::vector<char*> argv;
     for (const std::string& a : settings_.args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    const std::string fd = std::to_string(report[1]);
+    const std::string fd = std::to_string(report[1]) + ":" + std::to_string(getpid());
     std::cout.flush();
     std::cerr.flush();
     const pid_t pid = fork();
@@ -329,13 +332,29 @@ int run(const Settings& settings) {
   return watcher.run();
 }
 
-bool isWatchedBuild() { return std::getenv(kReportFd) != nullptr; }
+namespace {
+
+// The descriptor of the watcher's pipe, or -1 outside a watched build.
+int reportFd() {
+  const char* value = std::getenv(kReportFd);
+  if (value == nullptr) return -1;
+  char* end = nullptr;
+  const long fd = std::strtol(value, &end, 10);
+  if (end == value || *end != ':' || fd < 0 || fd > INT_MAX) return -1;
+  const char* pid = end + 1;
+  if (std::strtol(pid, &end, 10) != static_cast<long>(getppid()) || end == pid || *end != '\0')
+    return -1;
+  return static_cast<int>(fd);
+}
+
+}  // namespace
+
+bool isWatchedBuild() { return reportFd() >= 0; }
 
 void reportNamedFiles(const std::vector<std::string>& files) {
-  const char* value = std::getenv(kReportFd);
-  if (value == nullptr) return;
-  const int fd = std::atoi(value);
+  const int fd = reportFd();
   unsetenv(kReportFd);
+  if (fd < 0) return;
   std::string data;
   for (const std::string& f : files) {
     data.append(f);

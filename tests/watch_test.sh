@@ -28,14 +28,33 @@ trap cleanup EXIT
 
 status_re='^folio: (latex/tex/doc\.tex written|build failed) in [0-9]+ ms$'
 builds() { grep -cE "$status_re" err.txt; }
-# wait_builds N: until the watcher has reported N builds, at most 20 seconds.
+# wait_builds N [SECONDS]: until the watcher has reported N builds, at most
+# SECONDS (20).
 wait_builds() {
   local i
-  for ((i = 0; i < 400; i++)); do
+  for ((i = 0; i < ${2:-20} * 20; i++)); do
     [ "$(builds)" -ge "$1" ] && return 0
     sleep 0.05
   done
   return 1
+}
+# stop: SIGINT, then at most 10 seconds for the watcher to end; its status
+# must be 0.
+stop() {
+  local i status
+  kill -INT "$pid"
+  for ((i = 0; i < 200; i++)); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "$1 (still running)"
+    return
+  fi
+  wait "$pid"
+  status=$?
+  pid=
+  if [ "$status" = 0 ]; then pass; else fail "$1 (status $status)"; fi
 }
 # same_as_fresh: latex/tex/doc.tex is what a run by hand writes for doc.md.
 same_as_fresh() {
@@ -50,8 +69,7 @@ Die Werte in **Tabelle 1** sind gerundet.
 ![Verlauf](plot)
 '
 printf '%s' "$first" > doc.md
-# Started from a script, a background job ignores SIGINT unless told otherwise.
-env --default-signal=INT FORCE_COLOR=1 "$folio" doc.md --watch > out.txt 2> err.txt &
+env FORCE_COLOR=1 "$folio" doc.md --watch > out.txt 2> err.txt &
 pid=$!
 
 if wait_builds 1 && [ "$(head -1 err.txt)" = "folio: watching doc.md (Ctrl-C ends)" ] &&
@@ -95,26 +113,38 @@ if [ "$(builds)" = 3 ]; then pass; else fail unnamed-file; fi
 printf 'Bild 2\n' > latex/images/plot.png
 if wait_builds 4; then pass; else fail image-change; fi
 
-# Ctrl-C: status 0, at most 10 seconds.
-kill -INT "$pid"
-for ((i = 0; i < 200; i++)); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.05
-done
-if kill -0 "$pid" 2>/dev/null; then
-  fail "sigint (still running)"
-else
-  wait "$pid"
-  status=$?
-  pid=
-  if [ "$status" = 0 ]; then pass; else fail "sigint (status $status)"; fi
-fi
+stop sigint
 # Nothing on standard output, and every line of standard error is a status
 # line, the start line or part of the one error.
 if [ ! -s out.txt ] && [ "$(grep -cvE "$status_re|^folio: watching |^${esc}\[1;31mLine 2|^   2 \||^     \|" err.txt)" = 0 ]; then
   pass
 else
   fail "other output"
+fi
+
+# With --pdf every build typesets too, latexmk running again only for what
+# changed (skipped without latexmk).
+if command -v latexmk >/dev/null; then
+  mkdir -p "$work/pdf"
+  cd "$work/pdf" || exit 1
+  printf '# Bericht\nErste Fassung.\n' > doc.md
+  "$folio" doc.md --pdf --watch > out.txt 2> err.txt &
+  pid=$!
+  status_re='^folio: (latex/tex/doc\.pdf written|build failed) in [0-9]+ ms$'
+  if wait_builds 1 120 && grep -qE '^folio: latex/tex/doc\.pdf written' err.txt &&
+    [ -s latex/tex/doc.pdf ]; then pass; else fail pdf-first-build; fi
+  printf '# Bericht\nZweite Fassung.\n' > doc.md
+  if wait_builds 2 120 && [ "$(grep -cE '^folio: latex/tex/doc\.pdf written' err.txt)" = 2 ]; then
+    pass
+  else
+    fail pdf-second-build
+  fi
+  if command -v pdftotext >/dev/null; then
+    if pdftotext latex/tex/doc.pdf - | grep -q 'Zweite Fassung'; then pass; else fail pdf-text; fi
+  fi
+  stop pdf-sigint
+else
+  echo "SKIP --pdf --watch: latexmk not found"
 fi
 
 echo "$passes passed, $fails failed"
