@@ -122,6 +122,16 @@ else
   fail "other output"
 fi
 
+# With --watch, as with --pdf, "--dev" counts anywhere after the source.
+mkdir -p "$work/dev/sub"
+cd "$work/dev/sub" || exit 1
+printf '# Hallo\n' > doc.md
+"$folio" doc.md --watch x --dev > out.txt 2> err.txt &
+pid=$!
+status_re='^folio: \.\./latex/tex/doc\.tex written in [0-9]+ ms$'
+if wait_builds 1 && [ -f ../latex/tex/doc.tex ] && [ ! -e latex ]; then pass; else fail dev-layout; fi
+stop dev-sigint
+
 # With --pdf every build typesets too, latexmk running again only for what
 # changed (skipped without latexmk).
 if command -v latexmk >/dev/null; then
