@@ -161,14 +161,14 @@ expect bib-file grep -q '^@MISC {$' latex/bib/bibliography.bib
 # Colour codes only where someone sees them: a terminal (here a pty made by
 # script), or any stream with FORCE_COLOR; never a file or pipe, nor with
 # NO_COLOR. FORCE_COLOR wins, so that the exact texts can be checked anywhere.
-printf '!--\nnumbered: maybe\n--!\n# Uno\n\tdos\n' > color.md
+printf '!--\nnumbered: maybe\n--!\n# Uno\ndos\177\n' > color.md
 plain="Line 5: invalid character
-   5 |         dos
-     | ^ byte 0x09 (TAB)
+   5 | dos?
+     |    ^ byte 0x7F (DEL)
 "
 colored="${esc}[1;31mLine 5${esc}[0m: invalid character
-   5 |         dos
-     | ^ byte 0x09 (TAB)
+   5 | dos?
+     |    ^ byte 0x7F (DEL)
 "
 warn_plain=$'The numbered parameter will take the default value\n'
 warn_colored=$'The \e[1;33mnumbered\e[0m parameter will take the default value\n'

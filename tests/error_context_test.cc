@@ -27,15 +27,6 @@ TEST(ErrorContext, WholeMessages) {
     std::string message;
   };
   const Case cases[] = {
-      {"# Title\nText\n\tindented\n",
-       "Line 3: invalid character\n"
-       "   3 |         indented\n"
-       "     | ^ byte 0x09 (TAB)"},
-      // The TAB takes the columns up to the next multiple of 8.
-      {"Text\twith a tab\n",
-       "Line 1: invalid character\n"
-       "   1 | Text    with a tab\n"
-       "     |     ^ byte 0x09 (TAB)"},
       {"one\rtwo\n",
        "Line 1: invalid character\n"
        "   1 | one?two\n"
@@ -69,7 +60,7 @@ TEST(ErrorContext, WholeMessages) {
        "   2 | Name|Age (years)\n"
        "     |     ^ byte 0x7C ('|')"},
       // An invalid byte where no element may begin is a syntax error; the
-      // caret names it all the same.
+      // caret names it all the same. The TAB shows as blanks to column 8.
       {"!--\n\tclass: x\n--!\n",
        "Line 2: syntax error, unexpected Error\n"
        "   2 |         class: x\n"
@@ -155,6 +146,9 @@ TEST(ErrorContext, ShownCharacters) {
       {{"\xc2\x9b" "1m\x1b[0m", 2, false, false}, false, "\n   7 | ??1m?[0m\n     |   ^"},
       {{"\xe2\x82\xac \xf0\x9f\x93\x84 x", 9, false, false}, true,
        "\n   7 | \xe2\x82\xac \xf0\x9f\x93\x84 x\n     |     ^ byte 0x78 ('x')"},
+      // A TAB takes the columns up to the next multiple of 8.
+      {{"ab\tc\t|", 5, false, false}, true, "\n   7 | ab      c       |\n     |                 ^ byte 0x7C ('|')"},
+      {{"\t\tx", 1, false, false}, true, "\n   7 |                 x\n     |         ^ byte 0x09 (TAB)"},
       // A caret inside a character points at the character.
       {{"a\xe2\x82\xac", 2, false, false}, false, "\n   7 | a\xe2\x82\xac\n     |  ^"},
       // Parts of a line that were not read back.

@@ -81,11 +81,11 @@ fi
 good=$(cat latex/tex/doc.tex)
 
 # An edit in place that breaks the source: the error, and the output stays.
-printf '# Messungen\n\tEingerückt\n' > doc.md
+printf '# Messungen\nFehler\177 hier\n' > doc.md
 esc=$'\e'
 if wait_builds 2 && grep -qE '^folio: build failed in [0-9]+ ms$' err.txt &&
   grep -qF "${esc}[1;31mLine 2${esc}[0m: invalid character" err.txt &&
-  grep -qxF '   2 |         Eingerückt' err.txt && grep -qxF '     | ^ byte 0x09 (TAB)' err.txt && [ "$(cat latex/tex/doc.tex)" = "$good" ]; then
+  grep -qxF '   2 | Fehler? hier' err.txt && grep -qxF '     |       ^ byte 0x7F (DEL)' err.txt && [ "$(cat latex/tex/doc.tex)" = "$good" ]; then
   pass
 else
   fail error-build
