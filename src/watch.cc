@@ -132,6 +132,8 @@ class Watcher {
   // Watches the folders of the source and of the named files, and forgets
   // the folders no longer needed. A folder that does not exist yet is
   // watched through the nearest one that does, for the name that leads to it.
+  // Only the source's folder must be watched; another that cannot be is left
+  // out with a message.
   bool watch(const std::vector<std::string>& files) {
     std::map<int, std::set<Interest>> interests;
     std::vector<std::string> paths = files;
@@ -149,7 +151,11 @@ class Watcher {
       }
       if (name.empty()) continue;
       const int wd = inotify_add_watch(inotify_, dir.c_str(), kEvents);
-      if (wd < 0) return fail("cannot watch " + dir);
+      if (wd < 0) {
+        fail("cannot watch " + dir);
+        if (path == settings_.source) return false;
+        continue;
+      }
       interests[wd].insert({name, any_extension});
     }
     for (const auto& [wd, names] : interests_)

@@ -17,7 +17,8 @@ struct Settings {
 
 /// Builds, waits for a change (inotify), builds again, until SIGINT or
 /// SIGTERM; prints one status line per build on standard error. Returns the
-/// exit status: 0 when a signal ended it, 1 when the files cannot be watched.
+/// exit status: 0 when a signal ended it, 1 when the source's folder cannot
+/// be watched.
 int run(const Settings& settings);
 
 /// True in a build that a watcher started.
