@@ -118,17 +118,38 @@ inline std::string runPipeline(const std::string& src) {
     if (!unpaired.empty()) return "environment not closed in order: " + unpaired;
     return "";
   }
-  // An error is one line that names a line of the source.
-  const std::string prefix = "\x1b[1;31mLine ";
-  const size_t end = text.find("\x1b[0m: ");
-  if (text.rfind(prefix, 0) != 0 || end == std::string::npos) return "error without a line: " + text;
-  const std::string number = text.substr(prefix.size(), end - prefix.size());
+  // An error is "Line N: message" for a line N of the source, then that
+  // source line and a caret under it.
+  std::string plain;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\x1b') {
+      while (i < text.size() && text[i] != 'm') ++i;
+      continue;
+    }
+    plain += text[i];
+  }
+  const std::string prefix = "Line ";
+  const size_t end = plain.find(": ");
+  if (plain.rfind(prefix, 0) != 0 || end == std::string::npos) return "error without a line: " + text;
+  const std::string number = plain.substr(prefix.size(), end - prefix.size());
   const long lines = std::count(src.begin(), src.end(), '\n') + 1;
   if (number.empty() || number.size() > 9 ||
       !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
       std::stol(number) < 1 || std::stol(number) > lines)
     return "error names no line of the source: " + text;
-  if (text.find('\n') != std::string::npos) return "error of several lines: " + text;
+  const size_t first_end = plain.find('\n');
+  const size_t second_end = first_end == std::string::npos ? first_end : plain.find('\n', first_end + 1);
+  if (second_end == std::string::npos || plain.find('\n', second_end + 1) != std::string::npos)
+    return "error without its two lines of context: " + text;
+  const std::string shown = plain.substr(first_end + 1, second_end - first_end - 1);
+  const std::string caret = plain.substr(second_end + 1);
+  const size_t width = std::max<size_t>(4, number.size());
+  if (shown.rfind(std::string(width - number.size(), ' ') + number + " |", 0) != 0)
+    return "context line without the line number: " + text;
+  const std::string gutter = std::string(width, ' ') + " | ";
+  if (caret.rfind(gutter, 0) != 0 || caret.find_first_not_of(' ', gutter.size()) == std::string::npos ||
+      caret[caret.find_first_not_of(' ', gutter.size())] != '^')
+    return "caret line without its caret: " + text;
   return "";
 }
 

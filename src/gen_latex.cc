@@ -12,6 +12,8 @@
 #include <iostream>
 #include <string_view>
 
+#include "diagnostics.h"
+
 std::string dev_arg;
 bool dev_mode = false;
 std::string headcode;
@@ -123,7 +125,8 @@ namespace Code {
 namespace Colored {
 void warningDefaultValue(const std::string& name) {
   Color color;
-  std::cout << "The " << color.open(22) << name << color.close()
+  const bool on = Diagnostics::useColor(STDOUT_FILENO);
+  std::cout << "The " << (on ? color.open(22) : "") << name << (on ? color.close() : "")
             << " parameter will take the default value" << std::endl;
 }
 }  // namespace Colored

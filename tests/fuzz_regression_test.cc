@@ -14,6 +14,7 @@
 
 #include "pipeline.h"
 #include "scratch_folder.h"
+#include "test_util.h"
 
 namespace {
 
@@ -54,6 +55,8 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FuzzRegression);
 // process.
 TEST(ResetGlobalState, LeavesNothingOfTheRunBefore) {
   testing_util::ScratchFolder scratch;
+  // The expected errors carry the colour codes, as the golden test forces them.
+  testing_util::ScopedEnv color("FORCE_COLOR", "1");
   for (const fs::directory_entry& e : fs::directory_iterator(FOLIO_GOLDEN)) {
     const fs::path md = e.path();
     if (md.extension() != ".md") continue;

@@ -156,6 +156,7 @@ TEST(Inline, ListBodyThroughTheScanner) {
 
 // Page furniture edge cases the golden documents do not show: source, body, stdout.
 TEST(PageFurniture, Fixtures) {
+  testing_util::ScopedEnv color("FORCE_COLOR", "1");
   auto warning = [](const std::string& name) {
     return "The \x1b[1;33m" + name + "\x1b[0m parameter will take the default value\n";
   };
