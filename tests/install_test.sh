@@ -43,7 +43,7 @@ if command -v man >/dev/null; then
   text=$(MANWIDTH=80 man --warnings -l "$page" 2>"$work/man.err" | col -b)
   expect man-no-warnings test ! -s "$work/man.err"
   for want in NAME SYNOPSIS '--dev' '--pdf' '--watch' '--version' '--help, -h' 'EXIT STATUS' \
-      'Line 2: invalid character' '| ^ byte 0x09 (TAB)' 'parameter will take the default value' \
+      'Line 2: invalid character' '| ^ byte 0x0D (CR)' 'parameter will take the default value' \
       NO_COLOR FORCE_COLOR EXAMPLES 'written in'; do
     case $text in
       *"$want"*) passes=$((passes + 1)) ;;
