@@ -1,5 +1,5 @@
 // Inline markup of running text and list bodies: emphasis markers, LaTeX's
-// special characters, numeric citations and hard line breaks.
+// special characters, quotes, numeric citations and hard line breaks.
 //
 // Both conversions read their input once, left to right, and append to a new
 // string: nothing is inserted into the middle of a long text.
@@ -20,17 +20,18 @@ constexpr std::string_view kHardBreak = "\\newline";
 // runs of all other bytes are copied as they are.
 constexpr std::array<bool, 256> kSpecial = [] {
   std::array<bool, 256> t{};
-  for (unsigned char c : std::string_view("*_~#$%&{}^<>\\["))
+  for (unsigned char c : std::string_view("*_~#$%&{}^<>\\[\"`"))
     t[c] = true;
   return t;
 }();
 
-void convert(std::string_view in, bool text_line, std::string& out) {
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+void convert(std::string_view in, bool text_line, bool& open, std::string& out) {
   const size_t n = in.size();
   out.reserve(n + n / 4 + kHardBreak.size());
   // The hard break is tested at the last two bytes only.
   const size_t plain_end = text_line && n >= 2 ? n - 2 : n;
-  bool open = false;
   size_t i = 0;
   while (i < n) {
     size_t j = i;
@@ -73,14 +74,19 @@ void convert(std::string_view in, bool text_line, std::string& out) {
         if (text_line && citationCommand(in, i, out)) continue;
         out += c;
         break;
+      case '"':
+        quoteCommand(out);
+        break;
+      // "!`" and "?`" are the ligatures of the inverted marks: keep them apart.
+      case '`':
+        if (!out.empty() && (out.back() == '!' || out.back() == '?')) out += "{}";
+        out += c;
+        break;
       default:
         out += c;
     }
     ++i;
   }
-  // A heading or a text line must leave its LaTeX balanced; a list body may
-  // keep a group open across its lines.
-  if (text_line && open) out += '}';
 }
 
 bool isSingleMarker(char c) { return c == '*' || c == '_'; }
@@ -144,13 +150,22 @@ void specialLatexCommands(char c, std::string& out) {
   }
 }
 
+void quoteCommand(std::string& out) {
+  const char before = out.empty() ? ' ' : out.back();
+  const bool opens = isBlank(before) || before == '(' || before == '[' || before == '{';
+  // A quote character right before would join the pair into a triple.
+  if (before == (opens ? '`' : '\'')) out += "{}";
+  out += opens ? "``" : "''";
+}
+
 bool citationCommand(std::string_view in, size_t& i, std::string& out) {
   size_t j = i + 1;
   while (j < in.size() && in[j] != ']') {
     if (in[j] < '0' || in[j] > '9') return false;
     ++j;
   }
-  if (j == in.size()) return false;
+  // Empty brackets are text: a citation names a key.
+  if (j == in.size() || j == i + 1) return false;
   out += "\\cite{";
   out += in.substr(i + 1, j - i - 1);
   out += '}';
@@ -160,14 +175,17 @@ bool citationCommand(std::string_view in, size_t& i, std::string& out) {
 
 std::string analyzeTextLine(std::string_view line) {
   std::string out;
-  convert(line, true, out);
+  bool open = false;
+  convert(line, true, open, out);
+  // A heading or a text line must leave its LaTeX balanced.
+  if (open) out += '}';
   return out;
 }
 
-void analyzeText(std::string& body) {
+std::string analyzeListText(std::string_view text, bool& open) {
   std::string out;
-  convert(body, false, out);
-  body = std::move(out);
+  convert(text, false, open, out);
+  return out;
 }
 
 }  // namespace AuxFuncs

@@ -22,9 +22,8 @@ void check(const Case* begin, const Case* end) {
   for (const Case* c = begin; c != end; ++c) {
     SCOPED_TRACE(c->in);
     EXPECT_EQ(c->text_line, AuxFuncs::analyzeTextLine(c->in));
-    std::string list = c->in;
-    AuxFuncs::analyzeText(list);
-    EXPECT_EQ(c->list_body, list);
+    bool open = false;
+    EXPECT_EQ(c->list_body, AuxFuncs::analyzeListText(c->in, open));
   }
 }
 
@@ -89,7 +88,9 @@ TEST(Inline, CitationsInTextLinesOnly) {
   const Case cases[] = {
       {"see [12]", "see \\cite{12}", "see [12]"},
       {"[1][2]x", "\\cite{1}\\cite{2}x", "[1][2]x"},
-      {"[]", "\\cite{}", "[]"},
+      // Empty brackets are text.
+      {"[]", "[]", "[]"},
+      {"[][1]", "[]\\cite{1}", "[][1]"},
       {"[12a] [ 1] [1", "[12a] [ 1] [1", "[12a] [ 1] [1"},
       {"[[3]", "[\\cite{3}", "[[3]"},
       // After a citation the next character is examined as usual.
@@ -136,19 +137,23 @@ TEST(Inline, ThroughTheScanner) {
   resetGlobalState();
 }
 
-// The scanner hands a list body over converted, without citations or breaks.
+// The scanner hands a list body over as written; the list converts it entry
+// by entry, without citations or breaks, closing what an entry leaves open.
 TEST(Inline, ListBodyThroughTheScanner) {
   resetGlobalState();
-  std::istringstream in("[unordered-list]{\n- *a* [1]  \n- b_c}\n");
+  const std::string src = "[unordered-list]{\n- *a* [1]  \n- b_c}\n";
+  std::istringstream in(src);
   Lexer lexer(in);
   // Every token places a string in the slot; the slot does not free it itself.
   Expr::Parser::semantic_type value;
-  std::string body;
+  std::string content;
   for (int tok; (tok = lexer.getNextToken(&value)) != 0;) {
-    if (tok == Expr::Parser::token::TOK_LISTCONTENT) body = value.as<std::string>();
+    if (tok == Expr::Parser::token::TOK_LISTCONTENT) content = value.as<std::string>();
     value.destroy<std::string>();
   }
-  EXPECT_EQ("\n- \\textit{a} [1]  \n- b\\textit{c", body);
+  EXPECT_EQ("\n- *a* [1]  \n- b_c", content);
+  EXPECT_EQ("\t\\begin{itemize}\n\t\t\\item \\textit{a} [1]\n\t\t\\item b\\textit{c}\n\t\\end{itemize}\n",
+            body(compile(src)));
   resetGlobalState();
 }
 

@@ -166,9 +166,9 @@ TEST_F(CheckDocument, Citations) {
   };
   const Case cases[] = {
       {"See [1].\n" + bib, ""},
+      // Empty brackets are text, not a citation.
       {"See [1] and [2], [].\n" + bib,
-       "1: unknown citation [2]: no bibliography entry has this key; "
-       "1: unknown citation []: no bibliography entry has this key"},
+       "1: unknown citation [2]: no bibliography entry has this key"},
       {"## On [3]\n" + bib, "1: unknown citation [3]: no bibliography entry has this key"},
       {"!--\ncover: report {\ntitle: After [4]\n}\n--!\n" + bib,
        "3: unknown citation [4]: no bibliography entry has this key"},
