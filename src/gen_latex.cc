@@ -238,7 +238,8 @@ std::string defaultCoverAuthor(const std::string& v) {
   std::string names;
   for (size_t i = 0; i < v.size(); ++i) {
     if (v[i] == '&')
-      names += "\\and";
+      // A letter right after the command would join its name.
+      names += i + 1 < v.size() && !isBlank(v[i + 1]) ? "\\and " : "\\and";
     else if (!isAmpersandEscape(v, i))
       names += v[i];
   }

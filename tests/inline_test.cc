@@ -182,6 +182,13 @@ TEST(PageFurniture, Fixtures) {
        "\t\\author{A\\textbackslash{}B \\textless{}C\\textgreater{} \\and D\\#1}\n\t\\title{}\n"
        "\t\\maketitle\n",
        ""},
+      // Without blanks around "&" the separator still ends before the next name.
+      {"!--\ncover: default {\nauthor: Ana&Luis&\n}\n--!\n",
+       "\t\\author{Ana\\and Luis\\and}\n\t\\title{}\n\t\\maketitle\n", ""},
+      {"!--\ncover: report {\nauthor: Ana&Luis\n}\n--!\n",
+       "\t\\begin{titlepage}\n\t\t\\centering\n\t\t\\large Autores \\par\n"
+       "\t\t\\Large Ana \\par\n\t\t\\Large Luis \\par\n\t\t\\vfill\n\t\\end{titlepage}\n",
+       ""},
       {"!--\ncover: report {\nauthor: A#1 & B%\n}\n--!\n",
        "\t\\begin{titlepage}\n\t\t\\centering\n\t\t\\large Autores \\par\n"
        "\t\t\\Large A\\#1  \\par\n\t\t\\Large  B\\% \\par\n\t\t\\vfill\n\t\\end{titlepage}\n",
