@@ -33,7 +33,8 @@ bool isOneOf(const std::string& name, std::initializer_list<std::string_view> na
 // Fields that biber reads verbatim (addresses, identifiers, paths) and that
 // LaTeX prints character by character.
 bool isVerbatimField(const std::string& name) {
-  return isOneOf(name, {"URL", "DOI", "EPRINT", "FILE", "PDF", "VERBA", "VERBB", "VERBC", "URLRAW"});
+  return isOneOf(name,
+                 {"URL", "DOI", "EPRINT", "FILE", "PDF", "VERBA", "VERBB", "VERBC", "URLRAW"});
 }
 
 // Fields that biber splits into names at "and".

@@ -187,7 +187,8 @@ std::string OrderedList::generateItems() {
     }
     markup.close(out);
     if (cut.has_marker) {
-      out += "\t\t" + item(markup.convert(cut.rest)) + "\n";  // LaTeX numbers it; the user's number goes
+      // LaTeX numbers it; the user's number goes.
+      out += "\t\t" + item(markup.convert(cut.rest)) + "\n";
     } else {
       // A number without "." or "-" after it ("1) text"): an entry that keeps the line.
       out += "\t\t\\item " + markup.convertTrimmed(line) + "\n";
@@ -277,7 +278,8 @@ std::string DescriptionList::generateItems() {
     // Brackets in the term would end the label early: braces hide them.
     const std::string term = markup.whole(trim(cut.label));
     const bool bracket = term.find_first_of("[]") != std::string::npos;
-    out += "\t\t\\item[" + (bracket ? "{" + term + "}" : term) + "] " + markup.whole(cut.rest) + "\n";
+    out += "\t\t\\item[" + (bracket ? "{" + term + "}" : term) + "] " + markup.whole(cut.rest) +
+           "\n";
   }
   return out;
 }
@@ -312,7 +314,10 @@ std::string ToDoList::generateItems() {
     const std::string t = trim(line);
     const char mark = t.size() >= 2 && t[1] == ' ' ? t[0] : '\0';
     // The list's label is a box: an entry without one gets an empty label.
-    const char* label = mark == '-' ? "[\\undone]" : mark == '+' ? "[\\done]" : mark == '*' ? "[]" : nullptr;
+    const char* label = mark == '-'   ? "[\\undone]"
+                        : mark == '+' ? "[\\done]"
+                        : mark == '*' ? "[]"
+                                      : nullptr;
     if (label == nullptr) {
       out += "\t\t\t" + markup.convertTrimmed(line) + "\n";
       continue;

@@ -83,7 +83,8 @@ TEST(Invariants, CatchMisreadLatex) {
     SCOPED_TRACE(body);
     EXPECT_NE("", misread(body));
   }
-  EXPECT_EQ("", fuzzing::unsoundBibValue("@MISC {\n\tk,\n\tTITLE = \"a \\textbraceleft{} {\"}\",\n}\n"));
+  EXPECT_EQ("",
+            fuzzing::unsoundBibValue("@MISC {\n\tk,\n\tTITLE = \"a \\textbraceleft{} {\"}\",\n}\n"));
   EXPECT_NE("", fuzzing::unsoundBibValue("@MISC {\n\tk,\n\tTITLE = \"Sets {x\",\n}\n"));
   EXPECT_NE("", fuzzing::unsoundBibValue("@MISC {\n\tk,\n\tTITLE = \"Sets \\{x\",\n}\n"));
   EXPECT_NE("", fuzzing::unsoundBibValue("@MISC {\n\tk,\n\tTITLE = \"a\"b\",\n}\n"));

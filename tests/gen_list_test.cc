@@ -220,12 +220,14 @@ TEST(List, EmphasisEndsWithTheEntry) {
        "\t\t\\item[\\textit{Term}]  text\n\t\t\\item[\\textbf{b}]  c\n"},
       {"description-list", "T - a_b\nU - c_\n",
        "\t\t\\item[T]  a\\textit{b}\n\t\t\\item[U]  c\\textit{}\n"},
-      {"todo-list", "- a_b\n+ c_\n", "\t\t\t\\item[\\undone] a\\textit{b}\n\t\t\t\\item[\\done] c\\textit{}\n"},
+      {"todo-list", "- a_b\n+ c_\n",
+       "\t\t\t\\item[\\undone] a\\textit{b}\n\t\t\t\\item[\\done] c\\textit{}\n"},
       {"nested-list", "1. One_\n    - Sub two_\n",
        "\t\\begin{enumerate}\n\t\t\\item One\\textit{}\n\t\t\\begin{enumerate}\n"
        "\t\t\t\\item Sub two\\textit{}\n\t\t\\end{enumerate}\n\t\\end{enumerate}\n"},
       {"nested-list", "1. *a\n2. b*\n",
-       "\t\\begin{enumerate}\n\t\t\\item \\textit{a}\n\t\t\\item b\\textit{}\n\t\\end{enumerate}\n"},
+       "\t\\begin{enumerate}\n\t\t\\item \\textit{a}\n\t\t\\item b\\textit{}\n"
+       "\t\\end{enumerate}\n"},
   };
   for (const BodyCase& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + ": " + c.in);
@@ -234,8 +236,9 @@ TEST(List, EmphasisEndsWithTheEntry) {
       EXPECT_EQ(c.want, code);
       continue;
     }
-    const size_t first = code.find('\n', std::string(c.kind) == "todo-list" ? code.find('\n') + 1 : 0) + 1;
-    const size_t last = code.rfind(std::string(c.kind) == "todo-list" ? "\t\t\\end{" : "\t\\end{");
+    const bool todo = std::string(c.kind) == "todo-list";
+    const size_t first = code.find('\n', todo ? code.find('\n') + 1 : 0) + 1;
+    const size_t last = code.rfind(todo ? "\t\t\\end{" : "\t\\end{");
     EXPECT_EQ(c.want, code.substr(first, last - first));
   }
 }

@@ -152,8 +152,9 @@ TEST(Inline, ListBodyThroughTheScanner) {
     value.destroy<std::string>();
   }
   EXPECT_EQ("\n- *a* [1]  \n- b_c", content);
-  EXPECT_EQ("\t\\begin{itemize}\n\t\t\\item \\textit{a} [1]\n\t\t\\item b\\textit{c}\n\t\\end{itemize}\n",
-            body(compile(src)));
+  EXPECT_EQ(
+      "\t\\begin{itemize}\n\t\t\\item \\textit{a} [1]\n\t\t\\item b\\textit{c}\n\t\\end{itemize}\n",
+      body(compile(src)));
   resetGlobalState();
 }
 
