@@ -153,8 +153,8 @@ void specialLatexCommands(char c, std::string& out) {
 void quoteCommand(std::string& out) {
   const char before = out.empty() ? ' ' : out.back();
   const bool opens = isBlank(before) || before == '(' || before == '[' || before == '{';
-  // A quote character right before would join the pair into a triple.
-  if (before == (opens ? '`' : '\'')) out += "{}";
+  // An apostrophe right before would join the pair into a triple.
+  if (!opens && before == '\'') out += "{}";
   out += opens ? "``" : "''";
 }
 

@@ -84,6 +84,22 @@ TEST(Inline, Escapes) {
   check(std::begin(cases), std::end(cases));
 }
 
+// A straight double quote opens where a word starts and closes elsewhere;
+// "!`" and "?`" are not the inverted marks.
+TEST(Inline, QuotesAndMarks) {
+  const Case cases[] = {
+      {"\"straight\"", "``straight''", "``straight''"},
+      {"say \"a b\" (\"c\") [\"d\"]", "say ``a b'' (``c'') [``d'']", "say ``a b'' (``c'') [``d'']"},
+      {"5\" x\"y", "5'' x''y", "5'' x''y"},
+      {"*\"it\"*", "\\textit{``it''}", "\\textit{``it''}"},
+      {"dogs'\"", "dogs'{}''", "dogs'{}''"},
+      {"\"\"", "``''", "``''"},
+      {"!`Hola! ?`Que? a`b", "!{}`Hola! ?{}`Que? a`b", "!{}`Hola! ?{}`Que? a`b"},
+      {"\xc2\xa1Hola! \xc2\xbfQue?", "\xc2\xa1Hola! \xc2\xbfQue?", "\xc2\xa1Hola! \xc2\xbfQue?"},
+  };
+  check(std::begin(cases), std::end(cases));
+}
+
 TEST(Inline, CitationsInTextLinesOnly) {
   const Case cases[] = {
       {"see [12]", "see \\cite{12}", "see [12]"},
