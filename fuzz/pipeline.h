@@ -95,7 +95,8 @@ inline std::string misreadLatex(const std::string& latex) {
       return "a group open at \\" + name + ": " + latex.substr(word - 1, 40);
     if (name != "item") continue;
     size_t next = end;
-    while (next < latex.size() && (latex[next] == ' ' || latex[next] == '\t')) ++next;
+    while (next < latex.size() && (latex[next] == ' ' || latex[next] == '\t' || latex[next] == '\n'))
+      ++next;
     if (next > end && next < latex.size() && latex[next] == '[')
       return "entry text read as a label: " + latex.substr(word - 1, 40);
     if (end < latex.size() && latex[end] == '[') {

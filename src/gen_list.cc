@@ -178,17 +178,27 @@ std::string OrderedList::getParamCode(const std::string& param) {
 std::string OrderedList::generateItems() {
   std::string out = roomFor(items);
   EntryMarkup markup;
+  bool bare = false;  // the last entry has no text yet: a "[" would still be its label
   for (const std::string& line : items) {
     const Labelled cut = splitAtMarker(line, isDotOrDash);
     const long long value = labelValue(cut.label);
     if (cut.label.empty() || value <= 0 || value == INT_MAX) {
-      out += "\t\t" + markup.convert(line) + "\n";  // continues the previous entry
+      std::string text = markup.convert(line);  // continues the previous entry
+      const size_t first = text.find_first_not_of(" \t");
+      if (bare && first != std::string::npos) {
+        if (text[first] == '[') text.insert(first, "{}");
+        bare = false;
+      }
+      out += "\t\t" + text + "\n";
       continue;
     }
     markup.close(out);
+    bare = false;
     if (cut.has_marker) {
       // LaTeX numbers it; the user's number goes.
-      out += "\t\t" + item(markup.convert(cut.rest)) + "\n";
+      const std::string text = markup.convert(cut.rest);
+      bare = text.find_first_not_of(" \t") == std::string::npos;
+      out += "\t\t" + item(text) + "\n";
     } else {
       // A number without "." or "-" after it ("1) text"): an entry that keeps the line.
       out += "\t\t\\item " + markup.convertTrimmed(line) + "\n";

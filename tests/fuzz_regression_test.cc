@@ -74,6 +74,7 @@ TEST(Invariants, CatchMisreadLatex) {
       "\t\t\\itemApples\n",
       "\t\\author{Ana\\andLuis}\n",
       "\t\t\\item [draft] text\n",
+      "\t\t\\item\n\t\t[x] more\n",
       "\t\t\\item[Term [a]b] text\n",
       "\t\t\\item snake\\textit{case\n\t\t\\item next\n",
       "\t\t\\item a}\n",

@@ -213,6 +213,9 @@ TEST(List, EmphasisEndsWithTheEntry) {
       {"unordered-list", "- **a\n- b**\n",
        "\t\t\\item \\textbf{a}\n\t\t\\item b*\\textit{}\n"},
       {"unordered-list", "- a\n  *open\n", "\t\t\\item a\n\t\t\\textit{open}\n"},
+      // After an entry without text a bracket on the next line is still no label.
+      {"ordered-list", "1.\n[x] more\n2. b\n", "\t\t\\item\n\t\t{}[x] more\n\t\t\\item b\n"},
+      {"ordered-list", "1. \n  \n  [x]\n[y]\n", "\t\t\\item \n\t\t  \n\t\t  {}[x]\n\t\t[y]\n"},
       {"ordered-list", "1. x_y\n2. z\n", "\t\t\\item x\\textit{y}\n\t\t\\item z\n"},
       {"ordered-list", "1. *a\n   b\n2. c\n",
        "\t\t\\item \\textit{a\n\t\t   b}\n\t\t\\item c\n"},

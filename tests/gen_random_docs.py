@@ -192,6 +192,9 @@ def flat_list(r):
             line = term + r.choice([" - ", ". ", "-"]) + entry_text(r)
         else:
             line = r.choice("-+*") + " " + start(r)
+        if kind == "ordered-list" and r.random() < 0.1:
+            lines.append(str(n) + ".")  # an entry whose text starts on the next line
+            line = "[x] " + entry_text(r).lstrip("-+*[0123456789 ")
         lines.append(r.choice(["", "    "]) + line)
         if kind != "description-list" and r.random() < 0.2:
             lines.append("      " + entry_text(r).lstrip("-+*[0123456789 ") + " more")
