@@ -87,7 +87,8 @@ def author_value(r):
     names = [r.choice(["Ana Ruiz", "Luis", "Marie Curie", "O'Neil", "Jonas B", "Lee#1"])
              for _ in range(r.randint(1, 3))]
     sep = r.choice([" & ", "&", " &", "& "])
-    return sep.join(names)
+    joined = sep.join(names)
+    return "*" + joined + "*" if r.random() < 0.2 else joined
 
 
 def cover(r, keys):

@@ -206,6 +206,16 @@ TEST(PageFurniture, Fixtures) {
        "\t\\begin{titlepage}\n\t\t\\centering\n\t\t\\large Autores \\par\n"
        "\t\t\\Large Ana \\par\n\t\t\\Large Luis \\par\n\t\t\\vfill\n\t\\end{titlepage}\n",
        ""},
+      // A group over a separator is closed and opened again around it.
+      {"!--\ncover: default {\nauthor: *Ana & Luis* & **Marta\n}\n--!\n",
+       "\t\\author{\\textit{Ana }\\and \\textit{ Luis} \\and \\textbf{Marta}}\n\t\\title{}\n"
+       "\t\\maketitle\n",
+       ""},
+      {"!--\ncover: report {\nauthor: _A<b> & \\{x_\n}\n--!\n",
+       "\t\\begin{titlepage}\n\t\t\\centering\n\t\t\\large Autores \\par\n"
+       "\t\t\\Large \\textit{A\\textless{}b\\textgreater{} } \\par\n"
+       "\t\t\\Large \\textit{ \\textbackslash{}\\{x} \\par\n\t\t\\vfill\n\t\\end{titlepage}\n",
+       ""},
       {"!--\ncover: report {\nauthor: A#1 & B%\n}\n--!\n",
        "\t\\begin{titlepage}\n\t\t\\centering\n\t\t\\large Autores \\par\n"
        "\t\t\\Large A\\#1  \\par\n\t\t\\Large  B\\% \\par\n\t\t\\vfill\n\t\\end{titlepage}\n",
