@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -89,6 +92,88 @@ inline std::string unpairedEnvironment(const std::string& latex) {
   return open.empty() ? "" : "\\begin{" + open.back() + "}";
 }
 
+/// What LaTeX would misread in the body of a document, or "": a command word
+/// that folio writes before source text ("\\item", "\\and") glued to a letter;
+/// an entry text starting with "[" right after "\\item" (LaTeX reads it as the
+/// label); a label that ends at a "]" folio did not write; a group that is
+/// still open at an "\\item", "\\begin" or "\\end" (or, at an "\\and", other
+/// than the author's), or at the end, or a "}" that closes nothing. Escaped
+/// braces ("\\{") are text.
+inline std::string misreadLatex(const std::string& latex) {
+  const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  const size_t body = latex.find("\\begin{document}\n");
+  if (body == std::string::npos) return "";
+  long depth = 0;
+  long author_depth = -1;
+  for (size_t i = body; i < latex.size(); ++i) {
+    const char c = latex[i];
+    if (c == '{') ++depth;
+    if (c == '}' && --depth < 0) return "a \"}\" that closes nothing: " + latex.substr(i, 40);
+    if (c != '\\') continue;
+    const size_t word = i + 1;
+    size_t end = word;
+    while (end < latex.size() && isLetter(latex[end])) ++end;
+    const std::string name = latex.substr(word, end - word);
+    i = end == word ? word : end - 1;  // an escaped character is skipped whole
+    if (name == "author") author_depth = depth + 1;
+    if (name != "item" && name != "and" && name != "begin" && name != "end") continue;
+    // Names are separated inside the author group only.
+    if (depth != (name == "and" ? author_depth : 0))
+      return "a group open at \\" + name + ": " + latex.substr(word - 1, 40);
+    if (name != "item") continue;
+    size_t next = end;
+    while (next < latex.size() && (latex[next] == ' ' || latex[next] == '\t' || latex[next] == '\n'))
+      ++next;
+    if (next > end && next < latex.size() && latex[next] == '[')
+      return "entry text read as a label: " + latex.substr(word - 1, 40);
+    if (end < latex.size() && latex[end] == '[') {
+      // The label ends at the first "]" outside braces; folio follows it by a blank.
+      long inner = 0;
+      size_t close = end + 1;
+      for (; close < latex.size(); ++close) {
+        if (latex[close] == '\\') {
+          ++close;
+          continue;
+        }
+        if (latex[close] == '{') ++inner;
+        if (latex[close] == '}') --inner;
+        if (latex[close] == ']' && inner == 0) break;
+      }
+      if (close + 1 >= latex.size() || latex[close + 1] != ' ')
+        return "a label that ends early: " + latex.substr(word - 1, 40);
+    }
+  }
+  for (const char* command : {"\\item", "\\and"}) {
+    const std::string_view cmd(command);
+    for (size_t at = latex.find(cmd, body); at != std::string::npos; at = latex.find(cmd, at + 1))
+      if (at + cmd.size() < latex.size() && isLetter(latex[at + cmd.size()]) &&
+          latex.compare(at, 8, "\\itemize") != 0)
+        return "a command word glued to the text: " + latex.substr(at, 40);
+  }
+  if (depth != 0) return "a group open at the end";
+  return "";
+}
+
+/// The first line of a database whose value BibTeX cannot read to its end: its
+/// braces unbalanced (BibTeX counts them after a backslash too) or a double
+/// quote outside braces; "" when every value is sound.
+inline std::string unsoundBibValue(const std::string& bib) {
+  std::istringstream in(bib);
+  for (std::string line; std::getline(in, line);) {
+    const size_t open = line.find(" = \"");
+    if (open == std::string::npos) continue;
+    if (line.size() < open + 6 || line.compare(line.size() - 2, 2, "\",") != 0) return line;
+    long depth = 0;
+    for (size_t i = open + 4; i + 2 < line.size(); ++i) {
+      if (line[i] == '{') ++depth;
+      if (line[i] == '}' && --depth < 0) return line;
+      if (line[i] == '"' && depth == 0) return line;
+    }
+    if (depth != 0) return line;
+  }
+  return "";
+}
+
 /// A document that sets every flag and fills every registry.
 constexpr const char* kEveryFeature =
     "!--\nclass: book\nnumbered: yes\nbibstyle: ieee\ntoc: custom {\nspacing: onehalf\n}\n"
@@ -104,7 +189,12 @@ constexpr const char* kEveryFeature =
 /// Returns "" when the runs kept the promises of a run, otherwise what went
 /// wrong.
 inline std::string runPipeline(const std::string& src) {
+  const char* database = "latex/bib/bibliography.bib";
+  std::remove(database);
   const Outcome first = compileOnce(src);
+  std::string bib;
+  if (std::ifstream in{database, std::ios::binary})
+    bib.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   // State the reset misses, or an uninitialised read, shows as a difference
   // between two runs of the same source.
   if (compileOnce(kEveryFeature).failed) return "the document that uses everything fails";
@@ -116,6 +206,10 @@ inline std::string runPipeline(const std::string& src) {
       return "document without its frame";
     const std::string unpaired = unpairedEnvironment(text);
     if (!unpaired.empty()) return "environment not closed in order: " + unpaired;
+    const std::string misread = misreadLatex(text);
+    if (!misread.empty()) return "LaTeX misreads the document: " + misread;
+    const std::string unsound = unsoundBibValue(bib);
+    if (!unsound.empty()) return "database value BibTeX cannot read: " + unsound;
     return "";
   }
   // An error is "Line N: message" for a line N of the source, then that

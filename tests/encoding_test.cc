@@ -73,14 +73,14 @@ TEST(Encoding, EveryConstructTakesTheTextAsTyped) {
        "{../images/b-2.png}\n\t\t}\n"
        "\t\t\\caption{Vue d'ensemble (2)}\n\t\\end{figure}\n"},
       {"table caption and cells",
-       "![Ensayo (n=5), 50% & O'Neil's | data]{\nMuestra|Temp. (°C)\n:--|--:\nA-1 (ok)|25,3\n"
+       "![Ensayo (n=5), 50% & O'Neil's | \"data\"]{\nMuestra|Temp. (°C)\n:--|--:\nA-1 (ok)|25,3\n"
        "#2 {x|a_b ^ ~ \\ <y>\n}\n",
        "\n\t\\begin{table}[h!]\n\t\t\\centering\n\t\t\\begin{tabular}{|l|r|} \\hline\n"
        "\t\t\t\\textbf{Muestra} & \\textbf{Temp. (°C)} \\\\ \\hline\n"
        "\t\t\tA-1 (ok)&25,3 \\\\ \\hline\n"
        "\t\t\t\\#2 \\{x&a\\_b \\^{} \\~{} \\textbackslash{} \\textless{}y\\textgreater{} \\\\ "
        "\\hline\n\t\t\\end{tabular}\n"
-       "\t\t\\caption{Ensayo (n=5), 50\\% \\& O'Neil's \\textbar{} data}\n\t\\end{table}\n"},
+       "\t\t\\caption{Ensayo (n=5), 50\\% \\& O'Neil's \\textbar{} ``data''}\n\t\\end{table}\n"},
       {"number column keeps its numbers", "![Werte]{\nx\n<->\n-1.5e3\n}\n",
        "\n\t\\begin{table}[h!]\n\t\t\\centering\n\t\t\\begin{tabular}{|S|} \\hline\n"
        "\t\t\t\\textbf{x} \\\\ \\hline\n\t\t\t-1.5e3 \\\\ \\hline\n\t\t\\end{tabular}\n"
