@@ -176,6 +176,28 @@ std::string Bibliography::trim(const std::string& s) const { return Code::Logic:
 // Each delimiter is looked up once and the scan continues after it, so the
 // block is read in one pass. A "[", ":" or "{" whose closing character never
 // comes ends the scan.
+namespace {
+
+// The brace that closes an entry whose body starts at `from`: the first "}"
+// that closes no "{" of its own line, since a value (one line) may hold braces.
+size_t entryEnd(const std::string& text, size_t from) {
+  int depth = 0;
+  for (size_t i = from; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n') {
+      depth = 0;
+    } else if (c == '{') {
+      ++depth;
+    } else if (c == '}') {
+      if (depth == 0) return i;
+      --depth;
+    }
+  }
+  return std::string::npos;
+}
+
+}  // namespace
+
 void Bibliography::getBibData() {
   std::string key;
   size_t i = 0;
@@ -189,7 +211,7 @@ void Bibliography::getBibData() {
       const size_t open = text.find('{', i + 1);
       if (open == std::string::npos) return;
       const std::string type = text.substr(i + 1, open - i - 1);
-      size_t close = text.find('}', open + 1);
+      const size_t close = entryEnd(text, open + 1);
       std::string body;
       if (close != std::string::npos) {
         body = text.substr(open + 1, close - open - 1);

@@ -128,6 +128,15 @@ TEST(Encoding, BibliographyValuesKeepTheirCharacters) {
   EXPECT_EQ(std::string::npos, bib.find('\r')) << bib;
 }
 
+TEST(Encoding, BracesInAValueDoNotCloseTheEntry) {
+  testing_util::ScratchFolder scratch;
+  compile("```bib\n[a]: book {\ntitle: On {big data} and {x\nyear: 2016 }\n[b]: book {\n"
+          "title: Second\n}\nbib```\n");
+  const std::string bib = readFile("latex/bib/bibliography.bib");
+  EXPECT_NE(std::string::npos, bib.find("\tb,\n\tTITLE = \"Second\",")) << bib;
+  EXPECT_NE(std::string::npos, bib.find("YEAR = \"2016\"")) << bib;
+}
+
 TEST(Encoding, FontsOnlyForCharactersBeyondAscii) {
   // ASCII and the inverted marks print in LaTeX's default fonts: no change.
   for (const char* src : {"Plain text | bar\n", "\xc2\xa1Hola!\n"}) {
