@@ -92,6 +92,46 @@ inline std::string unpairedEnvironment(const std::string& latex) {
   return open.empty() ? "" : "\\begin{" + open.back() + "}";
 }
 
+/// The document without the bodies of math and listings, which hold what the
+/// user typed (their braces are the user's); the delimiters stay.
+inline std::string withoutUserLatex(const std::string& latex) {
+  static const std::pair<const char*, const char*> kVerbatim[] = {
+      {"\\begin{lstlisting}", "\\end{lstlisting}"},
+      {"\\begin{equation}", "\\end{equation}"},
+      {"\\[", "\\]"}};
+  std::string out;
+  out.reserve(latex.size());
+  for (size_t at = 0; at < latex.size(); ++at) {
+    if (latex[at] == '$' && (at == 0 || latex[at - 1] != '\\')) {
+      const size_t close = latex.find('$', at + 1);
+      if (close == std::string::npos) break;
+      out += "$$";
+      at = close;
+      continue;
+    }
+    bool skipped = false;
+    if (latex[at] == '\\') {
+      if (at + 1 < latex.size() && (latex[at + 1] == '\\' || latex[at + 1] == '$')) {
+        out.append(latex, at, 2);
+        ++at;
+        continue;
+      }
+      for (const auto& [from, to] : kVerbatim) {
+        if (latex.compare(at, std::strlen(from), from) != 0) continue;
+        const size_t end = latex.find(to, at + std::strlen(from));
+        if (end == std::string::npos) break;
+        out += from;
+        out += to;
+        at = end + std::strlen(to) - 1;
+        skipped = true;
+        break;
+      }
+    }
+    if (!skipped) out += latex[at];
+  }
+  return out;
+}
+
 /// What LaTeX would misread in the body of a document, or "": a command word
 /// that folio writes before source text ("\\item", "\\and") glued to a letter;
 /// an entry text starting with "[" right after "\\item" (LaTeX reads it as the
@@ -99,7 +139,8 @@ inline std::string unpairedEnvironment(const std::string& latex) {
 /// still open at an "\\item", "\\begin" or "\\end" (or, at an "\\and", other
 /// than the author's), or at the end, or a "}" that closes nothing. Escaped
 /// braces ("\\{") are text.
-inline std::string misreadLatex(const std::string& latex) {
+inline std::string misreadLatex(const std::string& document) {
+  const std::string latex = withoutUserLatex(document);
   const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
   const size_t body = latex.find("\\begin{document}\n");
   if (body == std::string::npos) return "";
