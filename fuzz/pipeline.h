@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -89,6 +92,129 @@ inline std::string unpairedEnvironment(const std::string& latex) {
   return open.empty() ? "" : "\\begin{" + open.back() + "}";
 }
 
+/// The document without the bodies of math and listings, which hold what the
+/// user typed (their braces are the user's); the delimiters stay.
+inline std::string withoutUserLatex(const std::string& latex) {
+  static const std::pair<const char*, const char*> kVerbatim[] = {
+      {"\\begin{lstlisting}", "\\end{lstlisting}"},
+      {"\\begin{equation}", "\\end{equation}"},
+      {"\\[", "\\]"}};
+  std::string out;
+  out.reserve(latex.size());
+  for (size_t at = 0; at < latex.size(); ++at) {
+    if (latex[at] == '$' && (at == 0 || latex[at - 1] != '\\')) {
+      const size_t close = latex.find('$', at + 1);
+      if (close == std::string::npos) break;
+      out += "$$";
+      at = close;
+      continue;
+    }
+    bool skipped = false;
+    if (latex[at] == '\\') {
+      if (at + 1 < latex.size() && (latex[at + 1] == '\\' || latex[at + 1] == '$')) {
+        out.append(latex, at, 2);
+        ++at;
+        continue;
+      }
+      for (const auto& [from, to] : kVerbatim) {
+        if (latex.compare(at, std::strlen(from), from) != 0) continue;
+        const size_t end = latex.find(to, at + std::strlen(from));
+        if (end == std::string::npos) break;
+        out += from;
+        out += to;
+        at = end + std::strlen(to) - 1;
+        skipped = true;
+        break;
+      }
+    }
+    if (!skipped) out += latex[at];
+  }
+  return out;
+}
+
+/// What LaTeX would misread in the body of a document, or "": a command word
+/// that folio writes before source text ("\\item", "\\and") glued to a letter;
+/// an entry text starting with "[" right after "\\item" (LaTeX reads it as the
+/// label); a label that ends at a "]" folio did not write; a group that is
+/// still open at an "\\item", "\\begin" or "\\end" (or, at an "\\and", other
+/// than the author's), or at the end, or a "}" that closes nothing. Escaped
+/// braces ("\\{") are text.
+inline std::string misreadLatex(const std::string& document) {
+  const std::string latex = withoutUserLatex(document);
+  const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  const size_t body = latex.find("\\begin{document}\n");
+  if (body == std::string::npos) return "";
+  long depth = 0;
+  long author_depth = -1;
+  for (size_t i = body; i < latex.size(); ++i) {
+    const char c = latex[i];
+    if (c == '{') ++depth;
+    if (c == '}' && --depth < 0) return "a \"}\" that closes nothing: " + latex.substr(i, 40);
+    if (c != '\\') continue;
+    const size_t word = i + 1;
+    size_t end = word;
+    while (end < latex.size() && isLetter(latex[end])) ++end;
+    const std::string name = latex.substr(word, end - word);
+    i = end == word ? word : end - 1;  // an escaped character is skipped whole
+    if (name == "author") author_depth = depth + 1;
+    if (name != "item" && name != "and" && name != "begin" && name != "end") continue;
+    // Names are separated inside the author group only.
+    if (depth != (name == "and" ? author_depth : 0))
+      return "a group open at \\" + name + ": " + latex.substr(word - 1, 40);
+    if (name != "item") continue;
+    size_t next = end;
+    while (next < latex.size() && (latex[next] == ' ' || latex[next] == '\t' || latex[next] == '\n'))
+      ++next;
+    if (next > end && next < latex.size() && latex[next] == '[')
+      return "entry text read as a label: " + latex.substr(word - 1, 40);
+    if (end < latex.size() && latex[end] == '[') {
+      // The label ends at the first "]" outside braces; folio follows it by a blank.
+      long inner = 0;
+      size_t close = end + 1;
+      for (; close < latex.size(); ++close) {
+        if (latex[close] == '\\') {
+          ++close;
+          continue;
+        }
+        if (latex[close] == '{') ++inner;
+        if (latex[close] == '}') --inner;
+        if (latex[close] == ']' && inner == 0) break;
+      }
+      if (close + 1 >= latex.size() || latex[close + 1] != ' ')
+        return "a label that ends early: " + latex.substr(word - 1, 40);
+    }
+  }
+  for (const char* command : {"\\item", "\\and"}) {
+    const std::string_view cmd(command);
+    for (size_t at = latex.find(cmd, body); at != std::string::npos; at = latex.find(cmd, at + 1))
+      if (at + cmd.size() < latex.size() && isLetter(latex[at + cmd.size()]) &&
+          latex.compare(at, 8, "\\itemize") != 0)
+        return "a command word glued to the text: " + latex.substr(at, 40);
+  }
+  if (depth != 0) return "a group open at the end";
+  return "";
+}
+
+/// The first line of a database whose value BibTeX cannot read to its end: its
+/// braces unbalanced (BibTeX counts them after a backslash too) or a double
+/// quote outside braces; "" when every value is sound.
+inline std::string unsoundBibValue(const std::string& bib) {
+  std::istringstream in(bib);
+  for (std::string line; std::getline(in, line);) {
+    const size_t open = line.find(" = \"");
+    if (open == std::string::npos) continue;
+    if (line.size() < open + 6 || line.compare(line.size() - 2, 2, "\",") != 0) return line;
+    long depth = 0;
+    for (size_t i = open + 4; i + 2 < line.size(); ++i) {
+      if (line[i] == '{') ++depth;
+      if (line[i] == '}' && --depth < 0) return line;
+      if (line[i] == '"' && depth == 0) return line;
+    }
+    if (depth != 0) return line;
+  }
+  return "";
+}
+
 /// A document that sets every flag and fills every registry.
 constexpr const char* kEveryFeature =
     "!--\nclass: book\nnumbered: yes\nbibstyle: ieee\ntoc: custom {\nspacing: onehalf\n}\n"
@@ -104,7 +230,12 @@ constexpr const char* kEveryFeature =
 /// Returns "" when the runs kept the promises of a run, otherwise what went
 /// wrong.
 inline std::string runPipeline(const std::string& src) {
+  const char* database = "latex/bib/bibliography.bib";
+  std::remove(database);
   const Outcome first = compileOnce(src);
+  std::string bib;
+  if (std::ifstream in{database, std::ios::binary})
+    bib.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   // State the reset misses, or an uninitialised read, shows as a difference
   // between two runs of the same source.
   if (compileOnce(kEveryFeature).failed) return "the document that uses everything fails";
@@ -116,19 +247,44 @@ inline std::string runPipeline(const std::string& src) {
       return "document without its frame";
     const std::string unpaired = unpairedEnvironment(text);
     if (!unpaired.empty()) return "environment not closed in order: " + unpaired;
+    const std::string misread = misreadLatex(text);
+    if (!misread.empty()) return "LaTeX misreads the document: " + misread;
+    const std::string unsound = unsoundBibValue(bib);
+    if (!unsound.empty()) return "database value BibTeX cannot read: " + unsound;
     return "";
   }
-  // An error is one line that names a line of the source.
-  const std::string prefix = "\x1b[1;31mLine ";
-  const size_t end = text.find("\x1b[0m: ");
-  if (text.rfind(prefix, 0) != 0 || end == std::string::npos) return "error without a line: " + text;
-  const std::string number = text.substr(prefix.size(), end - prefix.size());
+  // An error is "Line N: message" for a line N of the source, then that
+  // source line and a caret under it.
+  std::string plain;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\x1b') {
+      while (i < text.size() && text[i] != 'm') ++i;
+      continue;
+    }
+    plain += text[i];
+  }
+  const std::string prefix = "Line ";
+  const size_t end = plain.find(": ");
+  if (plain.rfind(prefix, 0) != 0 || end == std::string::npos) return "error without a line: " + text;
+  const std::string number = plain.substr(prefix.size(), end - prefix.size());
   const long lines = std::count(src.begin(), src.end(), '\n') + 1;
   if (number.empty() || number.size() > 9 ||
       !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
       std::stol(number) < 1 || std::stol(number) > lines)
     return "error names no line of the source: " + text;
-  if (text.find('\n') != std::string::npos) return "error of several lines: " + text;
+  const size_t first_end = plain.find('\n');
+  const size_t second_end = first_end == std::string::npos ? first_end : plain.find('\n', first_end + 1);
+  if (second_end == std::string::npos || plain.find('\n', second_end + 1) != std::string::npos)
+    return "error without its two lines of context: " + text;
+  const std::string shown = plain.substr(first_end + 1, second_end - first_end - 1);
+  const std::string caret = plain.substr(second_end + 1);
+  const size_t width = std::max<size_t>(4, number.size());
+  if (shown.rfind(std::string(width - number.size(), ' ') + number + " |", 0) != 0)
+    return "context line without the line number: " + text;
+  const std::string gutter = std::string(width, ' ') + " | ";
+  if (caret.rfind(gutter, 0) != 0 || caret.find_first_not_of(' ', gutter.size()) == std::string::npos ||
+      caret[caret.find_first_not_of(' ', gutter.size())] != '^')
+    return "caret line without its caret: " + text;
   return "";
 }
 

@@ -11,7 +11,8 @@ tex=$tex,texlive-pictures,texlive-bibtex-extra,biber,latexmk,lmodern
 # babel for the language parameter
 tex=$tex,texlive-lang-spanish,texlive-lang-german,texlive-lang-french,texlive-lang-italian
 tex=$tex,texlive-lang-portuguese,texlive-lang-european
-scripts/setup.sh clang++=clang latexmk=$tex pdftotext=poppler-utils setpriv=util-linux
+scripts/setup.sh clang++=clang latexmk=$tex pdftotext=poppler-utils setpriv=util-linux \
+  man=man-db script=bsdutils dpkg-shlibdeps=dpkg-dev
 jobs=$(nproc)
 
 cmake -S . -B build -G Ninja -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null

@@ -588,6 +588,8 @@ std::string Table::genLatex() {
 // Lists
 
 std::string List::genLatex() {
+  // The body is converted entry by entry now: references in it name the list's line.
+  AuxFuncs::markup_line = linenum;
   appendBlock(code, Code::list(params, std::move(content)));
   if (use_enumitem) package.add(ENUMITEM);
   if (use_amssymb) package.add(AMSSYMB);

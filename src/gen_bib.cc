@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
+#include <string_view>
 
 #include "gen_latex.h"
+#include "lexer.h"
 
 bool bib_write_failed = false;
 
@@ -21,12 +24,138 @@ std::string upper(const std::string& s) {
   return out;
 }
 
+bool isOneOf(const std::string& name, std::initializer_list<std::string_view> names) {
+  for (std::string_view n : names)
+    if (name == n) return true;
+  return false;
+}
+
+// Fields that biber reads verbatim (addresses, identifiers, paths) and that
+// LaTeX prints character by character.
+bool isVerbatimField(const std::string& name) {
+  return isOneOf(name,
+                 {"URL", "DOI", "EPRINT", "FILE", "PDF", "VERBA", "VERBB", "VERBC", "URLRAW"});
+}
+
+// Fields that biber splits into names at "and".
+bool isNameField(const std::string& name) {
+  return isOneOf(name, {"AUTHOR", "EDITOR", "EDITORA", "EDITORB", "EDITORC", "TRANSLATOR",
+                        "ANNOTATOR", "COMMENTATOR", "INTRODUCTION", "FOREWORD", "AFTERWORD",
+                        "BOOKAUTHOR", "HOLDER", "NAMEA", "NAMEB", "NAMEC", "SHORTAUTHOR",
+                        "SHORTEDITOR"});
+}
+
+// A verbatim value keeps its characters; only the three that would end the
+// quoted value or unbalance it are written in their URL form.
+std::string verbatimValue(const std::string& value) {
+  std::string out;
+  for (char c : value) {
+    if (c == '{')
+      out += "%7B";
+    else if (c == '}')
+      out += "%7D";
+    else if (c == '"')
+      out += "%22";
+    else
+      out += c;
+  }
+  return out;
+}
+
+// Any other value is LaTeX text that prints as typed. Braces are never a
+// group (BibTeX counts them even after a backslash, so they become the
+// brace glyphs), and the characters that biber turns back into their own
+// glyph ("<", ">", "|", which OT1 fonts draw as other signs) go through math.
+std::string textValue(const std::string& value) {
+  std::string out;
+  out.reserve(value.size() + value.size() / 4);
+  for (char c : value) {
+    switch (c) {
+      case '#':
+      case '$':
+      case '%':
+      case '&':
+      case '_':
+        out += '\\';
+        out += c;
+        break;
+      case '{':
+        out += "\\textbraceleft{}";
+        break;
+      case '}':
+        out += "\\textbraceright{}";
+        break;
+      case '^':
+        out += "\\^{}";
+        break;
+      case '~':
+        out += "\\~{}";
+        break;
+      case '\\':
+        out += "\\textbackslash{}";
+        break;
+      case '<':
+      case '>':
+      case '|':
+        out += "\\ensuremath{";
+        out += c;
+        out += '}';
+        break;
+      case '"':
+        AuxFuncs::quoteCommand(out);
+        break;
+      case '`':
+        if (!out.empty() && (out.back() == '!' || out.back() == '?')) out += "{}";
+        out += c;
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+// The word "and" between blanks, in any case, separates two names.
+bool isAndAt(const std::string& v, size_t i) {
+  if (i == 0 || i + 4 > v.size() || !isBlank(v[i - 1]) || !isBlank(v[i + 3])) return false;
+  return (v[i] | 0x20) == 'a' && (v[i + 1] | 0x20) == 'n' && (v[i + 2] | 0x20) == 'd';
+}
+
+// A name that holds an escaped character is braced whole: biber takes the
+// initial of a name part from its first byte, which would be the backslash.
+std::string nameListValue(const std::string& value) {
+  std::string out;
+  size_t start = 0;
+  for (size_t i = 0; i <= value.size(); ++i) {
+    if (i < value.size() && !isAndAt(value, i)) continue;
+    const std::string name = textValue(value.substr(start, i - start));
+    const size_t first = name.find_first_not_of(" \t\n");
+    const size_t last = name.find_last_not_of(" \t\n");
+    if (name.find('\\') != std::string::npos && first != std::string::npos)
+      out += name.substr(0, first) + "{" + name.substr(first, last + 1 - first) + "}" +
+             name.substr(last + 1);
+    else
+      out += name;
+    if (i < value.size()) out += value.substr(i, 3);
+    start = i + 3;
+    i += 2;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string BibData::getBibCode() const {
   std::string out = "@" + upper(type) + " {\n\t" + key + ",\n";
-  for (const BibField& field : fields)
-    out += "\t" + upper(field.first) + " = \"" + field.second + "\",\n";
+  for (const BibField& field : fields) {
+    const std::string name = upper(field.first);
+    const std::string value = isVerbatimField(name) ? verbatimValue(field.second)
+                              : isNameField(name)   ? nameListValue(field.second)
+                                                    : textValue(field.second);
+    out += "\t" + name + " = \"" + value + "\",\n";
+  }
   return out + "}\n\n";
 }
 
@@ -47,6 +176,28 @@ std::string Bibliography::trim(const std::string& s) const { return Code::Logic:
 // Each delimiter is looked up once and the scan continues after it, so the
 // block is read in one pass. A "[", ":" or "{" whose closing character never
 // comes ends the scan.
+namespace {
+
+// The brace that closes an entry whose body starts at `from`: the first "}"
+// that closes no "{" of its own line, since a value (one line) may hold braces.
+size_t entryEnd(const std::string& text, size_t from) {
+  int depth = 0;
+  for (size_t i = from; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n') {
+      depth = 0;
+    } else if (c == '{') {
+      ++depth;
+    } else if (c == '}') {
+      if (depth == 0) return i;
+      --depth;
+    }
+  }
+  return std::string::npos;
+}
+
+}  // namespace
+
 void Bibliography::getBibData() {
   std::string key;
   size_t i = 0;
@@ -60,7 +211,7 @@ void Bibliography::getBibData() {
       const size_t open = text.find('{', i + 1);
       if (open == std::string::npos) return;
       const std::string type = text.substr(i + 1, open - i - 1);
-      size_t close = text.find('}', open + 1);
+      const size_t close = entryEnd(text, open + 1);
       std::string body;
       if (close != std::string::npos) {
         body = text.substr(open + 1, close - open - 1);

@@ -15,6 +15,9 @@
 #include <iostream>
 #include <string_view>
 
+#include "diagnostics.h"
+#include "lexer.h"
+
 std::string dev_arg;
 bool dev_mode = false;
 std::string headcode;
@@ -42,6 +45,51 @@ bool isBlank(char c) {
 // split there, so it goes. Other backslashes start commands and stay.
 bool isAmpersandEscape(const std::string& v, size_t i) {
   return v[i] == '\\' && i + 1 < v.size() && v[i + 1] == '&';
+}
+
+// The names of an author value, split at each "&" (the escape before it
+// goes). An emphasis group that runs over a separator is closed at the end of
+// one name and opened again at the start of the next: each name stands in a
+// line or a cell of its own and must be balanced there.
+std::vector<std::string> authorNames(const std::string& v) {
+  static constexpr std::string_view kOpeners[] = {"\\textbf{", "\\textit{", "\\underline{"};
+  std::vector<std::string> names(1);
+  std::string_view group;  // the opener of the group open now, or empty
+  int depth = 0;
+  int group_depth = 0;
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (v[i] == '&') {
+      if (!group.empty()) names.back() += '}';
+      names.emplace_back(group);
+      continue;
+    }
+    if (isAmpersandEscape(v, i)) continue;
+    if (v[i] == '\\') {
+      bool opened = false;
+      for (std::string_view o : kOpeners) {
+        if (v.compare(i, o.size(), o) != 0) continue;
+        group = o;
+        group_depth = ++depth;
+        names.back() += o;
+        i += o.size() - 1;
+        opened = true;
+        break;
+      }
+      // Otherwise an escaped character or a command word: "\{" is no brace.
+      if (!opened) {
+        names.back() += v[i];
+        if (i + 1 < v.size()) names.back() += v[++i];
+      }
+      continue;
+    }
+    if (v[i] == '{') ++depth;
+    if (v[i] == '}') {
+      if (!group.empty() && depth == group_depth) group = {};
+      --depth;
+    }
+    names.back() += v[i];
+  }
+  return names;
 }
 
 }  // namespace
@@ -165,7 +213,8 @@ namespace Code {
 namespace Colored {
 void warningDefaultValue(const std::string& name) {
   Color color;
-  std::cout << "The " << color.open(22) << name << color.close()
+  const bool on = Diagnostics::useColor(STDOUT_FILENO);
+  std::cout << "The " << (on ? color.open(22) : "") << name << (on ? color.close() : "")
             << " parameter will take the default value" << std::endl;
 }
 }  // namespace Colored
@@ -221,6 +270,9 @@ void appendEscaped(std::string& out, char c) {
       break;
     case '|':
       out += "\\textbar{}";
+      break;
+    case '"':
+      AuxFuncs::quoteCommand(out);
       break;
     default:
       out += c;
@@ -458,30 +510,23 @@ std::string reportCoverAuthor(const std::string& v) {
     return "\t\t\\large " + authorHeading(false) + " \\par\n\t\t\\Large " + v +
            " \\par\n\t\t\\vfill\n";
   std::string out = "\t\t\\large " + authorHeading(true) + " \\par\n";
-  std::string name;
-  for (size_t i = 0; i < v.size(); ++i) {
-    if (v[i] == '&') {
-      out += "\t\t\\Large " + name + " \\par\n";
-      name.clear();
-    } else if (!isAmpersandEscape(v, i)) {
-      name += v[i];
-    }
-  }
-  if (!name.empty()) out += "\t\t\\Large " + name + " \\par\n";
+  std::vector<std::string> names = authorNames(v);
+  if (names.back().empty()) names.pop_back();  // a value that ends with "&"
+  for (const std::string& name : names) out += "\t\t\\Large " + name + " \\par\n";
   return out + "\t\t\\vfill\n";
 }
 
 std::string defaultCoverTitle(const std::string& v) { return "\t\\title{" + v + "}\n"; }
 std::string defaultCoverDate(const std::string& v) { return "\t\\date{" + v + "}\n"; }
 std::string defaultCoverAuthor(const std::string& v) {
-  std::string names;
-  for (size_t i = 0; i < v.size(); ++i) {
-    if (v[i] == '&')
-      names += "\\and";
-    else if (!isAmpersandEscape(v, i))
-      names += v[i];
+  const std::vector<std::string> names = authorNames(v);
+  std::string out = "\t\\author{" + names[0];
+  for (size_t k = 1; k < names.size(); ++k) {
+    // A letter right after the command would join its name.
+    out += names[k].empty() || isBlank(names[k][0]) ? "\\and" : "\\and ";
+    out += names[k];
   }
-  return "\t\\author{" + names + "}\n";
+  return out + "}\n";
 }
 std::string defaultCoverLogo(const std::string& v) {
   return "\t\\begin{figure}[!t]\n\t\t\\centering\n\t\t\\includegraphics[width=0.2\\textwidth]{../images/" +

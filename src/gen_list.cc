@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "gen_latex.h"
+#include "lexer.h"
 
 namespace {
 
@@ -63,6 +64,47 @@ std::string roomFor(const std::vector<std::string>& items) {
 }
 
 const char* nestedEnv(int level) { return level < kEnumerateLevels ? "enumerate" : "itemize"; }
+
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// "\item" and the converted entry text. A letter (or a multibyte character)
+// right after the command would join its name, so a blank goes between; a
+// leading "[" would be read as the entry's label, so an empty group goes
+// between and the blanks before the bracket are dropped.
+std::string item(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first != std::string::npos && text[first] == '[') return "\\item{}" + text.substr(first);
+  if (!text.empty() && (isAsciiLetter(text[0]) || static_cast<unsigned char>(text[0]) >= 0x80))
+    return "\\item " + text;
+  return "\\item" + text;
+}
+
+// The inline markup of one entry, piece by piece: an emphasis group may run on
+// over the entry's lines but never into the next entry.
+class EntryMarkup {
+ public:
+  std::string convert(const std::string& raw) { return AuxFuncs::analyzeListText(raw, open_); }
+  std::string convertTrimmed(const std::string& raw) { return Code::Logic::trim(convert(raw)); }
+  // Ends the entry: a group still open is closed at the end of its last line,
+  // which out ends with (the line feed stays last).
+  void close(std::string& out) {
+    if (!open_) return;
+    open_ = false;
+    if (!out.empty() && out.back() == '\n')
+      out.insert(out.size() - 1, 1, '}');
+    else
+      out += '}';
+  }
+  // One piece that is a whole entry by itself.
+  std::string whole(const std::string& raw) {
+    std::string out = convert(raw);
+    close(out);
+    return out;
+  }
+
+ private:
+  bool open_ = false;
+};
 
 }  // namespace
 
@@ -135,18 +177,34 @@ std::string OrderedList::getParamCode(const std::string& param) {
 
 std::string OrderedList::generateItems() {
   std::string out = roomFor(items);
+  EntryMarkup markup;
+  bool bare = false;  // the last entry has no text yet: a "[" would still be its label
   for (const std::string& line : items) {
     const Labelled cut = splitAtMarker(line, isDotOrDash);
     const long long value = labelValue(cut.label);
     if (cut.label.empty() || value <= 0 || value == INT_MAX) {
-      out += "\t\t" + line + "\n";  // continues the previous entry
-    } else if (cut.has_marker) {
-      out += "\t\t\\item" + cut.rest + "\n";  // LaTeX numbers it; the user's number goes
+      std::string text = markup.convert(line);  // continues the previous entry
+      const size_t first = text.find_first_not_of(" \t");
+      if (bare && first != std::string::npos) {
+        if (text[first] == '[') text.insert(first, "{}");
+        bare = false;
+      }
+      out += "\t\t" + text + "\n";
+      continue;
+    }
+    markup.close(out);
+    bare = false;
+    if (cut.has_marker) {
+      // LaTeX numbers it; the user's number goes.
+      const std::string text = markup.convert(cut.rest);
+      bare = text.find_first_not_of(" \t") == std::string::npos;
+      out += "\t\t" + item(text) + "\n";
     } else {
       // A number without "." or "-" after it ("1) text"): an entry that keeps the line.
-      out += "\t\t\\item " + trim(line) + "\n";
+      out += "\t\t\\item " + markup.convertTrimmed(line) + "\n";
     }
   }
+  markup.close(out);
   return out;
 }
 
@@ -182,11 +240,18 @@ std::string UnorderedList::getParamCode(const std::string& param) {
 
 std::string UnorderedList::generateItems() {
   std::string out = roomFor(items);
+  EntryMarkup markup;
   for (const std::string& line : items) {
     const std::string t = trim(line);
     const bool entry = t.size() >= 2 && (t[0] == '-' || t[0] == '+' || t[0] == '*') && t[1] == ' ';
-    out += entry ? "\t\t\\item" + t.substr(1) + "\n" : "\t\t" + t + "\n";
+    if (entry) {
+      markup.close(out);
+      out += "\t\t" + item(markup.convert(t.substr(1))) + "\n";
+    } else {
+      out += "\t\t" + markup.convertTrimmed(line) + "\n";
+    }
   }
+  markup.close(out);
   return out;
 }
 
@@ -219,7 +284,12 @@ std::string DescriptionList::generateItems() {
     if (!hasText(line)) continue;  // a line of blanks is an empty line
     // Without a "." or "-" the whole line is the term, with no description.
     const Labelled cut = splitAtMarker(line, isDotOrDash);
-    out += "\t\t\\item[" + trim(cut.label) + "] " + cut.rest + "\n";
+    EntryMarkup markup;
+    // Brackets in the term would end the label early: braces hide them.
+    const std::string term = markup.whole(trim(cut.label));
+    const bool bracket = term.find_first_of("[]") != std::string::npos;
+    out += "\t\t\\item[" + (bracket ? "{" + term + "}" : term) + "] " + markup.whole(cut.rest) +
+           "\n";
   }
   return out;
 }
@@ -249,18 +319,23 @@ std::string ToDoList::getParamCode(const std::string&) { return std::string(); }
 
 std::string ToDoList::generateItems() {
   std::string out = roomFor(items);
+  EntryMarkup markup;
   for (const std::string& line : items) {
     const std::string t = trim(line);
     const char mark = t.size() >= 2 && t[1] == ' ' ? t[0] : '\0';
-    if (mark == '-')
-      out += "\t\t\t\\item[\\undone]" + t.substr(1) + "\n";
-    else if (mark == '+')
-      out += "\t\t\t\\item[\\done]" + t.substr(1) + "\n";
-    else if (mark == '*')
-      out += "\t\t\t\\item" + t.substr(1) + "\n";
-    else
-      out += "\t\t\t" + t + "\n";
+    // The list's label is a box: an entry without one gets an empty label.
+    const char* label = mark == '-'   ? "[\\undone]"
+                        : mark == '+' ? "[\\done]"
+                        : mark == '*' ? "[]"
+                                      : nullptr;
+    if (label == nullptr) {
+      out += "\t\t\t" + markup.convertTrimmed(line) + "\n";
+      continue;
+    }
+    markup.close(out);
+    out += "\t\t\t\\item" + std::string(label) + markup.convert(t.substr(1)) + "\n";
   }
+  markup.close(out);
   return out;
 }
 
@@ -320,11 +395,16 @@ std::string NestedList::getBeginEnvAndItems(int level, const std::string& line,
 }
 
 std::string NestedList::getItem(const std::string& line, int depth) {
+  EntryMarkup markup;
+  // A margin line that starts with its marker has an empty label: the text
+  // is all that follows the marker, as on an indented line.
+  if (!line.empty() && isNestedMarker(line[0]))
+    return tabs[depth] + item(markup.whole(line.substr(1))) + "\n";
   const Labelled cut = splitAtMarker(line, isNestedMarker);
-  if (cut.has_marker) return tabs[depth] + "\\item" + cut.rest + "\n";
-  // No marker after the label ("- text" at the margin): the label is the text.
-  const std::string t = trim(cut.label);
-  return tabs[depth] + "\\item" + (t.empty() ? t : " " + t) + "\n";
+  if (cut.has_marker) return tabs[depth] + item(markup.whole(cut.rest)) + "\n";
+  // No marker after the label ("1) text"): the label is the text.
+  const std::string t = markup.whole(trim(cut.label));
+  return tabs[depth] + item(t.empty() ? t : " " + t) + "\n";
 }
 
 // ---------------------------------------------------------------------------

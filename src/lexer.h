@@ -32,14 +32,21 @@ class Lexer : public yyFlexLexer {
   long nodeLine() const { return opener_pending_ ? prev_opener_line_ : opener_line_; }
   /// The scanner that is reading a source now, or null.
   static const Lexer* active() { return active_; }
+  /// The two lines shown under an error on this line: the source line and a
+  /// caret under the last byte the scanner read (past the end at the end of
+  /// input), named when it is an invalid byte. "" when the source cannot be
+  /// read again.
+  std::string errorContext(long line, bool invalid_byte) const;
+
+ protected:
+  /// Reads the source for flex, with the CR of every CR LF dropped.
+  int LexerInput(char* buf, int max_size) override;
 
  private:
   int scan();  // body generated from lexer.l
   /// Whether a keyword matched here is one: at a parameter's name, and in the
   /// value of the parameters whose values are keywords.
   bool keywordHere(int tok) const;
-  /// Reads the source for flex, with the CR of every CR LF dropped.
-  int LexerInput(char* buf, int max_size) override;
   void noteOpener(int tok, long line);
   // A text line: extends the one-character match over the rest of the line
   // (false when the line reaches the end of the data read so far), and makes
@@ -55,6 +62,14 @@ class Lexer : public yyFlexLexer {
   std::string headingText(std::string line);
 
   static const Lexer* active_;
+  // Where the scanner stands in the source, for the error context.
+  std::istream* source_;
+  std::streamoff source_start_ = 0;  // stream offset of the first byte
+  std::streamoff bytes_read_ = 0;    // bytes handed to flex so far (CRs of CR LF dropped)
+  // Where CRs were dropped, as positions among the bytes handed to flex (the
+  // LF after each), so that a scan position maps back to the stream.
+  std::vector<std::streamoff> dropped_crs_;
+  bool at_end_ = false;              // the end of input was delivered
   std::string token_text_;
   int last_token_ = 0;
   int prev_token_ = 0;
@@ -84,7 +99,9 @@ class Lexer : public yyFlexLexer {
 };
 
 namespace Expr {
-/// The text thrown for a source error: the line prefix in bold red, then the message.
+/// The text thrown for a source error: "Line N: message" (the prefix in bold
+/// red when standard error takes colour), then the source line and the caret
+/// of the active scanner.
 std::string errorText(long line, const std::string& message);
 }  // namespace Expr
 
@@ -95,12 +112,19 @@ extern long markup_line;
 extern bool in_footnote;
 /// Inline markup of one "text" token: emphasis, escapes, citations, hard breaks.
 std::string analyzeTextLine(std::string_view line);
-/// Inline markup of a list body, in place: emphasis and escapes only.
-void analyzeText(std::string& body);
+/// Inline markup of a piece of a list entry: emphasis, quotes and escapes, no
+/// citations or breaks. `open` tells whether an emphasis group is open before
+/// and after it, so that a group may run on over the lines of one entry; the
+/// caller closes it where the entry ends.
+std::string analyzeListText(std::string_view text, bool& open);
 /// One emphasis step at in[i] while a group is open or not: a marker that opens
 /// or closes a group is appended to out as its LaTeX and i moves past it;
 /// anything else leaves out and i alone. Returns whether a group is open after.
 bool emphasisCommands(std::string_view in, size_t& i, bool open, std::string& out);
+/// Appends the LaTeX of a straight double quote after the text in out: an
+/// opening quote where it opens a word (at the start, after a blank or an
+/// opening bracket), a closing one elsewhere.
+void quoteCommand(std::string& out);
 /// Appends the command word that stands for '<', '>' or a backslash.
 void specialLatexCommands(char c, std::string& out);
 /// At in[i] == '[': brackets holding only digits ("[12]") or keys by name

@@ -1,6 +1,6 @@
 // Inline markup of running text and list bodies: emphasis markers, LaTeX's
-// special characters, numeric citations, hard line breaks, inline math and
-// code, URLs and links, footnote references and cross-references.
+// special characters, quotes, numeric citations, hard line breaks, inline
+// math and code, URLs and links, footnote references and cross-references.
 //
 // Both conversions read their input once, left to right, and append to a new
 // string: nothing is inserted into the middle of a long text.
@@ -28,7 +28,7 @@ constexpr std::string_view kHardBreak = "\\newline";
 // runs of all other bytes are copied as they are.
 constexpr std::array<bool, 256> kSpecial = [] {
   std::array<bool, 256> t{};
-  for (unsigned char c : std::string_view("*_~#$%&{}^<>\\[|\t`@:"))
+  for (unsigned char c : std::string_view("*_~#$%&{}^<>\\[|\t`@:\""))
     t[c] = true;
   return t;
 }();
@@ -204,7 +204,7 @@ bool autolink(std::string_view in, size_t& i, std::string& out) {
   return true;
 }
 
-void convert(std::string_view in, bool text_line, std::string& out);
+void convert(std::string_view in, bool text_line, bool& open, std::string& out);
 
 // "[text](https://...)" at in[i] == '['.
 bool link(std::string_view in, size_t& i, std::string& out, Spans& spans) {
@@ -229,7 +229,9 @@ bool link(std::string_view in, size_t& i, std::string& out, Spans& spans) {
   appendUrl(in.substr(url, end - url), out);
   out += "}{";
   std::string label;
-  convert(text, true, label);  // closes what it opens
+  bool label_open = false;
+  convert(text, true, label_open, label);
+  if (label_open) label += '}';  // the link text closes what it opens
   out += label;
   out += '}';
   i = end + 1;
@@ -263,12 +265,11 @@ bool crossReference(std::string_view in, size_t& i, std::string& out, long line)
   return true;
 }
 
-void convert(std::string_view in, bool text_line, std::string& out) {
+void convert(std::string_view in, bool text_line, bool& open, std::string& out) {
   const size_t n = in.size();
   out.reserve(n + n / 4 + kHardBreak.size());
   // The hard break is tested at the last two bytes only.
   const size_t plain_end = text_line && n >= 2 ? n - 2 : n;
-  bool open = false;
   Spans spans;
   // The source line at i, for references: counted only when one is met.
   size_t counted = 0;
@@ -308,6 +309,8 @@ void convert(std::string_view in, bool text_line, std::string& out) {
         // A run without its closing run is text as a whole.
         const size_t run = in.find_first_not_of('`', i);
         const size_t end = run == std::string_view::npos ? n : run;
+        // "!`" and "?`" are the ligatures of the inverted marks: keep them apart.
+        if (!out.empty() && (out.back() == '!' || out.back() == '?')) out += "{}";
         out.append(end - i, '`');
         i = end;
         continue;
@@ -367,14 +370,14 @@ void convert(std::string_view in, bool text_line, std::string& out) {
       case '\t':
         out += text_line ? ' ' : '\t';
         break;
+      case '"':
+        quoteCommand(out);
+        break;
       default:
         out += c;
     }
     ++i;
   }
-  // A heading or a text line must leave its LaTeX balanced; a list body may
-  // keep a group open across its lines.
-  if (text_line && open) out += '}';
 }
 
 bool isSingleMarker(char c) { return c == '*' || c == '_'; }
@@ -489,16 +492,27 @@ bool citationCommand(std::string_view in, size_t& i, std::string& out) {
   return true;
 }
 
+void quoteCommand(std::string& out) {
+  const char before = out.empty() ? ' ' : out.back();
+  const bool opens = isBlank(before) || before == '(' || before == '[' || before == '{';
+  // An apostrophe right before would join the pair into a triple.
+  if (!opens && before == '\'') out += "{}";
+  out += opens ? "``" : "''";
+}
+
 std::string analyzeTextLine(std::string_view line) {
   std::string out;
-  convert(line, true, out);
+  bool open = false;
+  convert(line, true, open, out);
+  // A heading or a text line must leave its LaTeX balanced.
+  if (open) out += '}';
   return out;
 }
 
-void analyzeText(std::string& body) {
+std::string analyzeListText(std::string_view text, bool& open) {
   std::string out;
-  convert(body, false, out);
-  body = std::move(out);
+  convert(text, false, open, out);
+  return out;
 }
 
 }  // namespace AuxFuncs

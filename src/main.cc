@@ -14,6 +14,7 @@
 #include "gen_latex.h"
 #include "lexer.h"
 #include "pdf.h"
+#include "watch.h"
 
 namespace {
 
@@ -23,10 +24,17 @@ constexpr int kExitNoMemory = 2;
 constexpr mode_t kFolderMode = 0700;
 
 const char kUsage[] =
-    "usage: folio SOURCE [--dev] [--pdf]\n"
-    "       folio --version\n"
-    "Writes latex/tex/NAME.tex from SOURCE (../latex/tex with --dev);\n"
-    "--pdf then typesets it with latexmk into NAME.pdf.\n";
+    "usage: folio SOURCE [--dev] [--pdf] [--watch]\n"
+    "       folio --version | --help\n"
+    "Writes latex/tex/NAME.tex from SOURCE.\n"
+    "  --dev        write ../latex/tex/NAME.tex instead (second argument, or\n"
+    "               anywhere after SOURCE with --pdf or --watch)\n"
+    "  --pdf        then typeset it with latexmk into NAME.pdf\n"
+    "  --watch      build again whenever SOURCE or an image or CSV file it names\n"
+    "               changes, until Ctrl-C\n"
+    "  --version    print the version\n"
+    "  --help, -h   print this help\n"
+    "Colour codes go to terminals only; NO_COLOR=1 turns them off, FORCE_COLOR=1 on.\n";
 
 void createLatexFolders() {
   mkdir("latex", kFolderMode);
@@ -64,13 +72,15 @@ std::string texName(const char* source) {
 
 std::string outFileName(const char* source) { return texFolder() + "/" + texName(source); }
 
-// "--pdf" anywhere after the source asks for a PDF; only then is "--dev"
-// also recognised beyond the second argument.
-bool pdfFlag(int argc, char** argv) {
+// "--pdf" and "--watch" anywhere after the source; only with one of them is
+// "--dev" also recognised beyond the second argument.
+bool hasFlag(int argc, char** argv, const char* flag) {
   for (int i = 2; i < argc; ++i)
-    if (std::string(argv[i]) == "--pdf") return true;
+    if (std::string(argv[i]) == flag) return true;
   return false;
 }
+
+bool pdfFlag(int argc, char** argv) { return hasFlag(argc, argv, "--pdf"); }
 
 std::string devArg(int argc, char** argv, bool pdf) {
   if (pdf)
@@ -99,6 +109,26 @@ bool openSource(const char* path, std::ifstream& in, size_t& size, std::string& 
   return true;
 }
 
+// The watcher runs each build as this program with the same arguments but
+// "--watch", which mean there what they mean in a run by hand; "--dev" counts
+// anywhere after the source, as with "--pdf".
+int watch(int argc, char** argv) {
+  std::vector<std::string> args;
+  bool dev = false;
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (i >= 2 && arg == "--watch") continue;
+    dev = dev || (i >= 2 && arg == "--dev");
+    args.push_back(arg);
+  }
+  const bool pdf = pdfFlag(argc, argv);
+  // Without "--pdf" only a second argument "--dev" counts; put it there.
+  if (dev && !pdf && (args.size() < 3 || args[2] != "--dev")) args.insert(args.begin() + 2, "--dev");
+  std::string product = (dev ? "../latex/tex/" : "latex/tex/") + texName(argv[1]);
+  if (pdf) product = product.substr(0, product.size() - 3) + "pdf";
+  return Watch::run({argv[1], args, product});
+}
+
 int run(int argc, char** argv) {
   if (argc < 2) {
     std::cerr << kUsage;
@@ -113,6 +143,7 @@ int run(int argc, char** argv) {
     std::cout << kUsage;
     return 0;
   }
+  if (hasFlag(argc, argv, "--watch")) return watch(argc, argv);
 
   std::ifstream in;
   std::string err;
@@ -139,6 +170,7 @@ int run(int argc, char** argv) {
       Expr::Parser parser(lexer, root);
       parser.parse();
     }
+    if (Watch::isWatchedBuild()) Watch::reportNamedFiles(Pdf::namedFiles(*root, project));
     // Generation cleans some fields in place; the checks read them as written.
     if (pdf) problems = Pdf::checkDocument(*root, project);
     // The document is a little larger than its source: one allocation now

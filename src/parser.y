@@ -17,6 +17,9 @@ class Lexer;
 %parse-param { Ast::BlockElement*& root }
 
 %code {
+#include <unistd.h>
+
+#include "diagnostics.h"
 #include "lexer.h"
 #include "xref.h"
 static int yylex(Expr::Parser::semantic_type* yylval, Lexer& lexer) {
@@ -218,7 +221,15 @@ toc_params:
 namespace Expr {
 
 std::string errorText(long line, const std::string& message) {
-  return "\x1b[1;31mLine " + std::to_string(line) + "\x1b[0m: " + message;
+  const bool color = Diagnostics::useColor(STDERR_FILENO);
+  std::string text = color ? "\x1b[1;31mLine " : "Line ";
+  text += std::to_string(line);
+  text += color ? "\x1b[0m: " : ": ";
+  text += message;
+  // Under it, where the scanner that reads the source stopped.
+  if (const Lexer* lexer = Lexer::active())
+    text += lexer->errorContext(line, message == "invalid character");
+  return text;
 }
 
 void Parser::error(const std::string& message) {

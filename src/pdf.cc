@@ -153,10 +153,12 @@ class Checker {
   }
 
   std::vector<Problem> problems;
+  std::vector<std::string> files;  // every image and CSV file named, in source order
 
  private:
   void image(const std::string& name, long line) {
     const std::string path = project_.images_dir + "/" + noSpaces(name);
+    files.push_back(path);
     if (!imageExists(path)) problems.push_back({line, "image not found: " + path});
   }
 
@@ -164,6 +166,7 @@ class Checker {
     const std::string name = noSpaces(body);
     const std::string path = !name.empty() && name.front() == '/' ? name
                                                                    : project_.tex_dir + "/" + name;
+    files.push_back(path);
     if (!isFile(path)) problems.push_back({line, "CSV file not found: " + path});
   }
 
@@ -415,6 +418,12 @@ std::vector<Problem> checkDocument(const Ast::BlockElement& root, const Project&
   std::stable_sort(problems.begin(), problems.end(),
                    [](const Problem& a, const Problem& b) { return a.line < b.line; });
   return problems;
+}
+
+std::vector<std::string> namedFiles(const Ast::BlockElement& root, const Project& project) {
+  Checker checker(root, project);
+  for (const Ast::Element* e : root.elements) checker.element(e);
+  return checker.files;
 }
 
 std::vector<LatexError> latexErrors(const std::string& log) {

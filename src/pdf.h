@@ -30,6 +30,11 @@ struct Problem {
 /// entry, in source order. Call it before generation, which edits some fields.
 std::vector<Problem> checkDocument(const Ast::BlockElement& root, const Project& project);
 
+/// The paths of the images and CSV files the document names, in source order,
+/// as checkDocument looks for them (an image without extension stands for the
+/// files of that name that graphicx finds). Call it before generation, too.
+std::vector<std::string> namedFiles(const Ast::BlockElement& root, const Project& project);
+
 /// One error of a LaTeX log.
 struct LatexError {
   std::string message;  ///< the text after "! ", wrapped lines joined

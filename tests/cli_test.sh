@@ -39,10 +39,17 @@ expect() {  # expect NAME CONDITION...
   if "$@"; then passes=$((passes + 1)); else echo "FAIL $name"; fails=$((fails + 1)); fi
 }
 esc=$'\e'
-usage="usage: folio SOURCE [--dev] [--pdf]
-       folio --version
-Writes latex/tex/NAME.tex from SOURCE (../latex/tex with --dev);
---pdf then typesets it with latexmk into NAME.pdf.
+usage="usage: folio SOURCE [--dev] [--pdf] [--watch]
+       folio --version | --help
+Writes latex/tex/NAME.tex from SOURCE.
+  --dev        write ../latex/tex/NAME.tex instead (second argument, or
+               anywhere after SOURCE with --pdf or --watch)
+  --pdf        then typeset it with latexmk into NAME.pdf
+  --watch      build again whenever SOURCE or an image or CSV file it names
+               changes, until Ctrl-C
+  --version    print the version
+  --help, -h   print this help
+Colour codes go to terminals only; NO_COLOR=1 turns them off, FORCE_COLOR=1 on.
 "
 
 check version 0 $'v1.3.0\n' "" -- "$folio" --version
@@ -108,14 +115,18 @@ check folder 1 "" "folio: cannot read in.dir: Is a directory
 " -- "$folio" in.dir
 : > empty.md
 check empty 1 "" "${esc}[1;31mLine 1${esc}[0m: syntax error, unexpected EoF
-" -- "$folio" empty.md
+   1 |
+     | ^
+" -- env FORCE_COLOR=1 "$folio" empty.md
 expect empty-no-output test ! -e latex/tex/empty.tex
 
 # A failed run leaves the earlier output as it was.
 before=$(cat latex/tex/doc.tex)
 printf '# Hi\n\351bad\n' > doc.md
 check syntax-error 1 "" "${esc}[1;31mLine 2${esc}[0m: invalid character
-" -- "$folio" doc.md
+   2 | ?bad
+     | ^ byte 0xE9
+" -- env FORCE_COLOR=1 "$folio" doc.md
 expect earlier-output-kept test "$(cat latex/tex/doc.tex)" = "$before"
 expect no-temp-left test -z "$(ls latex/tex | grep -v '\.tex$')"
 
@@ -158,6 +169,46 @@ expect bib-file grep -q '^@MISC {$' latex/bib/bibliography.bib
 touch -d '2001-02-03 04:05:06' latex/bib/bibliography.bib
 check bib-same 0 "" "" -- "$folio" bib.md
 expect bib-same-kept test "$(stat -c %Y latex/bib/bibliography.bib)" = "$(date -d '2001-02-03 04:05:06' +%s)"
+
+# Colour codes only where someone sees them: a terminal (here a pty made by
+# script), or any stream with FORCE_COLOR; never a file or pipe, nor with
+# NO_COLOR. FORCE_COLOR wins, so that the exact texts can be checked anywhere.
+printf '!--\nnumbered: maybe\n--!\n# Uno\ndos\177\n' > color.md
+plain="Line 5: invalid character
+   5 | dos?
+     |    ^ byte 0x7F (DEL)
+"
+colored="${esc}[1;31mLine 5${esc}[0m: invalid character
+   5 | dos?
+     |    ^ byte 0x7F (DEL)
+"
+warn_plain=$'The numbered parameter will take the default value\n'
+warn_colored=$'The \e[1;33mnumbered\e[0m parameter will take the default value\n'
+uncolored=(env -u FORCE_COLOR -u NO_COLOR)
+check color-file 1 "" "$plain" -- "${uncolored[@]}" "$folio" color.md
+check color-no-color 1 "" "$plain" -- "${uncolored[@]}" NO_COLOR=1 "$folio" color.md
+check color-empty-force 1 "" "$plain" -- "${uncolored[@]}" FORCE_COLOR= "$folio" color.md
+check color-force 1 "" "$colored" -- "${uncolored[@]}" FORCE_COLOR=1 "$folio" color.md
+check color-force-wins 1 "" "$colored" -- "${uncolored[@]}" NO_COLOR=1 FORCE_COLOR=1 "$folio" color.md
+printf '!--\nnumbered: maybe\n--!\n# Uno\n' > warn.md
+check warning-file 0 "$warn_plain" "" -- "${uncolored[@]}" "$folio" warn.md
+check warning-force 0 "$warn_colored" "" -- "${uncolored[@]}" FORCE_COLOR=1 "$folio" warn.md
+# On a terminal standard output and standard error are both the pty, whose
+# line feeds come out as CR LF.
+if command -v script >/dev/null; then
+  crlf() { sed 's/$/\r/'; }
+  check color-terminal 1 "$(printf '%s' "$colored" | crlf)
+" "" -- "${uncolored[@]}" timeout 20 script -qec "$folio color.md" /dev/null </dev/null
+  check color-terminal-no-color 1 "$(printf '%s' "$plain" | crlf)
+" "" -- "${uncolored[@]}" NO_COLOR=1 timeout 20 script -qec "$folio color.md" /dev/null </dev/null
+  check warning-terminal 0 "$(printf '%s' "$warn_colored" | crlf)
+" "" -- "${uncolored[@]}" timeout 20 script -qec "$folio warn.md" /dev/null </dev/null
+  # Only the terminal stream gets colour: the warning to a pipe stays plain.
+  check warning-terminal-stdout-piped 0 "" "" -- "${uncolored[@]}" timeout 20 script -qec \
+    "$folio warn.md | grep -qxF 'The numbered parameter will take the default value'" /dev/null </dev/null
+else
+  echo "SKIP terminal colour cases: script (util-linux) not found"
+fi
 
 echo "$passes passed, $fails failed"
 [ "$fails" = 0 ]

@@ -183,7 +183,7 @@ TEST(Language, BabelAndTheCoverWords) {
   // Without the parameter, or with a name babel does not have here: unchanged.
   testing::internal::CaptureStdout();
   const std::string unknown = compile("!--\nlanguage: klingon\ncover: report {\nauthor: A\n}\n--!\n");
-  EXPECT_EQ("The \x1b[1;33mlanguage\x1b[0m parameter will take the default value\n",
+  EXPECT_EQ("The language parameter will take the default value\n",
             testing::internal::GetCapturedStdout());
   EXPECT_EQ("\\documentclass{article}\n\n", head(unknown));
   EXPECT_NE(std::string::npos, unknown.find("\\large Autor \\par"));

@@ -73,14 +73,14 @@ TEST(Encoding, EveryConstructTakesTheTextAsTyped) {
        "{../images/b-2.png}\n\t\t}\n"
        "\t\t\\caption{Vue d'ensemble (2)}\n\t\\end{figure}\n"},
       {"table caption and cells",
-       "![Ensayo (n=5), 50% & O'Neil's | data]{\nMuestra|Temp. (°C)\n:--|--:\nA-1 (ok)|25,3\n"
+       "![Ensayo (n=5), 50% & O'Neil's | \"data\"]{\nMuestra|Temp. (°C)\n:--|--:\nA-1 (ok)|25,3\n"
        "#2 {x|a_b ^ ~ \\ <y>\n}\n",
        "\n\t\\begin{table}[h!]\n\t\t\\centering\n\t\t\\begin{tabular}{|l|r|} \\hline\n"
        "\t\t\t\\textbf{Muestra} & \\textbf{Temp. (°C)} \\\\ \\hline\n"
        "\t\t\tA-1 (ok)&25,3 \\\\ \\hline\n"
        "\t\t\t\\#2 \\{x&a\\_b \\^{} \\~{} \\textbackslash{} \\textless{}y\\textgreater{} \\\\ "
        "\\hline\n\t\t\\end{tabular}\n"
-       "\t\t\\caption{Ensayo (n=5), 50\\% \\& O'Neil's \\textbar{} data}\n\t\\end{table}\n"},
+       "\t\t\\caption{Ensayo (n=5), 50\\% \\& O'Neil's \\textbar{} ``data''}\n\t\\end{table}\n"},
       {"number column keeps its numbers", "![Werte]{\nx\n<->\n-1.5e3\n}\n",
        "\n\t\\begin{table}[h!]\n\t\t\\centering\n\t\t\\begin{tabular}{|S|} \\hline\n"
        "\t\t\t\\textbf{x} \\\\ \\hline\n\t\t\t-1.5e3 \\\\ \\hline\n\t\t\\end{tabular}\n"
@@ -126,6 +126,15 @@ TEST(Encoding, BibliographyValuesKeepTheirCharacters) {
   EXPECT_NE(std::string::npos, bib.find("Armas (2.ª edición); 50")) << bib;
   EXPECT_NE(std::string::npos, bib.find("`ok'")) << bib;
   EXPECT_EQ(std::string::npos, bib.find('\r')) << bib;
+}
+
+TEST(Encoding, BracesInAValueDoNotCloseTheEntry) {
+  testing_util::ScratchFolder scratch;
+  compile("```bib\n[a]: book {\ntitle: On {big data} and {x\nyear: 2016 }\n[b]: book {\n"
+          "title: Second\n}\nbib```\n");
+  const std::string bib = readFile("latex/bib/bibliography.bib");
+  EXPECT_NE(std::string::npos, bib.find("\tb,\n\tTITLE = \"Second\",")) << bib;
+  EXPECT_NE(std::string::npos, bib.find("YEAR = \"2016\"")) << bib;
 }
 
 TEST(Encoding, FontsOnlyForCharactersBeyondAscii) {

@@ -8,6 +8,7 @@
 # File permissions do not bind root, so as root every run is made as the user
 # nobody; the cases that need permissions are skipped without such a user.
 set -u
+esc=$'\e'
 scratch=$(mktemp -d /tmp/folio_failure.XXXXXX) || exit 1
 trap 'chmod -R u+rwx "$scratch"; rm -rf "$scratch"' EXIT
 cp "$1" "$scratch/folio"  # the build folder may be closed to nobody
@@ -51,7 +52,9 @@ fresh() {
 }
 
 # run NAME STATUS MESSAGE ARGS...: runs folio in proj; its status must be
-# STATUS and its standard error the one line MESSAGE; latex/tex/doc.tex must
+# STATUS and its standard error the one line MESSAGE (for a source error:
+# MESSAGE, then the two lines of context, which tests/error_context_test.cc
+# checks); latex/tex/doc.tex must
 # then read $want_tex (the earlier output, unless a case sets it), and no
 # temporary file may be left.
 run() {
@@ -62,6 +65,10 @@ run() {
   status=${err##*#}
   err=${err%#*}
   if [ "$status" != "$want_status" ]; then fail "$name" "status $status, want $want_status"; return; fi
+  if [[ $want_err == "${esc}[1;31mLine "* ]]; then
+    if [ "$(printf '%s' "$err" | wc -l)" != 3 ]; then fail "$name" "not three lines: $(printf %q "$err")"; return; fi
+    err=${err%%$'\n'*}$'\n'
+  fi
   if [ "$err" != "$want_err" ]; then
     fail "$name" "stderr $(printf %q "$err"), want $(printf %q "$want_err")"
     return
@@ -71,7 +78,8 @@ run() {
   passes=$((passes + 1))
 }
 
-esc=$'\e'
+# The expected messages carry the colour codes of a terminal.
+export FORCE_COLOR=1
 line() { printf '%s' "${esc}[1;31mLine $1${esc}[0m: $2"; }
 
 # Sources that cannot be read: each must leave doc.tex of the earlier run.

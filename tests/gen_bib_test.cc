@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -115,6 +116,46 @@ TEST_F(Bib, Notation) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.block);
     EXPECT_EQ(c.want, bibFor(c.block));
+  }
+}
+
+// Values as the scanner may deliver them, and how each is written so that the
+// database parses and biber prints it as typed.
+TEST(BibValue, PrintsAsTyped) {
+  struct Case {
+    const char *name, *value, *want;
+  };
+  const Case cases[] = {
+      {"title", "O'Neil: C++ at 50%?", "O'Neil: C++ at 50\\%?"},
+      {"publisher", "Smith & Jones", "Smith \\& Jones"},
+      {"note", "#1 $5 a_b x^2 ~home", "\\#1 \\$5 a\\_b x\\^{}2 \\~{}home"},
+      {"note", "see http://a.org/x_y", "see http://a.org/x\\_y"},
+      // Braces are glyphs, never groups: an unbalanced one cannot break the file.
+      {"title", "Sets {x and y", "Sets \\textbraceleft{}x and y"},
+      {"title", "a}b{c}", "a\\textbraceright{}b\\textbraceleft{}c\\textbraceright{}"},
+      // Biber turns these command words back into the glyph that OT1 fonts misdraw.
+      {"title", "a<b>c|d", "a\\ensuremath{<}b\\ensuremath{>}c\\ensuremath{|}d"},
+      {"title", "C:\\dir", "C:\\textbackslash{}dir"},
+      {"title", "\"Quoted\" (\"x\")", "``Quoted'' (``x'')"},
+      {"title", "!`Hola! ?`Que?", "!{}`Hola! ?{}`Que?"},
+      {"year", "1905", "1905"},
+      {"title", "", ""},
+      // Addresses are verbatim; only what would end or unbalance the value changes.
+      {"url", "http://a.org/x_y~z%20#f", "http://a.org/x_y~z%20#f"},
+      {"Url", "http://a.org/{x}\"", "http://a.org/%7Bx%7D%22"},
+      {"doi", "10.1000/a_b<c>", "10.1000/a_b<c>"},
+      // A name with an escaped character is one braced name.
+      {"author", "Smith & Jones and Ann Lee", "{Smith \\& Jones} and Ann Lee"},
+      {"editor", "Ann Lee AND  B_C", "Ann Lee AND  {B\\_C}"},
+      {"author", "Sandy Anderson and Andrew Band", "Sandy Anderson and Andrew Band"},
+      {"author", "O'Neil, Ann", "O'Neil, Ann"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ": " + c.value);
+    const BibData entry("k", "misc", {{c.name, c.value}});
+    std::string field = c.name;
+    for (char& ch : field) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_EQ("@MISC {\n\tk,\n\t" + field + " = \"" + c.want + "\",\n}\n\n", entry.getBibCode());
   }
 }
 

@@ -94,9 +94,18 @@ TEST(Colors, Table) {
 }
 
 TEST(Colors, WarningGoesToStdout) {
+  {
+    testing_util::ScopedEnv force("FORCE_COLOR", "1");
+    testing::internal::CaptureStdout();
+    Code::Colored::warningDefaultValue("depth");
+    EXPECT_EQ("The \x1b[1;33mdepth\x1b[0m parameter will take the default value\n",
+              testing::internal::GetCapturedStdout());
+  }
+  // The capture is a file: no colour codes there.
+  testing_util::ScopedEnv force("FORCE_COLOR", nullptr);
   testing::internal::CaptureStdout();
   Code::Colored::warningDefaultValue("depth");
-  EXPECT_EQ("The \x1b[1;33mdepth\x1b[0m parameter will take the default value\n",
+  EXPECT_EQ("The depth parameter will take the default value\n",
             testing::internal::GetCapturedStdout());
 }
 

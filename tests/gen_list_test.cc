@@ -105,7 +105,7 @@ TEST(List, Entries) {
       {"ordered-list", "5. Five", "\t\t\\item Five\n"},
       {"ordered-list", "12- Twelve. More", "\t\t\\item Twelve. More\n"},
       {"ordered-list", "-3. x", "\t\t\\item x\n"},
-      {"ordered-list", "  7.x", "\t\t\\itemx\n"},  // no space is added after \item
+      {"ordered-list", "  7.x", "\t\t\\item x\n"},  // a letter never joins \item
       {"ordered-list", "+2. plus", "\t\t\\item plus\n"},
       {"ordered-list", "2147483646. x", "\t\t\\item x\n"},
       // Lines without a usable number continue the entry above, unchanged.
@@ -143,7 +143,7 @@ TEST(List, Entries) {
 
       {"todo-list", "+ Pay rent", "\t\t\t\\item[\\done] Pay rent\n"},
       {"todo-list", "- Call", "\t\t\t\\item[\\undone] Call\n"},
-      {"todo-list", "  * Plain  ", "\t\t\t\\item Plain\n"},
+      {"todo-list", "  * Plain  ", "\t\t\t\\item[] Plain\n"},  // no box
       {"todo-list", "+Pay", "\t\t\t+Pay\n"},
       {"todo-list", "note", "\t\t\tnote\n"},
       {"todo-list", "- ", "\t\t\t-\n"},
@@ -152,6 +152,104 @@ TEST(List, Entries) {
     SCOPED_TRACE(std::string(c.kind) + ": " + c.in);
     EXPECT_EQ(c.want, entries(c.kind, c.in));
   }
+}
+
+// Entry texts that LaTeX would misread right after \item: a letter joins the
+// command word, a "[" starts the label. Other characters follow it directly.
+TEST(List, EntryTextStaysText) {
+  struct EntryCase {
+    const char* kind;
+    std::string in, want;
+  };
+  const EntryCase cases[] = {
+      {"ordered-list", "1.Apples", "\t\t\\item Apples\n"},
+      {"ordered-list", "1.-x", "\t\t\\item-x\n"},
+      {"ordered-list", "1.\xc3\x84pfel", "\t\t\\item \xc3\x84pfel\n"},
+      {"ordered-list", "1. [draft] text", "\t\t\\item{}[draft] text\n"},
+      {"ordered-list", "2.[draft text", "\t\t\\item{}[draft text\n"},
+      {"ordered-list", "1) [a]", "\t\t\\item 1) [a]\n"},
+      {"unordered-list", "- [draft] text", "\t\t\\item{}[draft] text\n"},
+      {"unordered-list", "* [x", "\t\t\\item{}[x\n"},
+      {"description-list", "Term [a]b - text", "\t\t\\item[{Term [a]b}]  text\n"},
+      {"description-list", "a]b - [c]", "\t\t\\item[{a]b}]  [c]\n"},
+      {"description-list", "Term - [c]", "\t\t\\item[Term]  [c]\n"},
+      {"todo-list", "- [draft] text", "\t\t\t\\item[\\undone] [draft] text\n"},
+      {"todo-list", "* [draft] text", "\t\t\t\\item[] [draft] text\n"},
+      {"nested-list", "1.Word", "\t\t\\item Word\n"},
+      {"nested-list", "    -Word", "\t\t\t\\item Word\n"},
+      {"nested-list", "    8.Word", "\t\t\t\\item Word\n"},
+      {"nested-list", "    *Word", "\t\t\t\\item Word\n"},
+      {"nested-list", "    - [draft] text", "\t\t\t\\item{}[draft] text\n"},
+      {"nested-list", "    [x] y", "\t\t\t\\item{}[x] y\n"},
+      // A margin line that starts with its marker: all after the marker is the text.
+      {"nested-list", "- well-known tool", "\t\t\\item well-known tool\n"},
+      {"nested-list", "+ Release 2.0 notes", "\t\t\\item Release 2.0 notes\n"},
+      {"nested-list", "* a*b*", "\t\t\\item a\\textit{b}\n"},
+      {"nested-list", "-", "\t\t\\item\n"},
+  };
+  for (const EntryCase& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + ": " + c.in);
+    const std::string code = Code::list(c.kind, c.in + "\n");
+    std::string want = c.want;
+    // The nested list's entry line, between the environment lines.
+    const size_t from = std::string(c.kind) == "nested-list" ? code.find('\n') + 1 : 0;
+    const std::string got = from ? code.substr(from, code.find('\n', from) + 1 - from)
+                                 : entries(c.kind, c.in);
+    EXPECT_EQ(want, got);
+  }
+}
+
+// Emphasis runs on over the lines of one entry and is closed where it ends;
+// a closing marker never closes a group of another entry.
+TEST(List, EmphasisEndsWithTheEntry) {
+  struct BodyCase {
+    const char* kind;
+    std::string in, want;
+  };
+  const BodyCase cases[] = {
+      {"unordered-list", "- snake_case\n- next\n",
+       "\t\t\\item snake\\textit{case}\n\t\t\\item next\n"},
+      {"unordered-list", "- *a\n  b*\n- c\n", "\t\t\\item \\textit{a\n\t\tb}\n\t\t\\item c\n"},
+      {"unordered-list", "- **a\n- b**\n",
+       "\t\t\\item \\textbf{a}\n\t\t\\item b*\\textit{}\n"},
+      {"unordered-list", "- a\n  *open\n", "\t\t\\item a\n\t\t\\textit{open}\n"},
+      // After an entry without text a bracket on the next line is still no label.
+      {"ordered-list", "1.\n[x] more\n2. b\n", "\t\t\\item\n\t\t{}[x] more\n\t\t\\item b\n"},
+      {"ordered-list", "1. \n  \n  [x]\n[y]\n", "\t\t\\item \n\t\t  \n\t\t  {}[x]\n\t\t[y]\n"},
+      {"ordered-list", "1. x_y\n2. z\n", "\t\t\\item x\\textit{y}\n\t\t\\item z\n"},
+      {"ordered-list", "1. *a\n   b\n2. c\n",
+       "\t\t\\item \\textit{a\n\t\t   b}\n\t\t\\item c\n"},
+      {"description-list", "*Term - text\n**b - c\n",
+       "\t\t\\item[\\textit{Term}]  text\n\t\t\\item[\\textbf{b}]  c\n"},
+      {"description-list", "T - a_b\nU - c_\n",
+       "\t\t\\item[T]  a\\textit{b}\n\t\t\\item[U]  c\\textit{}\n"},
+      {"todo-list", "- a_b\n+ c_\n",
+       "\t\t\t\\item[\\undone] a\\textit{b}\n\t\t\t\\item[\\done] c\\textit{}\n"},
+      {"nested-list", "1. One_\n    - Sub two_\n",
+       "\t\\begin{enumerate}\n\t\t\\item One\\textit{}\n\t\t\\begin{enumerate}\n"
+       "\t\t\t\\item Sub two\\textit{}\n\t\t\\end{enumerate}\n\t\\end{enumerate}\n"},
+      {"nested-list", "1. *a\n2. b*\n",
+       "\t\\begin{enumerate}\n\t\t\\item \\textit{a}\n\t\t\\item b\\textit{}\n"
+       "\t\\end{enumerate}\n"},
+  };
+  for (const BodyCase& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + ": " + c.in);
+    const std::string code = Code::list(c.kind, c.in);
+    if (std::string(c.kind) == "nested-list") {
+      EXPECT_EQ(c.want, code);
+      continue;
+    }
+    const bool todo = std::string(c.kind) == "todo-list";
+    const size_t first = code.find('\n', todo ? code.find('\n') + 1 : 0) + 1;
+    const size_t last = code.rfind(todo ? "\t\t\\end{" : "\t\\end{");
+    EXPECT_EQ(c.want, code.substr(first, last - first));
+  }
+}
+
+// Quotes, escapes and command words in list bodies, as in running text.
+TEST(List, BodyMarkup) {
+  EXPECT_EQ("\t\t\\item ``quoted'' 50\\% \\& C:\\textbackslash{}x !{}` [1]\n",
+            entries("unordered-list", "- \"quoted\" 50% & C:\\x !` [1]"));
 }
 
 TEST(List, BodyLines) {

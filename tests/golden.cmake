@@ -11,7 +11,9 @@ get_filename_component(dir ${CASE} DIRECTORY)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 file(COPY ${CASE} DESTINATION ${WORK})
-execute_process(COMMAND ${FOLIO} ${name}.md WORKING_DIRECTORY ${WORK}
+# The expected texts carry the colour codes of a terminal.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env FORCE_COLOR=1 ${FOLIO} ${name}.md
+  WORKING_DIRECTORY ${WORK}
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 
 set(failed OFF)

@@ -22,9 +22,8 @@ void check(const Case* begin, const Case* end) {
   for (const Case* c = begin; c != end; ++c) {
     SCOPED_TRACE(c->in);
     EXPECT_EQ(c->text_line, AuxFuncs::analyzeTextLine(c->in));
-    std::string list = c->in;
-    AuxFuncs::analyzeText(list);
-    EXPECT_EQ(c->list_body, list);
+    bool open = false;
+    EXPECT_EQ(c->list_body, AuxFuncs::analyzeListText(c->in, open));
   }
 }
 
@@ -85,6 +84,26 @@ TEST(Inline, Escapes) {
   check(std::begin(cases), std::end(cases));
 }
 
+// A straight double quote opens where a word starts and closes elsewhere;
+// "!`" and "?`" are not the inverted marks.
+TEST(Inline, QuotesAndMarks) {
+  const Case cases[] = {
+      {"\"straight\"", "``straight''", "``straight''"},
+      {"say \"a b\" (\"c\") [\"d\"]", "say ``a b'' (``c'') [``d'']", "say ``a b'' (``c'') [``d'']"},
+      {"5\" x\"y", "5'' x''y", "5'' x''y"},
+      {"*\"it\"*", "\\textit{``it''}", "\\textit{``it''}"},
+      {"dogs'\"", "dogs'{}''", "dogs'{}''"},
+      {"\"\"", "``''", "``''"},
+      // One backquote each: no code span, so the marks stay apart.
+      {"!`Hola!", "!{}`Hola!", "!{}`Hola!"},
+      {"?`Que? a", "?{}`Que? a", "?{}`Que? a"},
+      // Two backquotes make a code span, which wins.
+      {"!`a` b", "!\\texttt{a} b", "!\\texttt{a} b"},
+      {"\xc2\xa1Hola! \xc2\xbfQue?", "\xc2\xa1Hola! \xc2\xbfQue?", "\xc2\xa1Hola! \xc2\xbfQue?"},
+  };
+  check(std::begin(cases), std::end(cases));
+}
+
 TEST(Inline, CitationsInTextLinesOnly) {
   const Case cases[] = {
       {"see [12]", "see \\cite{12}", "see [12]"},
@@ -92,6 +111,7 @@ TEST(Inline, CitationsInTextLinesOnly) {
       {"[]", "[]", "[]"},  // a citation names at least one key
       {"[@garcia1967] [@a-b_c:d.e; @x] [@ a] [@] [@k", "\\cite{garcia1967} \\cite{a-b_c:d.e,x} [@ a] [@] [@k",
        "[@garcia1967] [@a-b\\textit{c:d.e; @x] [@ a] [@] [@k"},
+      {"[][1]", "[]\\cite{1}", "[][1]"},
       {"[12a] [ 1] [1", "[12a] [ 1] [1", "[12a] [ 1] [1"},
       {"[[3]", "[\\cite{3}", "[[3]"},
       // After a citation the next character is examined as usual.
@@ -138,24 +158,30 @@ TEST(Inline, ThroughTheScanner) {
   resetGlobalState();
 }
 
-// The scanner hands a list body over converted, without citations or breaks.
+// The scanner hands a list body over as written; the list converts it entry
+// by entry, without citations or breaks, closing what an entry leaves open.
 TEST(Inline, ListBodyThroughTheScanner) {
   resetGlobalState();
-  std::istringstream in("[unordered-list]{\n- *a* [1]  \n- b_c}\n");
+  const std::string src = "[unordered-list]{\n- *a* [1]  \n- b_c}\n";
+  std::istringstream in(src);
   Lexer lexer(in);
   // Every token places a string in the slot; the slot does not free it itself.
   Expr::Parser::semantic_type value;
-  std::string body;
+  std::string content;
   for (int tok; (tok = lexer.getNextToken(&value)) != 0;) {
-    if (tok == Expr::Parser::token::TOK_LISTCONTENT) body = value.as<std::string>();
+    if (tok == Expr::Parser::token::TOK_LISTCONTENT) content = value.as<std::string>();
     value.destroy<std::string>();
   }
-  EXPECT_EQ("\n- \\textit{a} [1]  \n- b\\textit{c", body);
+  EXPECT_EQ("\n- *a* [1]  \n- b_c", content);
+  EXPECT_EQ(
+      "\t\\begin{itemize}\n\t\t\\item \\textit{a} [1]\n\t\t\\item b\\textit{c}\n\t\\end{itemize}\n",
+      body(compile(src)));
   resetGlobalState();
 }
 
 // Page furniture edge cases the golden documents do not show: source, body, stdout.
 TEST(PageFurniture, Fixtures) {
+  testing_util::ScopedEnv color("FORCE_COLOR", "1");
   auto warning = [](const std::string& name) {
     return "The \x1b[1;33m" + name + "\x1b[0m parameter will take the default value\n";
   };
@@ -178,6 +204,23 @@ TEST(PageFurniture, Fixtures) {
       {"!--\ncover: default {\nauthor: A\\B <C> & D#1\n}\n--!\n",
        "\t\\author{A\\textbackslash{}B \\textless{}C\\textgreater{} \\and D\\#1}\n\t\\title{}\n"
        "\t\\maketitle\n",
+       ""},
+      // Without blanks around "&" the separator still ends before the next name.
+      {"!--\ncover: default {\nauthor: Ana&Luis&\n}\n--!\n",
+       "\t\\author{Ana\\and Luis\\and}\n\t\\title{}\n\t\\maketitle\n", ""},
+      {"!--\ncover: report {\nauthor: Ana&Luis\n}\n--!\n",
+       "\t\\begin{titlepage}\n\t\t\\centering\n\t\t\\large Autores \\par\n"
+       "\t\t\\Large Ana \\par\n\t\t\\Large Luis \\par\n\t\t\\vfill\n\t\\end{titlepage}\n",
+       ""},
+      // A group over a separator is closed and opened again around it.
+      {"!--\ncover: default {\nauthor: *Ana & Luis* & **Marta\n}\n--!\n",
+       "\t\\author{\\textit{Ana }\\and \\textit{ Luis} \\and \\textbf{Marta}}\n\t\\title{}\n"
+       "\t\\maketitle\n",
+       ""},
+      {"!--\ncover: report {\nauthor: _A<b> & \\{x_\n}\n--!\n",
+       "\t\\begin{titlepage}\n\t\t\\centering\n\t\t\\large Autores \\par\n"
+       "\t\t\\Large \\textit{A\\textless{}b\\textgreater{} } \\par\n"
+       "\t\t\\Large \\textit{ \\textbackslash{}\\{x} \\par\n\t\t\\vfill\n\t\\end{titlepage}\n",
        ""},
       {"!--\ncover: report {\nauthor: A#1 & B%\n}\n--!\n",
        "\t\\begin{titlepage}\n\t\t\\centering\n\t\t\\large Autores \\par\n"

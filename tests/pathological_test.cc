@@ -74,7 +74,7 @@ TEST(Pathological, LongRunsOfOpeners) {
     try {
       compile(run + "\n");
     } catch (const std::string& error) {
-      EXPECT_EQ(0u, error.find("\x1b[1;31mLine ")) << error;
+      EXPECT_EQ(0u, testing_util::withoutColor(error).find("Line ")) << error;
     }
   }
 }

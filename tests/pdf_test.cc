@@ -242,6 +242,18 @@ std::string describe(const std::vector<Pdf::LatexError>& errors) {
   return out;
 }
 
+// What a watched build reports: every image and CSV file named, found or not.
+TEST(NamedFiles, ImagesAndCsvFiles) {
+  const Pdf::Project project{"doc.md", "t", "i", "doc.tex"};
+  const char* src =
+      "!--\ncover: report {\nlogo: logo.png\n}\n--!\n![Plot](plot)\n"
+      "![{Two}: a; b](l.png, r.png, unused.png)\n![Runs;style1;csv]{\ndata/runs.csv\n}\n"
+      "![Pipe]{\na|b\n}\n";
+  const std::vector<std::string> want = {"i/logo.png", "i/plot", "i/l.png", "i/r.png",
+                                         "t/data/runs.csv"};
+  EXPECT_EQ(want, Pdf::namedFiles(*parse(src), project));
+}
+
 TEST(LatexLog, Errors) {
   EXPECT_EQ("LaTeX Error: File `nosuchclass.cls' not found. @2 [^^M]\n",
             describe(Pdf::latexErrors(kMissingClassLog)));

@@ -122,8 +122,8 @@ if [ "$mode" = latex ]; then
   ![Plot, width=3x, h](plot.png)
 "
 
-  # Biber fails on a brace left open in a field; the block is named.
-  run $'See [1].\n```bib\n[1]: article {\ntitle: a{b\n}\nbib```\n' doc.md --pdf
+  # Biber fails on an entry type with a blank in it; the block is named.
+  run $'See [1].\n```bib\n[1]: art icle {\ntitle: ab\n}\nbib```\n' doc.md --pdf
   check_err biber-error 1 $'doc.md:2: biber: BibTeX subsystem: bibliography.bib, line'
   case $err in *$'\n  ```bib\n'*) ok ;; *) fail biber-error-source-line ;; esac
 

@@ -1,6 +1,7 @@
 #pragma once
 // In-process compilation for unit tests: each call starts from a clean state.
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -24,24 +25,64 @@ inline Ast::BlockElement* parse(const std::string& src) {
 /// The whole LaTeX document for src.
 inline std::string compile(const std::string& src) { return parse(src)->genLatex(); }
 
-/// The error text src fails with, without its colour codes ("Line N: message"),
-/// or "" when it parses.
-inline std::string parseError(const std::string& src) {
+/// The text without its colour codes.
+inline std::string withoutColor(const std::string& text) {
+  std::string plain;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\x1b') {
+      while (i < text.size() && text[i] != 'm') ++i;
+      continue;
+    }
+    plain += text[i];
+  }
+  return plain;
+}
+
+/// The whole error message src fails with, without its colour codes (the
+/// line "Line N: message" and the two lines of source context), or "" when
+/// it parses.
+inline std::string parseMessage(const std::string& src) {
   try {
     parse(src);
   } catch (const std::string& e) {
-    std::string plain;
-    for (size_t i = 0; i < e.size(); ++i) {
-      if (e[i] == '\x1b') {
-        while (i < e.size() && e[i] != 'm') ++i;
-        continue;
-      }
-      plain += e[i];
-    }
-    return plain;
+    return withoutColor(e);
   }
   return "";
 }
+
+/// The first line of the error src fails with, without its colour codes
+/// ("Line N: message"), or "" when it parses.
+inline std::string parseError(const std::string& src) {
+  const std::string message = parseMessage(src);
+  return message.substr(0, message.find('\n'));
+}
+
+/// Sets an environment variable (unsets it for null) while it lives.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    if (value != nullptr)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (had_)
+      setenv(name_.c_str(), old_.c_str(), 1);
+    else
+      unsetenv(name_.c_str());
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::string old_;
+  bool had_ = false;
+};
 
 /// The text between "\begin{document}\n" and "\end{document}".
 inline std::string body(const std::string& doc) {

@@ -1,0 +1,189 @@
+#include "diagnostics.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <istream>
+#include <string_view>
+#include <vector>
+
+namespace Diagnostics {
+
+namespace {
+
+// How much of a line is read back on each side of the caret: far more than is
+// shown, and a line of megabytes costs no more than that.
+constexpr std::streamoff kReadBack = 4096;
+constexpr std::streamoff kReadAhead = 4096;
+// Columns of source text in the context line, ellipses included: with the
+// gutter the line fits a terminal of 80 columns.
+constexpr size_t kWidth = 72;
+constexpr size_t kTabStop = 8;
+const std::string kEllipsis = "...";
+
+bool setAndNonEmpty(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// The length of the well-formed UTF-8 sequence at s[i], or 0.
+size_t utf8Length(std::string_view s, size_t i) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  size_t n = 0;
+  uint32_t cp = 0;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+    cp = c & 0x1Fu;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    cp = c & 0x0Fu;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    cp = c & 0x07u;
+  } else {
+    return 0;
+  }
+  if (i + n > s.size()) return 0;
+  for (size_t k = 1; k < n; ++k) {
+    const auto cc = static_cast<unsigned char>(s[i + k]);
+    if ((cc & 0xC0u) != 0x80u) return 0;
+    cp = (cp << 6) | (cc & 0x3Fu);
+  }
+  if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+      (cp >= 0xD800 && cp <= 0xDFFF))
+    return 0;
+  // C1 controls: a terminal may act on them.
+  if (cp < 0xA0) return 0;
+  return n;
+}
+
+// What one column of the context line shows.
+struct Cell {
+  std::string shown;
+  size_t byte;  // index of the character's first byte in the line
+};
+
+}  // namespace
+
+bool useColor(int fd) {
+  if (setAndNonEmpty("FORCE_COLOR")) return true;
+  if (setAndNonEmpty("NO_COLOR")) return false;
+  return isatty(fd) == 1;
+}
+
+bool readSourceLine(std::istream& in, std::streamoff at, SourceLine& line) {
+  in.clear();
+  const std::istream::pos_type saved = in.tellg();
+  if (saved == std::istream::pos_type(-1) || at < 0) return false;
+  const std::streamoff from = std::max<std::streamoff>(0, at - kReadBack);
+  const auto wanted = static_cast<size_t>(at - from + kReadAhead);
+  std::string buf(wanted, '\0');
+  size_t got = 0;
+  if (in.seekg(from)) {
+    in.read(buf.data(), static_cast<std::streamsize>(wanted));
+    got = static_cast<size_t>(in.gcount());
+  }
+  const bool bad = in.bad();
+  in.clear();
+  in.seekg(saved);
+  // A position past what could be read back: the stream is not the source.
+  const auto pos = static_cast<size_t>(at - from);
+  if (bad || pos > got) return false;
+  buf.resize(got);
+
+  size_t begin = 0;
+  line.cut_before = false;
+  if (pos > 0) {
+    const size_t feed = buf.rfind('\n', pos - 1);
+    if (feed != std::string::npos)
+      begin = feed + 1;
+    else
+      line.cut_before = from > 0;
+  }
+  size_t end = buf.find('\n', pos);
+  line.cut_after = end == std::string::npos && got == wanted;
+  if (end == std::string::npos) end = got;
+  // The CR of a CR LF line end is no part of the line.
+  if (end > begin && end < got && buf[end - 1] == '\r' && pos < end) --end;
+  line.text = buf.substr(begin, end - begin);
+  line.column = pos - begin;
+  return true;
+}
+
+std::string byteName(unsigned char c) {
+  static const char* const kControl[] = {
+      "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "TAB", "LF",
+      "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
+      "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string name = "byte 0x";
+  name += kHex[c >> 4];
+  name += kHex[c & 0x0F];
+  if (c < 0x20) return name + " (" + kControl[c] + ")";
+  if (c == 0x20) return name + " (space)";
+  if (c == 0x7F) return name + " (DEL)";
+  if (c < 0x7F) return name + " ('" + static_cast<char>(c) + "')";
+  return name;
+}
+
+std::string context(long line_no, const SourceLine& line, bool name_byte) {
+  const std::string_view text = line.text;
+  // Every character as the columns it takes; first[i] is the first column of
+  // the character that byte i belongs to.
+  std::vector<Cell> cells;
+  std::vector<size_t> first(text.size() + 1, 0);
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    size_t n = 1;
+    first[i] = cells.size();
+    if (c == '\t') {
+      do cells.push_back({" ", i});
+      while (cells.size() % kTabStop != 0);
+    } else if (c < 0x20 || c == 0x7F) {
+      cells.push_back({"?", i});
+    } else if (c < 0x80) {
+      cells.push_back({std::string(1, static_cast<char>(c)), i});
+    } else if ((n = utf8Length(text, i)) != 0) {
+      cells.push_back({std::string(text.substr(i, n)), i});
+      for (size_t k = 1; k < n; ++k) first[i + k] = first[i];
+    } else {
+      n = 1;
+      cells.push_back({"?", i});
+    }
+    i += n;
+  }
+  first[text.size()] = cells.size();
+  const size_t count = cells.size();
+  const size_t caret = first[std::min(line.column, text.size())];
+
+  // A line too long for the width shows the columns around the caret; one
+  // column more for a caret past the end.
+  size_t b = 0;
+  size_t e = count;
+  const size_t marks = (line.cut_before ? kEllipsis.size() : 0) + (line.cut_after ? kEllipsis.size() : 0);
+  if (count + marks > kWidth) {
+    const size_t span = kWidth - 2 * kEllipsis.size();  // < count
+    b = std::min(caret > span / 2 ? caret - span / 2 : 0, count - span);
+    e = b + span;
+  }
+  const bool left = b > 0 || line.cut_before;
+  const bool right = e < count || line.cut_after;
+
+  std::string shown = left ? kEllipsis : "";
+  for (size_t k = b; k < e; ++k) shown += cells[k].shown;
+  if (right) shown += kEllipsis;
+
+  const std::string number = std::to_string(line_no);
+  const size_t width = std::max<size_t>(4, number.size());
+  std::string out = "\n" + std::string(width - number.size(), ' ') + number + " |";
+  if (!shown.empty()) out += " " + shown;
+  out += "\n" + std::string(width, ' ') + " | ";
+  out += std::string(caret - b + (left ? kEllipsis.size() : 0), ' ') + "^";
+  if (name_byte && line.column < text.size())
+    out += " " + byteName(static_cast<unsigned char>(text[line.column]));
+  return out;
+}
+
+}  // namespace Diagnostics

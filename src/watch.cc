@@ -1,0 +1,380 @@
+#include "watch.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/signalfd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <set>
+
+namespace Watch {
+
+namespace {
+
+// The watched build finds the descriptor to report on in this variable, as
+// "FD:PID" with the watcher's process id: a value that some other process
+// left in the environment is not taken for it.
+const char kReportFd[] = "FOLIO_WATCH_FD";
+// Ends the report: a build that parsed its source sends it, one that failed
+// before does not, and the watcher keeps the files it knew.
+const char kReportEnd = '\n';
+
+constexpr int kExitFailure = 1;
+constexpr int kExecFailed = 127;
+// Saving a file is often several events (write, rename, attributes): those
+// this close together make one build, and a stream of them still builds.
+constexpr auto kQuiet = std::chrono::milliseconds(50);
+constexpr auto kLongestWait = std::chrono::milliseconds(1000);
+// A build that an interrupt does not end in this time is killed.
+constexpr auto kStopGrace = std::chrono::milliseconds(3000);
+
+// Folders are watched, not files: an editor that saves by renaming a new
+// file over the old one replaces the inode a file watch would hold.
+constexpr uint32_t kEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_CREATE |
+                             IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+
+using Clock = std::chrono::steady_clock;
+
+bool isDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// "a/b/c" gives "a/b" and "c"; "c" gives "." and "c"; "/c" gives "/" and "c".
+void splitPath(const std::string& path, std::string& dir, std::string& name) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    dir = ".";
+    name = path;
+  } else {
+    dir.assign(path, 0, slash == 0 ? 1 : slash);
+    name.assign(path, slash + 1, std::string::npos);
+  }
+}
+
+// A name in a watched folder whose change means a new build.
+struct Interest {
+  std::string name;
+  bool any_extension;  // an image named without extension: NAME.png counts too
+  bool operator<(const Interest& o) const {
+    return name != o.name ? name < o.name : any_extension < o.any_extension;
+  }
+};
+
+class Watcher {
+ public:
+  explicit Watcher(const Settings& settings) : settings_(settings) {}
+  ~Watcher() {
+    if (inotify_ >= 0) close(inotify_);
+    if (signals_ >= 0) close(signals_);
+    if (blocked_) sigprocmask(SIG_SETMASK, &original_mask_, nullptr);
+  }
+  Watcher(const Watcher&) = delete;
+  Watcher& operator=(const Watcher&) = delete;
+
+  int run() {
+    if (!setUp()) return kExitFailure;
+    std::vector<std::string> files;
+    if (!watch(files)) return kExitFailure;
+    std::cerr << "folio: watching " << settings_.source << " (Ctrl-C ends)" << std::endl;
+    for (;;) {
+      bool reported = false;
+      std::vector<std::string> named;
+      const Clock::time_point start = Clock::now();
+      const int status = build(reported, named);
+      const long ms = static_cast<long>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+      if (stop_) return 0;
+      if (reported) files = std::move(named);
+      // Watch first, then tell: a change made after the status line is seen.
+      if (!watch(files)) return kExitFailure;
+      if (status == 0)
+        std::cerr << "folio: " << settings_.product << " written in " << ms << " ms" << std::endl;
+      else
+        std::cerr << "folio: build failed in " << ms << " ms" << std::endl;
+      if (!waitForChange()) return 0;
+    }
+  }
+
+ private:
+  bool setUp() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGCHLD);
+    if (sigprocmask(SIG_BLOCK, &set, &original_mask_) != 0) return fail("cannot block signals");
+    blocked_ = true;
+    signals_ = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (signals_ < 0) return fail("cannot receive signals");
+    inotify_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (inotify_ < 0) return fail("cannot watch files");
+    return true;
+  }
+
+  bool fail(const std::string& what) {
+    std::cerr << "folio: " << what << ": " << std::strerror(errno) << std::endl;
+    return false;
+  }
+
+  // Watches the folders of the source and of the named files, and forgets
+  // the folders no longer needed. A folder that does not exist yet is
+  // watched through the nearest one that does, for the name that leads to it.
+  // Only the source's folder must be watched; another that cannot be is left
+  // out with a message.
+  bool watch(const std::vector<std::string>& files) {
+    std::map<int, std::set<Interest>> interests;
+    std::vector<std::string> paths = files;
+    paths.insert(paths.begin(), settings_.source);
+    for (const std::string& path : paths) {
+      std::string dir;
+      std::string name;
+      splitPath(path, dir, name);
+      bool any_extension = path != settings_.source && name.find('.') == std::string::npos;
+      while (!isDirectory(dir) && dir != "." && dir != "/") {
+        std::string parent;
+        splitPath(dir, parent, name);
+        dir = parent;
+        any_extension = false;
+      }
+      if (name.empty()) continue;
+      const int wd = inotify_add_watch(inotify_, dir.c_str(), kEvents);
+      if (wd < 0) {
+        fail("cannot watch " + dir);
+        if (path == settings_.source) return false;
+        continue;
+      }
+      interests[wd].insert({name, any_extension});
+    }
+    for (const auto& [wd, names] : interests_)
+      if (interests.count(wd) == 0) inotify_rm_watch(inotify_, wd);
+    interests_ = std::move(interests);
+    return true;
+  }
+
+  // Reads the pending events; true when one of them means a new build.
+  bool readEvents() {
+    alignas(struct inotify_event) char buf[16 * 1024];
+    bool relevant = false;
+    for (;;) {
+      const ssize_t n = read(inotify_, buf, sizeof buf);
+      if (n <= 0) break;
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const struct inotify_event*>(buf + at);
+        at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
+        if ((event->mask & (IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF)) != 0) {
+          relevant = true;
+          continue;
+        }
+        const auto it = interests_.find(event->wd);
+        if (it == interests_.end() || event->len == 0) continue;
+        const std::string name = event->name;
+        for (const Interest& interest : it->second)
+          if (name == interest.name ||
+              (interest.any_extension && name.rfind(interest.name + ".", 0) == 0))
+            relevant = true;
+      }
+    }
+    return relevant;
+  }
+
+  // The signals that arrived: sets stop_ for an interrupt.
+  void readSignals() {
+    struct signalfd_siginfo info;
+    while (read(signals_, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+      if (info.ssi_signo == SIGINT || info.ssi_signo == SIGTERM) stop_ = true;
+  }
+
+  // Blocks until a change that matters has settled; false when interrupted.
+  bool waitForChange() {
+    bool changed = false;
+    Clock::time_point first{};
+    Clock::time_point settled{};
+    for (;;) {
+      int timeout = -1;
+      if (changed) {
+        const Clock::time_point until = std::min(settled, first + kLongestWait);
+        timeout = static_cast<int>(std::max<long>(
+            0, std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count()));
+      }
+      struct pollfd fds[2] = {{inotify_, POLLIN, 0}, {signals_, POLLIN, 0}};
+      const int ready = poll(fds, 2, timeout);
+      if (ready < 0 && errno != EINTR) return fail("cannot wait for changes");
+      if (ready == 0) return true;
+      if ((fds[1].revents & POLLIN) != 0) {
+        readSignals();
+        if (stop_) return false;
+      }
+      if ((fds[0].revents & POLLIN) != 0 && readEvents()) {
+        const Clock::time_point now = Clock::now();
+        if (!changed) first = now;
+        changed = true;
+        settled = now + kQuiet;
+      }
+    }
+  }
+
+  // One build in a child process; fills named with the files it reports.
+  // Returns its exit status (non-zero when a signal ended it).
+  int build(bool& reported, std::vector<std::string>& named) {
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+      fail("cannot start a build");
+      return kExitFailure;
+    }
+    std::vector<char*> argv;
+    for (const std::string& a : settings_.args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const std::string fd = std::to_string(report[1]) + ":" + std::to_string(getpid());
+    std::cout.flush();
+    std::cerr.flush();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      // Its own process group: an interrupt reaches latexmk and pdflatex too.
+      setpgid(0, 0);
+      sigprocmask(SIG_SETMASK, &original_mask_, nullptr);
+      fcntl(report[1], F_SETFD, 0);
+      setenv(kReportFd, fd.c_str(), 1);
+      execv("/proc/self/exe", argv.data());
+      execvp(argv[0], argv.data());
+      const char message[] = "folio: cannot start a build\n";
+      (void)!write(STDERR_FILENO, message, sizeof message - 1);
+      _exit(kExecFailed);
+    }
+    close(report[1]);
+    if (pid < 0) {
+      close(report[0]);
+      fail("cannot start a build");
+      return kExitFailure;
+    }
+    setpgid(pid, pid);
+    fcntl(report[0], F_SETFL, O_NONBLOCK);
+
+    std::string data;
+    int status = 0;
+    bool reaped = false;
+    bool pipe_open = true;
+    Clock::time_point kill_at = Clock::time_point::max();
+    while (!reaped) {
+      struct pollfd fds[2] = {{pipe_open ? report[0] : -1, POLLIN, 0}, {signals_, POLLIN, 0}};
+      int timeout = -1;
+      if (kill_at != Clock::time_point::max())
+        timeout = static_cast<int>(std::max<long>(
+            0, std::chrono::duration_cast<std::chrono::milliseconds>(kill_at - Clock::now()).count()));
+      const int ready = poll(fds, 2, timeout);
+      if (ready < 0 && errno != EINTR) break;
+      if (pipe_open && (fds[0].revents & (POLLIN | POLLHUP)) != 0) pipe_open = readReport(report[0], data);
+      if ((fds[1].revents & POLLIN) != 0) {
+        const bool was_stopping = stop_;
+        readSignals();
+        // SIGTERM: a build started in the background may ignore SIGINT.
+        if (stop_ && !was_stopping) {
+          kill(-pid, SIGTERM);
+          kill_at = Clock::now() + kStopGrace;
+        }
+      }
+      if (kill_at != Clock::time_point::max() && Clock::now() >= kill_at) {
+        kill(-pid, SIGKILL);
+        kill_at = Clock::time_point::max();
+      }
+      if (waitpid(pid, &status, WNOHANG) == pid) reaped = true;
+    }
+    // The build has ended: what it wrote is in the pipe now.
+    char buf[4096];
+    for (ssize_t n; pipe_open && (n = read(report[0], buf, sizeof buf)) > 0;)
+      data.append(buf, static_cast<size_t>(n));
+    close(report[0]);
+
+    reported = !data.empty() && data.back() == kReportEnd;
+    if (reported) {
+      data.pop_back();
+      for (size_t start = 0; start < data.size();) {
+        size_t end = data.find('\0', start);
+        if (end == std::string::npos) end = data.size();
+        named.push_back(data.substr(start, end - start));
+        start = end + 1;
+      }
+    }
+    if (!reaped) return kExitFailure;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : kExitFailure;
+  }
+
+  // Appends what the build reported; false at the end of the report.
+  static bool readReport(int fd, std::string& data) {
+    char buf[4096];
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) {
+      data.append(buf, static_cast<size_t>(n));
+      return true;
+    }
+    return n < 0 && (errno == EAGAIN || errno == EINTR);
+  }
+
+  const Settings& settings_;
+  int inotify_ = -1;
+  int signals_ = -1;
+  sigset_t original_mask_{};
+  bool blocked_ = false;
+  bool stop_ = false;
+  std::map<int, std::set<Interest>> interests_;  // by watch descriptor
+};
+
+}  // namespace
+
+int run(const Settings& settings) {
+  Watcher watcher(settings);
+  return watcher.run();
+}
+
+namespace {
+
+// The descriptor of the watcher's pipe, or -1 outside a watched build.
+int reportFd() {
+  const char* value = std::getenv(kReportFd);
+  if (value == nullptr) return -1;
+  char* end = nullptr;
+  const long fd = std::strtol(value, &end, 10);
+  if (end == value || *end != ':' || fd < 0 || fd > INT_MAX) return -1;
+  const char* pid = end + 1;
+  if (std::strtol(pid, &end, 10) != static_cast<long>(getppid()) || end == pid || *end != '\0')
+    return -1;
+  return static_cast<int>(fd);
+}
+
+}  // namespace
+
+bool isWatchedBuild() { return reportFd() >= 0; }
+
+void reportNamedFiles(const std::vector<std::string>& files) {
+  const int fd = reportFd();
+  unsetenv(kReportFd);
+  if (fd < 0) return;
+  std::string data;
+  for (const std::string& f : files) {
+    data.append(f);
+    data.push_back('\0');
+  }
+  data.push_back(kReportEnd);
+  for (size_t at = 0; at < data.size();) {
+    const ssize_t n = write(fd, data.data() + at, data.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    at += static_cast<size_t>(n);
+  }
+  // Programs the build starts do not hold the watcher's pipe open.
+  close(fd);
+}
+
+}  // namespace Watch

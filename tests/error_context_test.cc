@@ -1,0 +1,215 @@
+// The whole message of a source error: "Line N: message", the source line and
+// a caret under the last byte the scanner read, naming an invalid byte; and
+// where colour codes go.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "diagnostics.h"
+#include "test_util.h"
+
+namespace {
+
+using testing_util::parseMessage;
+using namespace std::string_literals;
+
+TEST(ErrorContext, WholeMessages) {
+  const std::string long_prose = "intro\n" + std::string(150, 'a') + "\x7f" + std::string(100, 'b') + "\n";
+  // Longer than what is read back on each side of the caret.
+  const std::string huge_line = std::string(10000, 'x') + "\x7f" + std::string(10000, 'y') + "\n";
+  struct Case {
+    std::string src;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"one\rtwo\n",
+       "Line 1: invalid character\n"
+       "   1 | one?two\n"
+       "     |    ^ byte 0x0D (CR)"},
+      {"\n\n\0\n"s,
+       "Line 3: invalid character\n"
+       "   3 | ?\n"
+       "     | ^ byte 0x00 (NUL)"},
+      // A NUL where a heading's text begins stops the scanner at once.
+      {"# \0x\n"s,
+       "Line 1: invalid character\n"
+       "   1 | # ?x\n"
+       "     |   ^ byte 0x00 (NUL)"},
+      {"one\ntwo\x7f\n",
+       "Line 2: invalid character\n"
+       "   2 | two?\n"
+       "     |    ^ byte 0x7F (DEL)"},
+      // A byte of a Latin-1 file: "e" with acute accent alone is no UTF-8.
+      {"Caf\xe9 au lait\n",
+       "Line 1: invalid character\n"
+       "   1 | Caf? au lait\n"
+       "     |    ^ byte 0xE9"},
+      // UTF-8 before the caret takes one column a character.
+      {"\xc2\xa1Hola \x7f mundo!\n",
+       "Line 1: invalid character\n"
+       "   1 | \xc2\xa1Hola ? mundo!\n"
+       "     |       ^ byte 0x7F (DEL)"},
+      // Not a table (a Latin-1 byte in a cell): the row is text, and the byte is blamed.
+      {"![Ages]{\nName|Ag\xe9\n}\n",
+       "Line 2: invalid character\n"
+       "   2 | Name|Ag?\n"
+       "     |        ^ byte 0xE9"},
+      // A Windows line end before the error: the CR is no part of the line.
+      {"ok\r\nCaf\xe9\r\n",
+       "Line 2: invalid character\n"
+       "   2 | Caf?\n"
+       "     |    ^ byte 0xE9"},
+      // An invalid byte where no element may begin is a syntax error; the
+      // caret names it all the same. The TAB shows as blanks to column 8.
+      {"!--\n\x01" "class: x\n--!\n",
+       "Line 2: syntax error, unexpected Error\n"
+       "   2 | ?class: x\n"
+       "     | ^ byte 0x01 (SOH)"},
+      {"![a, b; c](x)\n",
+       "Line 1: syntax error, unexpected ;, expecting ] or \",\"\n"
+       "   1 | ![a, b; c](x)\n"
+       "     |       ^"},
+      // At a line's end: the value runs to it.
+      {"!--\ncover: fancy {\n}\n--!\n",
+       "Line 2: syntax error, unexpected text, expecting default or report\n"
+       "   2 | cover: fancy {\n"
+       "     |              ^"},
+      // A block read again piece by piece: the caret stands where it begins.
+      {"!--\n![a](b)\n--!\n",
+       "Line 2: syntax error, unexpected figure\n"
+       "   2 | ![a](b)\n"
+       "     | ^"},
+      // A token over several lines: the caret is on the line it ends on.
+      {"```bib\nab\x01" "cd\nbib```\n",
+       "Line 3: syntax error, unexpected bibContent, expecting bib```\n"
+       "   3 | bib```\n"
+       "     |   ^"},
+      // At the end of input: past the last byte, on an empty last line.
+      {"!--\nclass: x\n",
+       "Line 3: syntax error, unexpected EoF\n"
+       "   3 |\n"
+       "     | ^"},
+      {"!--\ncover: default {\nlogo:",
+       "Line 3: syntax error, unexpected EoF, expecting imageText\n"
+       "   3 | logo:\n"
+       "     |      ^"},
+      {"",
+       "Line 1: syntax error, unexpected EoF\n"
+       "   1 |\n"
+       "     | ^"},
+      // Long lines are cut around the caret.
+      {long_prose,
+       "Line 2: invalid character\n"
+       "   2 | ..." + std::string(33, 'a') + "?" + std::string(32, 'b') + "...\n"
+       "     |                                     ^ byte 0x7F (DEL)"},
+      {huge_line,
+       "Line 1: invalid character\n"
+       "   1 | ..." + std::string(33, 'x') + "?" + std::string(32, 'y') + "...\n"
+       "     |                                     ^ byte 0x7F (DEL)"},
+      {"ab\x7f" + std::string(100, 'y') + "\n",
+       "Line 1: invalid character\n"
+       "   1 | ab?" + std::string(63, 'y') + "...\n"
+       "     |   ^ byte 0x7F (DEL)"},
+      {std::string(100, 'y') + "\x7f\n",
+       "Line 1: invalid character\n"
+       "   1 | ..." + std::string(65, 'y') + "?\n"
+       "     |                                                                     ^ byte 0x7F (DEL)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.src.substr(0, 40));
+    EXPECT_EQ(c.message, parseMessage(c.src));
+  }
+}
+
+TEST(ErrorContext, WideLineNumbers) {
+  std::string src;
+  for (int i = 1; i < 12345; ++i) src += "line\n";
+  EXPECT_EQ("Line 12345: invalid character\n"
+            "12345 | a?b\n"
+            "      |  ^ byte 0x7F (DEL)",
+            parseMessage(src + "a\x7f" "b\n"));
+}
+
+TEST(ErrorContext, ShownCharacters) {
+  using Diagnostics::SourceLine;
+  struct Case {
+    SourceLine line;
+    bool name;
+    const char* context;
+  };
+  const Case cases[] = {
+      // A two-byte character is one column; a lone continuation byte, an
+      // overlong form, a surrogate, a C1 control and ESC are "?".
+      {{"\xc3\xa9t\xc3\xa9", 3, false, false}, true, "\n   7 | \xc3\xa9t\xc3\xa9\n     |   ^ byte 0xC3"},
+      {{"a\xa9" "b\xc0\xaf" "c", 5, false, false}, true, "\n   7 | a?b??c\n     |      ^ byte 0x63 ('c')"},
+      {{"\xed\xa0\x80z", 3, false, false}, false, "\n   7 | ???z\n     |    ^"},
+      {{"\xc2\x9b" "1m\x1b[0m", 2, false, false}, false, "\n   7 | ??1m?[0m\n     |   ^"},
+      {{"\xe2\x82\xac \xf0\x9f\x93\x84 x", 9, false, false}, true,
+       "\n   7 | \xe2\x82\xac \xf0\x9f\x93\x84 x\n     |     ^ byte 0x78 ('x')"},
+      // A TAB takes the columns up to the next multiple of 8.
+      {{"ab\tc\t|", 5, false, false}, true, "\n   7 | ab      c       |\n     |                 ^ byte 0x7C ('|')"},
+      {{"\t\tx", 1, false, false}, true, "\n   7 |                 x\n     |         ^ byte 0x09 (TAB)"},
+      // A caret inside a character points at the character.
+      {{"a\xe2\x82\xac", 2, false, false}, false, "\n   7 | a\xe2\x82\xac\n     |  ^"},
+      // Parts of a line that were not read back.
+      {{"abc", 1, true, true}, false, "\n   7 | ...abc...\n     |     ^"},
+      {{" ", 0, false, false}, true, "\n   7 |  \n     | ^ byte 0x20 (space)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line.text);
+    EXPECT_EQ(c.context, Diagnostics::context(7, c.line, c.name));
+  }
+}
+
+TEST(ErrorContext, ReadBackLeavesTheStreamAlone) {
+  std::istringstream in("first\nsecond line\nthird");
+  in.seekg(3);
+  Diagnostics::SourceLine line;
+  ASSERT_TRUE(Diagnostics::readSourceLine(in, 9, line));
+  EXPECT_EQ("second line", line.text);
+  EXPECT_EQ(3u, line.column);
+  EXPECT_FALSE(line.cut_before || line.cut_after);
+  EXPECT_EQ(3, in.tellg());
+  ASSERT_TRUE(Diagnostics::readSourceLine(in, 23, line));
+  EXPECT_EQ("third", line.text);
+  EXPECT_EQ(5u, line.column);
+  // Past the end: not this source.
+  EXPECT_FALSE(Diagnostics::readSourceLine(in, 99, line));
+}
+
+// FORCE_COLOR and NO_COLOR count when set and not empty; FORCE_COLOR wins.
+TEST(Colors, OnlyWhereSeen) {
+  int pipe_fds[2];
+  ASSERT_EQ(0, pipe(pipe_fds));
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  struct Case {
+    const char* force;
+    const char* no;
+    bool on_pipe;
+    bool on_terminal;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, false, true}, {nullptr, "1", false, false}, {nullptr, "", false, true},
+      {"1", nullptr, true, true},      {"", nullptr, false, true},   {"1", "1", true, true},
+      {"0", nullptr, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.force ? c.force : "unset") + " " + (c.no ? c.no : "unset"));
+    testing_util::ScopedEnv force("FORCE_COLOR", c.force);
+    testing_util::ScopedEnv no("NO_COLOR", c.no);
+    EXPECT_EQ(c.on_pipe, Diagnostics::useColor(pipe_fds[1]));
+    if (terminal >= 0) {
+      EXPECT_EQ(c.on_terminal, Diagnostics::useColor(terminal));
+    }
+  }
+  close(pipe_fds[0]);
+  close(pipe_fds[1]);
+  if (terminal >= 0) close(terminal);
+}
+
+}  // namespace

@@ -1,0 +1,267 @@
+#!/usr/bin/env python3
+"""Writes random source documents that folio accepts and that use every
+construct of the language: headings, running text with emphasis, escapes,
+quotes and citations, parameter blocks with both covers and the contents
+settings, figures and figure groups, pipe and CSV tables, the five list kinds
+and a bibliography. Each document is built only from what the language allows
+where it stands, so folio must compile it and LaTeX must typeset the result.
+Images and CSV files are those of examples/ (chart.png, left.png, right.png,
+logo.png; data/budget.csv, data/measurements.csv).
+
+usage: gen_random_docs.py OUTDIR COUNT [SEED]
+"""
+import random
+import sys
+
+# Words that the scanner reads as a keyword at the start of a parameter value.
+KEYWORDS = ("class cover title author date default report numbered pagenumbering toc lof lot "
+            "depth spacing custom gobble arabic roman Roman alph Alph set institution subject "
+            "place logo bibstyle").split()
+
+PLAIN = ("river stone paper lamp engine garden window market theory signal bridge "
+         "Madrid Berlin Lyon Ana Luis Marie Jonas data model result value proof well-known "
+         "snake_case C++ 50% O'Neil x^2 ~home a<b c>d C:\\dir R&D #1 $5 {x} 2.0 e-mail "
+         "don't 3*4 a_b_c").split()
+SPANISH = ["\xc2\xa1Hola!", "\xc2\xbfQue?", "\xc2\xbfvale?", "!`", "?`", "!`Hola", "?`Que?"]
+
+
+def word(r):
+    return r.choice(PLAIN)
+
+
+def words(r, lo, hi):
+    return " ".join(word(r) for _ in range(r.randint(lo, hi)))
+
+
+def decorated(r, keys):
+    """A word or a few with inline markup, possibly left open."""
+    w = words(r, 1, 3)
+    kind = r.randrange(14)
+    if kind == 0:
+        return "**" + w + "**"
+    if kind == 1:
+        return "*" + w + "*"
+    if kind == 2:
+        return "_" + w + "_"
+    if kind == 3:
+        return "~~" + w + "~~"
+    if kind == 4:
+        return "*" + w  # left open
+    if kind == 5:
+        return w + "_"
+    if kind == 6:
+        return '"' + w + '"'
+    if kind == 7:
+        return '("' + w + '")'
+    if kind == 8:
+        return r.choice(SPANISH)
+    if kind == 9 and keys:
+        return "[" + r.choice(keys) + "]"
+    if kind == 10:
+        return "[]"
+    if kind == 11:
+        return "[" + w + "]"
+    return w
+
+
+def text_line(r, keys, lo=3, hi=10):
+    parts = [decorated(r, keys) for _ in range(r.randint(lo, hi))]
+    line = " ".join(parts)
+    # A text line must not look like the start of another element.
+    while line[:1] in ("#", "-", "!", "[", "`", "{", "}", ":") or line.startswith(" "):
+        line = "Then " + line
+    if r.random() < 0.1:
+        line += "  "  # hard line break
+    return line
+
+
+def value(r, keys):
+    """A parameter value: text that does not start with a keyword."""
+    v = text_line(r, keys, 1, 4)
+    while any(v.startswith(k) for k in KEYWORDS) or v[:1] in ":{}":
+        v = "The " + v
+    return v
+
+
+def author_value(r):
+    names = [r.choice(["Ana Ruiz", "Luis", "Marie Curie", "O'Neil", "Jonas B", "Lee#1"])
+             for _ in range(r.randint(1, 3))]
+    sep = r.choice([" & ", "&", " &", "& "])
+    joined = sep.join(names)
+    return "*" + joined + "*" if r.random() < 0.2 else joined
+
+
+def cover(r, keys):
+    style = r.choice(["default", "report"])
+    lines = ["cover: " + style + " {"]
+    params = ["title: " + value(r, keys), "author: " + author_value(r),
+              "date: " + r.choice(["today", "1 May 2024", value(r, keys)])]
+    if style == "report":
+        params += ["institution: " + value(r, keys), "subject: " + value(r, keys),
+                   "place: " + value(r, keys)]
+    if r.random() < 0.5:
+        params.append("logo: logo.png")
+    r.shuffle(params)
+    return lines + params + ["}"]
+
+
+def param_block(r, keys, first):
+    lines = ["!--"]
+    if first:
+        lines.append("class: " + r.choice(["article", "book"]))
+        lines.append("bibstyle: " + r.choice(["numeric", "ieee", "apa", "b-authoryear",
+                                              "b-alphabetic", "verbose", "nature"]))
+        lines += cover(r, keys)
+    choices = [
+        ["numbered: yes"],
+        ["pagenumbering: " + r.choice(["arabic", "roman", "Roman", "alph"])],
+        ["pagenumbering: arabic {", "set: " + str(r.randint(1, 9)), "}"],
+        ["toc: yes"], ["lof: yes"], ["lot: yes"],
+        ["toc: custom {", "depth: " + str(r.randint(1, 5)),
+         "spacing: " + r.choice(["single", "onehalf", "double"]), "}"],
+    ]
+    for c in r.sample(choices, r.randint(1, 3)):
+        lines += c
+    return lines + ["--!"]
+
+
+def figure(r):
+    cap = r.choice(["Results of the run", "A chart", "Overview 2.0", "Left and right"])
+    if r.random() < 0.5:
+        opts = r.choice(["", ", width=3cm", ", width=4cm, angle=90", ", scale=0.3"])
+        place = r.choice(["h", "t", "htbo", "b"])
+        if not opts and r.random() < 0.5:
+            return ["![" + cap + "](chart.png)"]
+        return ["![" + cap + opts + ", " + place + "](" + r.choice(["chart.png", "left.png"]) + ")"]
+    return ["![{" + cap + ", t}: Left, width=3cm; Right, width=3cm](left.png, right.png)"]
+
+
+def table(r):
+    cap = r.choice(["Ages", "Budget 2024", "Runs - first set", "x<y results"])
+    style = r.choice(["", ";style1", ";style2", ";style1-blue", ";style2-teal"])
+    if r.random() < 0.25:
+        return ["![" + cap + style + (";csv" if style else ";;csv") + "]{",
+                r.choice(["data/budget.csv", "data/measurements.csv"]), "}"]
+    cols = r.randint(2, 4)
+    header = "|".join(r.choice(["Name", "Age", "City", "Value", "Mass"]) for _ in range(cols))
+    align = "|".join(r.choice([":--", "--:", ":-:", "---", "<->"]) for _ in range(cols))
+    rows = []
+    for _ in range(r.randint(1, 4)):
+        cells = []
+        for a in align.split("|"):
+            cells.append(str(round(r.uniform(0, 100), 3)) if a == "<->"
+                         else r.choice(["Ann", "Bob", "12", "a-b", "3.5", "x/y", "10:30"]))
+        rows.append("|".join(cells))
+    return ["![" + cap + style + "]{", header, align] + rows + ["}"]
+
+
+def entry_text(r):
+    """The text of a list entry: list bodies hold no braces or bars."""
+    parts = []
+    for _ in range(r.randint(1, 5)):
+        p = decorated(r, [])
+        p = p.replace("{", "(").replace("}", ")").replace("|", "/")
+        parts.append(p)
+    t = " ".join(parts)
+    return t.replace("{", "(").replace("}", ")")
+
+
+def start(r):
+    """An entry's text, sometimes starting with a bracket."""
+    t = entry_text(r)
+    if r.random() < 0.15:
+        t = "[draft] " + t
+    elif r.random() < 0.05:
+        t = "[draft " + t
+    return t
+
+
+def flat_list(r):
+    kind = r.choice(["unordered-list", "ordered-list", "description-list", "todo-list"])
+    opts = {"unordered-list": ["", "; dash", "; star; noitemsep", "; bullet"],
+            "ordered-list": ["", "; roman", "; Alph; noitemsep"],
+            "description-list": ["", "; nextline", "; noitemsep"],
+            "todo-list": [""]}[kind]
+    lines = ["[" + kind + r.choice(opts) + "]{"]
+    for n in range(1, r.randint(1, 5) + 1):
+        if kind == "unordered-list":
+            line = r.choice("-+*") + " " + start(r)
+        elif kind == "ordered-list":
+            line = str(n) + r.choice([". ", "- ", ".", ") "]) + start(r)
+        elif kind == "description-list":
+            term = r.choice(["Apple", "Term [a]b", "*Bold term", "x_y", "Key"])
+            line = term + r.choice([" - ", ". ", "-"]) + entry_text(r)
+        else:
+            line = r.choice("-+*") + " " + start(r)
+        if kind == "ordered-list" and r.random() < 0.1:
+            lines.append(str(n) + ".")  # an entry whose text starts on the next line
+            line = "[x] " + entry_text(r).lstrip("-+*[0123456789 ")
+        lines.append(r.choice(["", "    "]) + line)
+        if kind != "description-list" and r.random() < 0.2:
+            lines.append("      " + entry_text(r).lstrip("-+*[0123456789 ") + " more")
+    return lines + ["}"]
+
+
+def nested_list(r):
+    lines = ["[nested-list]{"]
+    level = 0
+    for n in range(r.randint(1, 8)):
+        level = 0 if n == 0 else max(0, min(5, level + r.choice([-1, 0, 1])))
+        marker = r.choice([". ", "- ", "+ ", "* ", ".", "-"])
+        if level == 0:
+            label = r.choice([str(n + 1), "a", ""])
+        else:
+            label = r.choice(["", str(n + 1)])
+        lines.append(" " * (4 * level) + label + marker + start(r))
+    return lines + ["}"]
+
+
+def bibliography(r, keys):
+    lines = ["```bib"]
+    for k in keys:
+        lines.append("[" + k + "]: " + r.choice(["article", "book", "misc"]) + " {")
+        lines.append("    author: " + r.choice(["Ana Lee and Bob Stone", "Marie Curie",
+                                              "Lee, Ann and Stone, Bob", "Sandy Anderson"]))
+        lines.append("    title: " + r.choice(["Sets {x and y", "On a<b and c>d", "Pipes x|y",
+                                             "Plain title", "Part (2): more", "Lists [a] b"]))
+        if r.random() < 0.5:
+            lines.append("        continued on the next line")
+        lines.append("    year: " + str(r.randint(1900, 2024)))
+        if r.random() < 0.5:
+            lines.append("    url: http://example.org/a/b.html")
+        lines.append("    note: " + r.choice(["see: chapter 2", "x < y", "a | b", "{", "none"]))
+        lines.append("}")
+    return lines + ["bib```"]
+
+
+def document(r):
+    keys = [str(k) for k in range(1, r.randint(2, 4))]
+    out = param_block(r, keys, True)
+    blocks = [
+        lambda: ["# " + text_line(r, keys, 1, 4)],
+        lambda: [r.choice(["## ", "### ", "#### ", "##### "]) + text_line(r, keys, 1, 4)],
+        lambda: [text_line(r, keys) for _ in range(r.randint(1, 3))],
+        lambda: figure(r), lambda: table(r), lambda: flat_list(r), lambda: nested_list(r),
+        lambda: param_block(r, keys, False), lambda: ["---"],
+    ]
+    # Every construct once, then a few more at random.
+    order = list(range(len(blocks))) + [r.randrange(len(blocks)) for _ in range(r.randint(2, 8))]
+    r.shuffle(order)
+    for i in order:
+        out += blocks[i]()
+    out += [text_line(r, keys)]
+    out += bibliography(r, keys)
+    return "\n".join(out) + "\n"
+
+
+def main():
+    outdir, count = sys.argv[1], int(sys.argv[2])
+    seed = int(sys.argv[3]) if len(sys.argv) > 3 else 1
+    for n in range(count):
+        r = random.Random(seed * 100003 + n)
+        with open("%s/doc%04d.md" % (outdir, n), "w", encoding="latin-1") as f:
+            f.write(document(r))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# folio SOURCE --watch: a build at the start, one after an edit that breaks
+# the source (the error on standard error, the earlier output kept), one
+# after the edit that mends it (the same output as a fresh run), one after a
+# change of an image the document names and none for a file it does not
+# name; SIGINT ends it with status 0. Every wait is bounded.
+# usage: watch_test.sh FOLIO WORKDIR
+set -u
+folio=$1
+work=$2
+rm -rf "$work"
+mkdir -p "$work/proj/latex/images" "$work/fresh"
+cd "$work/proj" || exit 1
+
+fails=0
+passes=0
+pass() { passes=$((passes + 1)); }
+fail() {
+  echo "FAIL $1"
+  echo "--- stderr of the watcher:"
+  cat err.txt
+  fails=$((fails + 1))
+}
+
+pid=
+cleanup() { [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; }
+trap cleanup EXIT
+
+status_re='^folio: (latex/tex/doc\.tex written|build failed) in [0-9]+ ms$'
+builds() { grep -cE "$status_re" err.txt; }
+# wait_builds N [SECONDS]: until the watcher has reported N builds, at most
+# SECONDS (20).
+wait_builds() {
+  local i
+  for ((i = 0; i < ${2:-20} * 20; i++)); do
+    [ "$(builds)" -ge "$1" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+# stop: SIGINT, then at most 10 seconds for the watcher to end; its status
+# must be 0.
+stop() {
+  local i status
+  kill -INT "$pid"
+  for ((i = 0; i < 200; i++)); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "$1 (still running)"
+    return
+  fi
+  wait "$pid"
+  status=$?
+  pid=
+  if [ "$status" = 0 ]; then pass; else fail "$1 (status $status)"; fi
+}
+# same_as_fresh: latex/tex/doc.tex is what a run by hand writes for doc.md.
+same_as_fresh() {
+  cp doc.md "$work/fresh/doc.md"
+  (cd "$work/fresh" && "$folio" doc.md) || return 1
+  cmp -s latex/tex/doc.tex "$work/fresh/latex/tex/doc.tex"
+}
+
+printf 'Bild\n' > latex/images/plot.png
+first='# Messungen
+Die Werte in **Tabelle 1** sind gerundet.
+![Verlauf](plot)
+'
+printf '%s' "$first" > doc.md
+env FORCE_COLOR=1 "$folio" doc.md --watch > out.txt 2> err.txt &
+pid=$!
+
+if wait_builds 1 && [ "$(head -1 err.txt)" = "folio: watching doc.md (Ctrl-C ends)" ] &&
+  grep -qE "^folio: latex/tex/doc\.tex written in [0-9]+ ms$" err.txt && same_as_fresh; then
+  pass
+else
+  fail first-build
+fi
+good=$(cat latex/tex/doc.tex)
+
+# An edit in place that breaks the source: the error, and the output stays.
+printf '# Messungen\nFehler\177 hier\n' > doc.md
+esc=$'\e'
+if wait_builds 2 && grep -qE '^folio: build failed in [0-9]+ ms$' err.txt &&
+  grep -qF "${esc}[1;31mLine 2${esc}[0m: invalid character" err.txt &&
+  grep -qxF '   2 | Fehler? hier' err.txt && grep -qxF '     |       ^ byte 0x7F (DEL)' err.txt && [ "$(cat latex/tex/doc.tex)" = "$good" ]; then
+  pass
+else
+  fail error-build
+fi
+
+# An edit saved the way many editors do, through a new file renamed over
+# the old one: the build is right again.
+second='# Messungen
+Die Werte sind jetzt *genau*.
+![Verlauf](plot)
+'
+printf '%s' "$second" > doc.md.new && mv doc.md.new doc.md
+if wait_builds 3 && [ "$(tail -1 err.txt | grep -cE '^folio: latex/tex/doc\.tex written in [0-9]+ ms$')" = 1 ] &&
+  grep -q 'genau' latex/tex/doc.tex && same_as_fresh; then
+  pass
+else
+  fail mended-build
+fi
+
+# A file the document does not name changes nothing; its image does.
+printf 'other\n' > latex/images/other.png
+printf 'x\n' > notes.txt
+sleep 0.5
+if [ "$(builds)" = 3 ]; then pass; else fail unnamed-file; fi
+printf 'Bild 2\n' > latex/images/plot.png
+if wait_builds 4; then pass; else fail image-change; fi
+
+stop sigint
+# Nothing on standard output, and every line of standard error is a status
+# line, the start line or part of the one error.
+if [ ! -s out.txt ] && [ "$(grep -cvE "$status_re|^folio: watching |^${esc}\[1;31mLine 2|^   2 \||^     \|" err.txt)" = 0 ]; then
+  pass
+else
+  fail "other output"
+fi
+
+# With --watch, as with --pdf, "--dev" counts anywhere after the source.
+mkdir -p "$work/dev/sub"
+cd "$work/dev/sub" || exit 1
+printf '# Hallo\n' > doc.md
+"$folio" doc.md --watch x --dev > out.txt 2> err.txt &
+pid=$!
+status_re='^folio: \.\./latex/tex/doc\.tex written in [0-9]+ ms$'
+if wait_builds 1 && [ -f ../latex/tex/doc.tex ] && [ ! -e latex ]; then pass; else fail dev-layout; fi
+stop dev-sigint
+
+# With --pdf every build typesets too, latexmk running again only for what
+# changed (skipped without latexmk).
+if command -v latexmk >/dev/null; then
+  mkdir -p "$work/pdf"
+  cd "$work/pdf" || exit 1
+  printf '# Bericht\nErste Fassung.\n' > doc.md
+  "$folio" doc.md --pdf --watch > out.txt 2> err.txt &
+  pid=$!
+  status_re='^folio: (latex/tex/doc\.pdf written|build failed) in [0-9]+ ms$'
+  if wait_builds 1 120 && grep -qE '^folio: latex/tex/doc\.pdf written' err.txt &&
+    [ -s latex/tex/doc.pdf ]; then pass; else fail pdf-first-build; fi
+  printf '# Bericht\nZweite Fassung.\n' > doc.md
+  if wait_builds 2 120 && [ "$(grep -cE '^folio: latex/tex/doc\.pdf written' err.txt)" = 2 ]; then
+    pass
+  else
+    fail pdf-second-build
+  fi
+  if command -v pdftotext >/dev/null; then
+    if pdftotext latex/tex/doc.pdf - | grep -q 'Zweite Fassung'; then pass; else fail pdf-text; fi
+  fi
+  stop pdf-sigint
+else
+  echo "SKIP --pdf --watch: latexmk not found"
+fi
+
+echo "$passes passed, $fails failed"
+[ "$fails" = 0 ]
