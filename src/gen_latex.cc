@@ -1,6 +1,7 @@
 #include "gen_latex.h"
 
 #include <algorithm>
+#include <array>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -279,10 +280,32 @@ void appendEscaped(std::string& out, char c) {
   }
 }
 
+namespace {
+// The characters that appendEscaped does not copy as they are.
+constexpr std::array<bool, 256> kEscaped = [] {
+  std::array<bool, 256> t{};
+  for (unsigned char c : std::string_view("#$%&_{}^~<>\\|\"")) t[c] = true;
+  return t;
+}();
+}  // namespace
+
+void appendEscaped(std::string& out, std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    // Runs without a special character go in one piece.
+    size_t j = i;
+    while (j < text.size() && !kEscaped[static_cast<unsigned char>(text[j])]) ++j;
+    out.append(text, i, j - i);
+    if (j == text.size()) break;
+    appendEscaped(out, text[j]);
+    i = j + 1;
+  }
+}
+
 std::string escaped(const std::string& text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) appendEscaped(out, c);
+  appendEscaped(out, text);
   return out;
 }
 

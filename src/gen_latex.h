@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Process-wide state, false or empty at start and only ever set during a run.
@@ -124,6 +125,8 @@ std::string options(std::string placement);
 /// Appends c so that LaTeX prints it as typed: the special characters of
 /// running text become their escapes or command words.
 void appendEscaped(std::string& out, char c);
+/// Appends every character of text as appendEscaped does.
+void appendEscaped(std::string& out, std::string_view text);
 /// The text with every character escaped by appendEscaped.
 std::string escaped(const std::string& text);
 /// \includegraphics options from a figure parameter list.

@@ -39,11 +39,14 @@ bool contains(const std::string& s, const char* what) { return s.find(what) != s
 // Markdown's cell separator becomes LaTeX's.
 std::string ampersands(const std::string& row) {
   std::string out;
-  for (char c : row) {
-    if (c == '|')
-      out += '&';
-    else
-      appendTyped(out, c);
+  out.reserve(row.size() + row.size() / 8);
+  const std::string_view text(row);
+  for (size_t start = 0;;) {
+    const size_t bar = text.find('|', start);
+    Code::Logic::appendEscaped(out, text.substr(start, bar - start));
+    if (bar == std::string_view::npos) break;
+    out += '&';
+    start = bar + 1;
   }
   return out;
 }
