@@ -263,6 +263,10 @@ def typesetting(folio, work, say):
             subprocess.run([folio, sb], cwd=b, check=True, stdout=subprocess.DEVNULL)
             for step in ("clean", "edit"):
                 if step == "edit":
+                    # latexmk takes a file of the same size and the same time
+                    # stamp in whole seconds for unchanged; a writer's edit
+                    # comes later than that.
+                    time.sleep(1.1)
                     edit_one_word(sa)
                     edit_one_word(sb)
                     subprocess.run([folio, sb], cwd=b, check=True, stdout=subprocess.DEVNULL)
