@@ -20,7 +20,7 @@ if ! command -v latexmk >/dev/null; then
     "texlive-latex-extra texlive-science texlive-pictures texlive-bibtex-extra biber latexmk lmodern"
   echo "then run scripts/example.sh again."
 fi
-for doc in showcase report; do
+for doc in showcase report tesis; do
   ../../build/folio "$doc.md" "${pdf[@]}" >/dev/null
   echo "example: wrote out/example/latex/tex/$doc.tex${pdf[0]:+ and $doc.pdf}"
 done
