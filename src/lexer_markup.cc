@@ -37,12 +37,6 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isWordChar(char c) { return Xref::isNameChar(c) && c != '-'; }
 
-// Where the current line of in ends, from i.
-size_t lineEnd(std::string_view in, size_t i) {
-  const size_t nl = in.find('\n', i);
-  return nl == std::string_view::npos ? in.size() : nl;
-}
-
 // The characters of a code span as typed. The typewriter font has every
 // ASCII glyph at its code, so the specials are set by number, not through
 // text commands that borrow other fonts.
@@ -98,8 +92,10 @@ struct Spans {
 bool mathSpan(std::string_view in, size_t& i, std::string& out, Spans& spans) {
   if (i + 1 >= in.size() || isBlank(in[i + 1]) || in[i + 1] == '$' || i + 2 < spans.math_fail)
     return false;
-  const size_t end = lineEnd(in, i);
-  for (size_t j = i + 2; j < end; ++j) {
+  // The end of the line is found on the way, not first: a dollar that ends
+  // the search early would leave a whole long line read for nothing.
+  size_t j = i + 2;
+  for (; j < in.size() && in[j] != '\n'; ++j) {
     if (in[j] != '$' || in[j - 1] == '\\') continue;
     // A dollar that cannot close ends the search: math never holds a bare
     // "$", so "$5 and $x$" is a price and then math.
@@ -112,7 +108,7 @@ bool mathSpan(std::string_view in, size_t& i, std::string& out, Spans& spans) {
     Xref::registry.math = true;
     return true;
   }
-  spans.math_fail = end;
+  spans.math_fail = j;
   return false;
 }
 
@@ -122,14 +118,14 @@ bool codeSpan(std::string_view in, size_t& i, std::string& out, Spans& spans) {
   while (i + n < in.size() && in[i + n] == '`') ++n;
   const auto failed = spans.code_fail.find(n);
   if (failed != spans.code_fail.end() && i + n < failed->second) return false;
-  const size_t end = lineEnd(in, i);
-  for (size_t j = i + n; j < end;) {
+  size_t j = i + n;
+  while (j < in.size() && in[j] != '\n') {
     if (in[j] != '`') {
       ++j;
       continue;
     }
     size_t m = 0;
-    while (j + m < end && in[j + m] == '`') ++m;
+    while (j + m < in.size() && in[j + m] == '`') ++m;
     if (m == n) {
       std::string_view code = in.substr(i + n, j - i - n);
       // One blank inside each end lets the code begin or end with a backquote.
@@ -144,7 +140,7 @@ bool codeSpan(std::string_view in, size_t& i, std::string& out, Spans& spans) {
     }
     j += m;
   }
-  spans.code_fail[n] = end;
+  spans.code_fail[n] = j;
   return false;
 }
 
