@@ -2,7 +2,7 @@
 """Two folio binaries side by side on the generated documents: an older one
 (BEFORE) and this one (AFTER), taking turns in every round.
 
-    versus.py BEFORE AFTER WORKDIR [SIZES_MB...]   (default sizes: 8 64)
+    versus.py BEFORE AFTER WORKDIR [SIZES_MB...] [--kinds K,K...]   (default sizes: 8 64)
 
 WORKDIR is where run.sh generated the documents (build-bench/work). Prints a
 Markdown table of median seconds and peak memory for each kind and size.
@@ -16,12 +16,17 @@ import measure  # noqa: E402
 
 
 def main(argv):
+    kinds = [k for k, _ in measure.KINDS]
+    if "--kinds" in argv:
+        at = argv.index("--kinds")
+        kinds = argv[at + 1].split(",")
+        argv = argv[:at] + argv[at + 2:]
     before, after, work = (os.path.abspath(a) for a in argv[1:4])
     sizes = [int(s) for s in argv[4:]] or [8, 64]
     docs = os.path.join(work, "docs")
     print("| kind | MB | before s | after s | before / after | before peak MB | after peak MB |")
     print("|---|---:|---:|---:|---:|---:|---:|")
-    for kind, _ in measure.KINDS:
+    for kind in kinds:
         for mb in sizes:
             path = os.path.join(docs, "%s-%d.md" % (kind, mb))
             measure.generate(kind, "%dM" % mb, path)
