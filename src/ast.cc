@@ -95,11 +95,6 @@ void YYNODESTATE::freeBlocksAfter(Block* keep) {
 }
 
 void YYNODESTATE::failed() {}
-const char* YYNODESTATE::currFilename() { return nullptr; }
-long YYNODESTATE::currLinenum() {
-  const Lexer* lexer = Lexer::active();
-  return lexer != nullptr ? lexer->nodeLine() : 0;
-}
 
 // ---------------------------------------------------------------------------
 // Node base
@@ -114,12 +109,7 @@ std::vector<AstNode*>& allNodes() {
 }
 }  // namespace
 
-AstNode::AstNode() : kind(AstNode_kind) {
-  YYNODESTATE* pool = YYNODESTATE::getState();
-  pool->currFilename();
-  linenum = pool->currLinenum();
-  allNodes().push_back(this);
-}
+AstNode::AstNode() : kind(AstNode_kind) { allNodes().push_back(this); }
 
 AstNode::~AstNode() = default;
 
@@ -548,12 +538,16 @@ void appendBlock(std::string& code, std::string text) {
 }
 }  // namespace
 
-std::string Table::genLatex() {
+const char* Table::csvNameFault() const {
   // LaTeX reads a CSV table's body as a file name: characters that are
   // commands to it cannot stand there.
   if (Code::Tables::isCSV(Code::Logic::getParams(params)) &&
       content.find_first_of("\\{}#%$&^~") != std::string::npos)
-    throw Expr::errorText(linenum, "a CSV file name cannot hold \\ { } # % $ & ^ ~");
+    return "a CSV file name cannot hold \\ { } # % $ & ^ ~";
+  return nullptr;
+}
+
+std::string Table::genLatex() {
   const std::string label = Xref::takeLabel(params, "tbl");
   appendBlock(code, Code::table(params, std::move(content)));
   insertLabel(code, label, "\t\\end{table}");

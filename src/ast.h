@@ -21,8 +21,6 @@ class YYNODESTATE {
   void clear();
   /// Called when no new block can be obtained.
   virtual void failed();
-  virtual const char* currFilename();
-  virtual long currLinenum();
 
   static constexpr size_t kBlockSize = 2048;
 
@@ -103,7 +101,7 @@ class AstNode {
 
   int kind;
   std::string code;  ///< output accumulator of composite nodes
-  long linenum;      ///< source line reported by the pool at construction
+  long linenum = 0;  ///< first source line, set by the parser
 };
 
 class Element : public AstNode {
@@ -249,8 +247,20 @@ class Figure : public Element {
     std::string content;                                                           \
   };
 
-FOLIO_BLOCK_NODE(Table)
 FOLIO_BLOCK_NODE(List)
+
+class Table : public Element {
+ public:
+  Table(std::string params, std::string content)
+      : params(std::move(params)), content(std::move(content)) {
+    kind = Table_kind;
+  }
+  FOLIO_NODE(Table)
+  /// Why the body cannot be a CSV table's file name, or null.
+  const char* csvNameFault() const;
+  std::string params;
+  std::string content;
+};
 
 class MultipleFigures : public Element {
  public:

@@ -73,6 +73,15 @@ bool useColor(int fd) {
   return isatty(fd) == 1;
 }
 
+std::string lineMessage(long line, const std::string& message) {
+  const bool color = useColor(STDERR_FILENO);
+  std::string text = color ? "\x1b[1;31mLine " : "Line ";
+  text += std::to_string(line);
+  text += color ? "\x1b[0m: " : ": ";
+  text += message;
+  return text;
+}
+
 bool readSourceLine(std::istream& in, std::streamoff at, SourceLine& line) {
   in.clear();
   const std::istream::pos_type saved = in.tellg();

@@ -13,6 +13,9 @@ namespace Diagnostics {
 /// non-empty), which turns them off; otherwise only a terminal gets them.
 bool useColor(int fd);
 
+/// "Line N: message", the prefix in bold red when standard error takes colour.
+std::string lineMessage(long line, const std::string& message);
+
 /// One source line, or the part of a long line around the byte of interest.
 struct SourceLine {
   std::string text;         ///< the bytes of the line without its line feed

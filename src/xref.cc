@@ -3,7 +3,6 @@
 #include <iostream>
 
 #include "gen_latex.h"
-#include "lexer.h"
 
 namespace Xref {
 
@@ -87,11 +86,11 @@ std::string referenceWord(const std::string& language, const std::string& kind) 
   return words->eq;
 }
 
-void Registry::addLabel(const std::string& key, long line) {
+Fault Registry::addLabel(const std::string& key, long line) {
   const auto [it, added] = labels_.emplace(key, line);
-  if (!added)
-    throw Expr::errorText(line, "duplicate label {#" + key + "}: line " +
-                                    std::to_string(it->second) + " has it already");
+  if (added) return {};
+  return {line, "duplicate label {#" + key + "}: line " + std::to_string(it->second) +
+                    " has it already"};
 }
 
 std::string Registry::reference(const std::string& key, long line) {
@@ -107,12 +106,13 @@ std::string Registry::footnoteReference(const std::string& id, long line) {
   return std::string(1, kMark) + 'F' + id + kMark;
 }
 
-void Registry::addFootnote(const std::string& id, std::string text, long line) {
+Fault Registry::addFootnote(const std::string& id, std::string text, long line) {
   const auto [it, added] = footnotes_.emplace(id, Footnote{std::move(text), line});
   if (!added)
-    throw Expr::errorText(line, "footnote [^" + id + "] is defined twice: line " +
-                                    std::to_string(it->second.line) + " defines it already");
+    return {line, "footnote [^" + id + "] is defined twice: line " +
+                      std::to_string(it->second.line) + " defines it already"};
   footnote_order_.push_back(id);
+  return {};
 }
 
 void warn(long line, const std::string& message) {
@@ -120,18 +120,19 @@ void warn(long line, const std::string& message) {
   std::cout << color.open(22) << "Line " << line << color.close() << ": " << message << std::endl;
 }
 
-void Registry::checkFootnotes() {
+Fault Registry::checkFootnotes() {
   for (const Use& use : footnote_uses_) {
     auto it = footnotes_.find(use.key);
     if (it == footnotes_.end())
-      throw Expr::errorText(use.line, "footnote [^" + use.key + "] has no definition (a line \"[^" +
-                                          use.key + "]: text\")");
+      return {use.line, "footnote [^" + use.key + "] has no definition (a line \"[^" + use.key +
+                            "]: text\")"};
     it->second.used = true;
   }
   for (const std::string& id : footnote_order_) {
     const Footnote& f = footnotes_.at(id);
     if (!f.used) warn(f.line, "footnote [^" + id + "] is defined but never referenced");
   }
+  return {};
 }
 
 void Registry::setUnnumbered(const std::string& key, const std::string& title) {

@@ -27,21 +27,29 @@ struct Footnote {
   bool used = false;
 };
 
+/// A fault of the source found by the registry; empty when there is none.
+/// The scanner or the parser throws it with the source context.
+struct Fault {
+  long line = 0;
+  std::string message;
+  bool empty() const { return message.empty(); }
+};
+
 /// What the scanned document defines and refers to.
 class Registry {
  public:
-  /// Notes a label; a second one of the same name is an error on its line.
-  void addLabel(const std::string& key, long line);
+  /// Notes a label; a second one of the same name is a fault on its line.
+  Fault addLabel(const std::string& key, long line);
   bool hasLabel(const std::string& key) const { return labels_.count(key) != 0; }
   /// Notes "@kind:name" and returns its mark.
   std::string reference(const std::string& key, long line);
   /// Notes "[^id]" and returns its mark.
   std::string footnoteReference(const std::string& id, long line);
-  /// Notes "[^id]: text"; a second definition of the id is an error on its line.
-  void addFootnote(const std::string& id, std::string text, long line);
-  /// A reference to an undefined footnote is an error on its line; an unused
-  /// definition gets a warning on standard output.
-  void checkFootnotes();
+  /// Notes "[^id]: text"; a second definition of the id is a fault on its line.
+  Fault addFootnote(const std::string& id, std::string text, long line);
+  /// A reference to an undefined footnote is a fault on its line; otherwise
+  /// an unused definition gets a warning on standard output.
+  Fault checkFootnotes();
   /// A heading label whose heading is not numbered: references print its title.
   void setUnnumbered(const std::string& key, const std::string& title);
   /// The text with every mark replaced by its LaTeX.
