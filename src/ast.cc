@@ -1,5 +1,6 @@
 #include "ast.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -163,23 +164,59 @@ long countLines(const std::string& text) {
   return n;
 }
 
-// Notes that text, written from line `line` on, came from source line `source`.
-// Leading empty lines stay with the text before: TeX reports a group left open
-// there, at the paragraph break that follows it.
-void addSpan(std::vector<OutputSpan>& map, long line, const std::string& text, long source) {
-  size_t blank = 0;
+// Notes that the text from `from` on, which lands at offset `at` of its
+// node's text, came from source line `source`. Leading empty lines stay with
+// the text before: TeX reports a group left open there, at the paragraph
+// break that follows it.
+void addSpan(std::vector<TextSpan>& spans, size_t at, const std::string& text, size_t from,
+             long source) {
+  size_t blank = from;
   while (blank < text.size() && text[blank] == '\n') ++blank;
   if (blank == text.size()) return;
-  map.push_back({line + static_cast<long>(blank), source});
+  spans.push_back({at + blank - from, source});
 }
 
-// Appends a parameter's text, which starts on line `line` of code, and notes
-// where it came from; returns the line after it.
-long appendParam(Element* p, long line, std::string& code, std::vector<OutputSpan>& spans) {
-  const std::string text = p->genLatex();
-  addSpan(spans, line, text, p->linenum);
+// Appends a child's text to code with the spans it noted in it.
+void appendWithSpans(std::string& code, std::vector<TextSpan>& spans, const std::string& text,
+                     const std::vector<TextSpan>& inner) {
+  for (const TextSpan& s : inner) spans.push_back({code.size() + s.offset, s.source_line});
   code += text;
-  return line + countLines(text);
+}
+
+// The spans a parameter noted in its own text: a cover's; null for the others,
+// whose text is theirs as a whole.
+const std::vector<TextSpan>* paramSpans(const Element* p) {
+  switch (p->kind) {
+    case DefaultCoverPage_kind:
+      return &static_cast<const DefaultCoverPage*>(p)->spans;
+    case ReportCoverPage_kind:
+      return &static_cast<const ReportCoverPage*>(p)->spans;
+    default:
+      return nullptr;
+  }
+}
+
+// Appends a parameter's text and notes where it came from.
+void appendParam(Element* p, std::string& code, std::vector<TextSpan>& spans) {
+  const std::string text = p->genLatex();
+  if (const std::vector<TextSpan>* own = paramSpans(p)) {
+    appendWithSpans(code, spans, text, *own);
+    return;
+  }
+  addSpan(spans, code.size(), text, 0, p->linenum);
+  code += text;
+}
+
+// A cover's text: its parameters' text between `inner` and `rest` by their
+// own lines, the cover's lines around them (\maketitle, the end of the title
+// page) by the cover's.
+void coverSpans(std::vector<TextSpan>& spans, const std::string& code, size_t inner, size_t rest,
+                const std::vector<TextSpan>& inner_spans, long line) {
+  spans.clear();
+  addSpan(spans, 0, code, 0, line);
+  if (inner == rest) return;
+  for (const TextSpan& s : inner_spans) spans.push_back({inner + s.offset, s.source_line});
+  addSpan(spans, rest, code, rest, line);
 }
 
 }  // namespace
@@ -197,24 +234,44 @@ std::string BlockElement::genLatex() {
   }
   const std::string default_class = Code::documentClass();
   const std::string begin = Code::beginDocument();
-  std::vector<OutputSpan> body;  // lines counted from 1 at the start of the body
-  body.reserve(elements.size());  // about one span each: no regrowth for long documents
-  long body_line = 1;
+  std::vector<TextSpan> spans;  // offsets into the body
+  spans.reserve(elements.size());  // about one span each: no regrowth for long documents
   for (Element* e : elements) {
     const std::string text = e->genLatex();
-    if (auto* block = dynamic_cast<ParamsLevel1*>(e)) {
-      for (const OutputSpan& p : block->param_lines)
-        body.push_back({body_line + p.first_line - 1, p.source_line});
-    } else {
-      addSpan(body, body_line, text, e->linenum);
-      // Code and display math are written line for line as they stand in the
-      // source: an error inside them is found on its own line.
-      if (e->isA(CodeBlock_kind) || e->isA(DisplayMath_kind))
-        for (long k = 1; k < countLines(text); ++k) body.push_back({body_line + k, e->linenum + k});
+    switch (e->kind) {
+      case ParamsLevel1_kind:
+        appendWithSpans(code, spans, text, static_cast<ParamsLevel1*>(e)->spans);
+        continue;
+      case CodeBlock_kind:
+      case DisplayMath_kind: {
+        // Code and display math are written line for line as they stand in
+        // the source: an error inside them is found on its own line.
+        addSpan(spans, code.size(), text, 0, e->linenum);
+        long line = e->linenum;
+        size_t nl = text.find('\n');
+        for (size_t next; nl != std::string::npos && (next = text.find('\n', nl + 1)) != std::string::npos;
+             nl = next)
+          spans.push_back({code.size() + nl + 1, ++line});
+        break;
+      }
+      default:
+        addSpan(spans, code.size(), text, 0, e->linenum);
     }
-    body_line += countLines(text);
     code += text;
   }
+  // Offsets to lines, once, before the references change the text's length
+  // (never its lines).
+  std::vector<OutputSpan> body;  // lines counted from 1 at the start of the body
+  body.reserve(spans.size());
+  long body_line = 1;
+  size_t counted = 0;
+  for (const TextSpan& s : spans) {
+    body_line += std::count(code.begin() + static_cast<long>(counted),
+                            code.begin() + static_cast<long>(s.offset), '\n');
+    counted = s.offset;
+    body.push_back({body_line, s.source_line});
+  }
+  body_line += std::count(code.begin() + static_cast<long>(counted), code.end(), '\n');
   // References and footnotes are written now that every label and heading is known.
   if (Xref::registry.hasMarks()) code = Xref::registry.resolve(code);
   if (Xref::registry.math) {
@@ -260,25 +317,7 @@ long BlockElement::sourceLine(long n) const {
 }
 
 std::string ParamsLevel1::genLatex() {
-  long line = 1;
-  for (Element* p : params) {
-    const size_t from = code.size();
-    const long first = line;
-    line = appendParam(p, line, code, param_lines);
-    const ParamsLevel2* cover = nullptr;
-    if (auto* c = dynamic_cast<DefaultCoverPage*>(p)) cover = c->params;
-    if (auto* c = dynamic_cast<ReportCoverPage*>(p)) cover = c->params;
-    if (cover == nullptr || cover->code.empty()) continue;
-    const size_t at = code.find(cover->code, from);
-    if (at == std::string::npos) continue;
-    // The cover's parameters by their own lines; the cover's lines after them
-    // (\maketitle, the end of the title page) by the cover's.
-    const long start = first + countLines(code.substr(from, at - from));
-    for (const OutputSpan& s : cover->param_lines)
-      param_lines.push_back({start + s.first_line - 1, s.source_line});
-    addSpan(param_lines, start + countLines(cover->code), code.substr(at + cover->code.size()),
-            p->linenum);
-  }
+  for (Element* p : params) appendParam(p, code, spans);
   return code;
 }
 
@@ -381,13 +420,13 @@ std::string PageNumberingAsSet::genLatex() { return Code::pagenumberingAsSet(sty
 // Cover pages
 
 std::string ParamsLevel2::genLatex() {
-  long line = 1;
-  for (Element* p : params) line = appendParam(p, line, code, param_lines);
+  for (Element* p : params) appendParam(p, code, spans);
   return code;
 }
 
 std::string DefaultCoverPage::genLatex() {
   code += params->genLatex();
+  const size_t rest = code.size();
   if (type == "default") {
     // \maketitle stops with an error when no \title was given.
     bool titled = false;
@@ -395,6 +434,7 @@ std::string DefaultCoverPage::genLatex() {
     if (!titled || is_reportcover) code += Code::defaultCoverTitle("");
     code += Code::maketitle();
   }
+  coverSpans(spans, code, 0, rest, params->spans, linenum);
   return code;
 }
 
@@ -402,8 +442,11 @@ std::string ReportCoverPage::genLatex() {
   is_reportcover = true;
   code += Code::beginTitlePage();
   code += Code::centering();
+  const size_t inner = code.size();
   code += params->genLatex();
+  const size_t rest = code.size();
   code += Code::endTitlePage();
+  coverSpans(spans, code, inner, rest, params->spans, linenum);
   return code;
 }
 

@@ -131,6 +131,13 @@ struct OutputSpan {
   long source_line;  ///< 0 for the document frame, which no element wrote
 };
 
+/// The same while the text is generated: noted when a piece is appended, as
+/// its offset in the text of the node that holds it.
+struct TextSpan {
+  size_t offset;
+  long source_line;
+};
+
 /// The document: its top-level elements in source order.
 class BlockElement : public Element {
  public:
@@ -145,7 +152,7 @@ class BlockElement : public Element {
 };
 
 /// Holds a list of parameter nodes and generates them in order; a parameter
-/// block and a cover also note where each parameter's text starts.
+/// block and a cover's list also note where each parameter's text starts.
 #define FOLIO_PARAM_LIST(Name)                                                      \
   class Name : public Element {                                                     \
    public:                                                                          \
@@ -154,7 +161,7 @@ class BlockElement : public Element {
     }                                                                               \
     FOLIO_NODE(Name)                                                                \
     std::vector<Element*> params;                                                   \
-    std::vector<OutputSpan> param_lines; /**< first_line from 1 in its own text */  \
+    std::vector<TextSpan> spans; /**< offsets into code, in order */              \
   };
 
 FOLIO_PARAM_LIST(ParamsLevel1)
@@ -288,7 +295,8 @@ class PageNumberingAsSet : public Element {
   std::string page;
 };
 
-/// A parameter with a keyword text and a list of sub-parameters.
+/// A parameter with a keyword text and a list of sub-parameters; a cover
+/// notes where its own text and its parameters' texts start.
 #define FOLIO_GROUP_NODE(Name, ListType)                                          \
   class Name : public Element {                                                   \
    public:                                                                        \
@@ -298,6 +306,7 @@ class PageNumberingAsSet : public Element {
     FOLIO_NODE(Name)                                                              \
     std::string type;                                                             \
     ListType* params;                                                             \
+    std::vector<TextSpan> spans; /**< offsets into code, in order */              \
   };
 
 FOLIO_GROUP_NODE(DefaultCoverPage, ParamsLevel2)
