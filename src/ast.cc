@@ -1,6 +1,7 @@
 #include "ast.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
@@ -130,25 +131,81 @@ void destroyAllNodes() {
   YYNODESTATE::getState()->clear();
 }
 
+void impossibleKind(const AstNode* node) {
+  std::fprintf(stderr, "folio: node of no known kind %d\n", node->kind);
+  std::abort();
+}
+
+// The kinds that hold no other node.
+#define FOLIO_LEAF_KINDS                                                                        \
+  case FigureParams_kind: case MultipleFiguresParams_kind: case MultipleFiguresLabel_kind:      \
+  case LatexClass_kind: case Numbered_kind: case PageNumbering_kind: case Section_kind:         \
+  case SubSection_kind: case SubSubSection_kind: case Paragraph_kind: case SubParagraph_kind:   \
+  case PlainText_kind: case TitleParamL2_kind: case DateParamL2_kind: case AuthorParamL2_kind:  \
+  case InstitutionParamL2_kind: case SubjectParamL2_kind: case PlaceParamL2_kind:               \
+  case LogoParamL2_kind: case ToC_kind: case LoF_kind: case LoT_kind: case DepthParam_kind:     \
+  case SpacingParam_kind: case BibStyle_kind: case Bibliography_kind: case Figure_kind:         \
+  case Table_kind: case List_kind: case MultipleFigures_kind: case PageNumberingAsSet_kind:     \
+  case NewPage_kind: case Language_kind: case Chapters_kind: case ParagraphBreak_kind:          \
+  case CodeBlock_kind: case DisplayMath_kind: case FootnoteDef_kind
+
+namespace {
+template <typename List>
+std::vector<const Element*> held(const List& list) {
+  return {list.begin(), list.end()};
+}
+}  // namespace
+
+std::vector<const Element*> children(const AstNode* node) {
+  switch (node->kind) {
+    case BlockElement_kind:
+      return held(static_cast<const BlockElement*>(node)->elements);
+    case ParamsLevel1_kind:
+      return held(static_cast<const ParamsLevel1*>(node)->params);
+    case ParamsLevel2_kind:
+      return held(static_cast<const ParamsLevel2*>(node)->params);
+    case TocParams_kind:
+      return held(static_cast<const TocParams*>(node)->params);
+    case DefaultCoverPage_kind:
+      return {static_cast<const DefaultCoverPage*>(node)->params};
+    case ReportCoverPage_kind:
+      return {static_cast<const ReportCoverPage*>(node)->params};
+    case ComplexToc_kind:
+      return {static_cast<const ComplexToc*>(node)->params};
+    FOLIO_LEAF_KINDS:
+      return {};
+    default:
+      impossibleKind(node);
+  }
+}
+
 std::string dump(const AstNode* node) {
   std::string out = node->getKindName();
-  auto children = [&out](const auto& list) {
-    out += "[";
-    for (size_t i = 0; i < list.size(); ++i) {
-      if (i > 0) out += ", ";
-      out += dump(list[i]);
+  switch (node->kind) {
+    case DefaultCoverPage_kind:
+    case ReportCoverPage_kind:
+    case ComplexToc_kind:
+      return out + "(" + dump(children(node).front()) + ")";
+    case BlockElement_kind:
+    case ParamsLevel1_kind:
+    case ParamsLevel2_kind:
+    case TocParams_kind: {
+      const std::vector<const Element*> list = children(node);
+      out += "[";
+      for (size_t i = 0; i < list.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += dump(list[i]);
+      }
+      return out + "]";
     }
-    out += "]";
-  };
-  if (auto* b = dynamic_cast<const BlockElement*>(node)) children(b->elements);
-  if (auto* p = dynamic_cast<const ParamsLevel1*>(node)) children(p->params);
-  if (auto* p = dynamic_cast<const ParamsLevel2*>(node)) children(p->params);
-  if (auto* p = dynamic_cast<const TocParams*>(node)) children(p->params);
-  if (auto* c = dynamic_cast<const DefaultCoverPage*>(node)) out += "(" + dump(c->params) + ")";
-  if (auto* c = dynamic_cast<const ReportCoverPage*>(node)) out += "(" + dump(c->params) + ")";
-  if (auto* c = dynamic_cast<const ComplexToc*>(node)) out += "(" + dump(c->params) + ")";
-  return out;
+    FOLIO_LEAF_KINDS:
+      return out;
+    default:
+      impossibleKind(node);
+  }
 }
+
+#undef FOLIO_LEAF_KINDS
 
 // ---------------------------------------------------------------------------
 // Document frame

@@ -367,7 +367,16 @@ class FootnoteDef : public Element {
 #undef FOLIO_BLOCK_NODE
 #undef FOLIO_GROUP_NODE
 
-/// "Kind[child, child]" for a tree, by kind names; parser tests compare it.
+/// The nodes a node holds, in order: the elements of the document, the
+/// parameters of a parameter list, the list of a cover or of a custom
+/// contents setting; none for the other kinds.
+std::vector<const Element*> children(const AstNode* node);
+
+/// "Kind[child, child]" for a tree, by kind names, and "Kind(list)" for a
+/// cover or custom contents setting; parser tests compare it.
 std::string dump(const AstNode* node);
+
+/// Stops the program on a node of no known kind: a fault of the program.
+[[noreturn]] void impossibleKind(const AstNode* node);
 
 }  // namespace Ast
