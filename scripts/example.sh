@@ -17,10 +17,11 @@ if ! command -v latexmk >/dev/null; then
   pdf=()
   echo "example: latexmk not found, so no PDF. To typeset, install (Debian):"
   echo "  apt-get install --no-install-recommends texlive-latex-base texlive-latex-recommended" \
-    "texlive-latex-extra texlive-science texlive-pictures texlive-bibtex-extra biber latexmk lmodern"
+    "texlive-latex-extra texlive-science texlive-pictures texlive-bibtex-extra biber latexmk lmodern" \
+    "texlive-lang-spanish"
   echo "then run scripts/example.sh again."
 fi
-for doc in showcase report; do
+for doc in showcase report tesis; do
   ../../build/folio "$doc.md" "${pdf[@]}" >/dev/null
   echo "example: wrote out/example/latex/tex/$doc.tex${pdf[0]:+ and $doc.pdf}"
 done

@@ -299,6 +299,31 @@ constexpr Mapped kMap[] = {
     {0x2264, "\\ensuremath{\\leq}"}, {0x2265, "\\ensuremath{\\geq}"}, {0x22C5, "\\ensuremath{\\cdot}"},
 };
 
+// Text characters that T1 and TS1 hold but listings, which reads bytes,
+// cannot take as they are: the commands that write them.
+constexpr Mapped kTextCommands[] = {
+    {0x00A2, "\\textcent{}"}, {0x00A5, "\\textyen{}"}, {0x00A9, "\\textcopyright{}"},
+    {0x00AA, "\\textordfeminine{}"}, {0x00AB, "\\guillemotleft{}"}, {0x00AC, "\\textlnot{}"},
+    {0x00AE, "\\textregistered{}"}, {0x00B1, "\\textpm{}"}, {0x00B2, "\\texttwosuperior{}"},
+    {0x00B3, "\\textthreesuperior{}"}, {0x00B5, "\\textmu{}"}, {0x00B6, "\\P{}"},
+    {0x00B9, "\\textonesuperior{}"}, {0x00BA, "\\textordmasculine{}"},
+    {0x00BB, "\\guillemotright{}"}, {0x00BC, "\\textonequarter{}"}, {0x00BD, "\\textonehalf{}"},
+    {0x00BE, "\\textthreequarters{}"}, {0x00D7, "\\texttimes{}"}, {0x00F7, "\\textdiv{}"},
+    {0x0106, "\\'C"}, {0x0107, "\\'c"}, {0x010C, "\\v{C}"}, {0x010D, "\\v{c}"},
+    {0x0118, "\\k{E}"}, {0x0119, "\\k{e}"}, {0x011A, "\\v{E}"}, {0x011B, "\\v{e}"},
+    {0x011E, "\\u{G}"}, {0x011F, "\\u{g}"}, {0x0104, "\\k{A}"}, {0x0105, "\\k{a}"},
+    {0x0131, "\\i{}"}, {0x0141, "\\L{}"}, {0x0142, "\\l{}"}, {0x0143, "\\'N"},
+    {0x0144, "\\'n"}, {0x0150, "\\H{O}"}, {0x0151, "\\H{o}"}, {0x0158, "\\v{R}"},
+    {0x0159, "\\v{r}"}, {0x015A, "\\'S"}, {0x015B, "\\'s"}, {0x015E, "\\c{S}"},
+    {0x015F, "\\c{s}"}, {0x0160, "\\v{S}"}, {0x0161, "\\v{s}"}, {0x0170, "\\H{U}"},
+    {0x0171, "\\H{u}"}, {0x0179, "\\'Z"}, {0x017A, "\\'z"}, {0x017B, "\\.Z"},
+    {0x017C, "\\.z"}, {0x017D, "\\v{Z}"}, {0x017E, "\\v{z}"}, {0x2013, "\\textendash{}"},
+    {0x2014, "\\textemdash{}"}, {0x2018, "\\textquoteleft{}"}, {0x2019, "\\textquoteright{}"},
+    {0x201C, "\\textquotedblleft{}"}, {0x201D, "\\textquotedblright{}"},
+    {0x201E, "\\quotedblbase{}"}, {0x2022, "\\textbullet{}"}, {0x2026, "\\textellipsis{}"},
+    {0x2030, "\\textperthousand{}"}, {0x2122, "\\texttrademark{}"},
+};
+
 bool beyond_ascii = false;  // a character other than the inverted marks
 std::vector<bool> mapped_used(std::size(kMap), false);
 
@@ -332,6 +357,30 @@ std::string fontCode() {
     out += std::string("\\DeclareUnicodeCharacter{") + hex + "}{" + kMap[m].latex + "}\n";
   }
   return out;
+}
+
+std::vector<std::pair<std::string, const char*>> codeCharacters(const std::string& text) {
+  std::vector<std::pair<std::string, const char*>> found;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) continue;
+    size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    if (i + len > text.size()) len = text.size() - i;
+    char32_t code = c & (len == 4 ? 0x07 : len == 3 ? 0x0F : 0x1F);
+    for (size_t k = 1; k < len; ++k) code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    const std::string bytes = text.substr(i, len);
+    i += len - 1;
+    const char* latex = nullptr;
+    for (const Mapped& m : kMap)
+      if (m.code == code) latex = m.latex;
+    for (const Mapped& m : kTextCommands)
+      if (m.code == code) latex = m.latex;
+    if (latex == nullptr) continue;
+    bool seen = false;
+    for (const auto& f : found) seen = seen || f.first == bytes;
+    if (!seen) found.emplace_back(bytes, latex);
+  }
+  return found;
 }
 
 void reset() {
@@ -641,7 +690,9 @@ std::string listingsLanguage(const std::string& language) {
   return it == kNames.end() ? std::string() : it->second;
 }
 
-std::string listingsSetup() {
+namespace {
+
+std::string lettersLiterate() {
   // listings reads bytes: each of these UTF-8 letters and signs is handed to
   // the text font as the command that writes it.
   struct Letter {
@@ -672,11 +723,17 @@ std::string listingsSetup() {
   std::string literate;
   for (const Letter& l : kLetters)
     literate += std::string(literate.empty() ? "" : " ") + "{" + l.utf8 + "}{{" + l.latex + "}}1";
+  return literate;
+}
+
+}  // namespace
+
+std::string listingsSetup() {
   // Flexible columns and kept spaces: the PDF's text is the code as typed.
   return "\\lstset{basicstyle=\\ttfamily\\small, columns=fullflexible, keepspaces=true,\n"
          "\tupquote=true, showstringspaces=false, tabsize=4, breaklines=true,\n"
          "\tframe=single, framerule=0.2pt, xleftmargin=2pt, xrightmargin=2pt,\n"
-         "\tliterate=" + literate + "}\n\n";
+         "\tliterate=" + lettersLiterate() + "}\n\n";
 }
 
 std::string listingsStyle() {
@@ -686,7 +743,15 @@ std::string listingsStyle() {
 
 std::string codeBlock(const std::string& name, const std::string& content) {
   // One output line per source line: the fence lines become the environment's.
-  const std::string options = name.empty() ? "" : "[language=" + name + "]";
+  std::string options = name.empty() ? "" : "language=" + name;
+  // Characters beyond the letters of the common setting (a dash, a Greek
+  // letter in a comment) get their commands for this block only.
+  std::string extra;
+  for (const auto& [bytes, latex] : Unicode::codeCharacters(content))
+    extra += " {" + bytes + "}{{" + latex + "}}1";
+  if (!extra.empty())
+    options += std::string(options.empty() ? "" : ", ") + "literate=" + lettersLiterate() + extra;
+  if (!options.empty()) options = "[" + options + "]";
   return "\t\\begin{lstlisting}" + options + "\n" + content + "\\end{lstlisting}\n";
 }
 

@@ -138,6 +138,10 @@ void note(const std::string& text);
 /// fonts print; otherwise T1 Latin Modern and the map of the Greek letters and
 /// symbols the document uses, one line each.
 std::string fontCode();
+/// The characters of a code block that listings needs spelled as commands
+/// (Greek letters, dashes, quotes, symbols, Latin Extended-A letters): their
+/// UTF-8 bytes and the command, each once, in order of appearance.
+std::vector<std::pair<std::string, const char*>> codeCharacters(const std::string& text);
 /// Forgets what was noted (tests and fuzzing only).
 void reset();
 }  // namespace Unicode

@@ -137,6 +137,17 @@ TEST(Encoding, BracesInAValueDoNotCloseTheEntry) {
   EXPECT_NE(std::string::npos, bib.find("YEAR = \"2016\"")) << bib;
 }
 
+TEST(Encoding, CodeBlocksSpellWhatListingsCannotRead) {
+  const std::string doc = compile("```\n# Coffin–Manson: Δε ≤ 2 ★\n```\n```\nplain é\n```\n");
+  // The first block gets its own literate list with the extra characters, once each.
+  EXPECT_NE(std::string::npos,
+            doc.find(" {–}{{\\textendash{}}}1 {Δ}{{\\ensuremath{\\Delta}}}1 "
+                     "{ε}{{\\ensuremath{\\varepsilon}}}1 {≤}{{\\ensuremath{\\leq}}}1]\n"))
+      << doc;
+  // A block with only the common letters keeps the plain environment.
+  EXPECT_NE(std::string::npos, doc.find("\t\\begin{lstlisting}\nplain é\n")) << doc;
+}
+
 TEST(Encoding, FontsOnlyForCharactersBeyondAscii) {
   // ASCII and the inverted marks print in LaTeX's default fonts: no change.
   for (const char* src : {"Plain text | bar\n", "\xc2\xa1Hola!\n"}) {
