@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <new>
 
+#include "gen_bib.h"
 #include "gen_latex.h"
+#include "gen_list.h"
 #include "gen_table.h"
-#include "lexer.h"
+#include "lexer_markup.h"
 #include "xref.h"
 
 // ---------------------------------------------------------------------------
@@ -330,7 +332,7 @@ std::string BlockElement::genLatex() {
   }
   body_line += std::count(code.begin() + static_cast<long>(counted), code.end(), '\n');
   // References and footnotes are written now that every label and heading is known.
-  if (Xref::registry.hasMarks()) code = Xref::registry.resolve(code);
+  if (Xref::registry.hasMarks()) code = Xref::registry.resolve(code, doc_language);
   if (Xref::registry.math) {
     package.add(AMSMATH);
     package.add(AMSSYMB);
@@ -756,27 +758,12 @@ std::string FootnoteDef::genLatex() { return std::string(); }
 // ---------------------------------------------------------------------------
 // Reset for tests and the fuzzer
 
-#include "gen_bib.h"
-
 void resetGlobalState() {
   Ast::class_source_line = 0;
-  doc_language.clear();
-  use_chapters = false;
-  dev_arg.clear();
-  dev_mode = false;
-  headcode.clear();
-  latexclass_exist = false;
-  is_numbered = false;
-  is_reportcover = false;
-  is_bibliography = false;
-  bib_write_failed = false;
-  use_siunitx = use_booktabs = use_xcolor = use_colortbl = use_pgfplotstable = false;
-  use_enumitem = use_amssymb = use_pifont = false;
-  is_param = false;
-  is_image_path = false;
+  Code::resetLatexState();
+  Code::resetTableState();
+  Code::resetListState();
+  Code::resetBibState();
   Xref::registry.reset();
-  package.reset();
-  preamble.reset();
-  Code::Unicode::reset();
   Ast::destroyAllNodes();
 }

@@ -380,3 +380,8 @@ std::string dump(const AstNode* node);
 [[noreturn]] void impossibleKind(const AstNode* node);
 
 }  // namespace Ast
+
+/// Clears every process-wide flag, registry and the node pool, each module
+/// its own. Only tests and the fuzzer call it; a normal run handles one
+/// document and never resets.
+void resetGlobalState();

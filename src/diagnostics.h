@@ -4,7 +4,19 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <map>
 #include <string>
+
+/// ANSI colour escapes for console messages.
+class Color {
+ public:
+  Color();
+  std::string open(int id) const;
+  std::string close() const { return "\x1b[0m"; }
+
+ private:
+  std::map<int, std::string> codes_;
+};
 
 namespace Diagnostics {
 

@@ -7,8 +7,9 @@
 #include <iostream>
 #include <string_view>
 
+#include "file_writer.h"
 #include "gen_latex.h"
-#include "lexer.h"
+#include "lexer_markup.h"
 
 bool bib_write_failed = false;
 
@@ -288,5 +289,7 @@ void Bibliography::genBib() {
 namespace Code {
 
 void bibliography(std::string text) { Bibliography bibliography(std::move(text)); }
+
+void resetBibState() { bib_write_failed = false; }
 
 }  // namespace Code

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "diagnostics.h"
-#include "lexer.h"
+#include "lexer_markup.h"
 
 std::string dev_arg;
 bool dev_mode = false;
@@ -22,9 +22,6 @@ bool latexclass_exist = false;
 bool is_numbered = false;
 bool is_reportcover = false;
 bool is_bibliography = false;
-bool use_siunitx = false, use_booktabs = false, use_xcolor = false, use_colortbl = false,
-     use_pgfplotstable = false;
-bool use_enumitem = false, use_amssymb = false, use_pifont = false;
 std::string doc_language;
 bool use_chapters = false;
 
@@ -133,40 +130,22 @@ std::string Preamble::getCode() const {
   return out;
 }
 
-Color::Color()
-    : codes_{{0, ""},          {1, ""},          {2, "\x1b[0;31m"},  {3, "\x1b[0;32m"},
-             {4, "\x1b[0;34m"}, {5, "\x1b[0;36m"}, {6, "\x1b[0;33m"},  {7, "\x1b[1;30m"},
-             {16, ""},         {17, "\x1b[1;37m"}, {18, "\x1b[1;31m"}, {19, "\x1b[1;32m"},
-             {22, "\x1b[1;33m"}, {23, "\x1b[0;37m"}} {}
-
-std::string Color::open(int id) const {
-  auto it = codes_.find(id);
-  return it == codes_.end() ? std::string() : it->second;
-}
-
-bool writeFileAtomically(const std::string& path, const std::function<void(std::ostream&)>& write,
-                         std::string& err) {
-  // One name per process, so that two runs in the same folder do not collide.
-  const std::string tmp = path + ".tmp." + std::to_string(getpid());
-  std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    err = std::strerror(errno);
-    return false;
-  }
-  write(out);
-  out.close();
-  if (out.fail()) {
-    err = std::strerror(errno);
-  } else if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    err = std::strerror(errno);
-  } else {
-    return true;
-  }
-  std::remove(tmp.c_str());
-  return false;
-}
-
 namespace Code {
+
+void resetLatexState() {
+  dev_arg.clear();
+  dev_mode = false;
+  headcode.clear();
+  latexclass_exist = false;
+  is_numbered = false;
+  is_reportcover = false;
+  is_bibliography = false;
+  doc_language.clear();
+  use_chapters = false;
+  package.reset();
+  preamble.reset();
+  Unicode::reset();
+}
 
 namespace Colored {
 void warningDefaultValue(const std::string& name) {

@@ -1,13 +1,13 @@
 #pragma once
-// LaTeX emitters, the package and preamble registries, console colours and
-// the text helpers shared by every generator.
+// LaTeX emitters, the package and preamble registries, the default-value
+// warning and the text helpers shared by every generator.
 
 #include <array>
-#include <functional>
-#include <iosfwd>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "diagnostics.h"  // Color, for the messages of the generators
 
 // Process-wide state, false or empty at start and only ever set during a run.
 extern std::string dev_arg;  ///< second command-line argument, when given
@@ -17,8 +17,6 @@ extern bool latexclass_exist;  ///< the document names its own class
 extern bool is_numbered;       ///< headings after a "numbered: yes" are numbered
 extern bool is_reportcover;    ///< a report cover has started generating
 extern bool is_bibliography;   ///< the document ends with the reference list
-extern bool use_siunitx, use_booktabs, use_xcolor, use_colortbl, use_pgfplotstable;
-extern bool use_enumitem, use_amssymb, use_pifont;
 extern std::string doc_language;  ///< babel name of the document's language, "" when none
 extern bool use_chapters;         ///< headings after a "chapters: yes" start at \chapter
 
@@ -83,28 +81,11 @@ class Preamble {
 extern Package package;
 extern Preamble preamble;
 
-/// ANSI colour escapes for console messages.
-class Color {
- public:
-  Color();
-  std::string open(int id) const;
-  std::string close() const { return "\x1b[0m"; }
-
- private:
-  std::map<int, std::string> codes_;
-};
-
-/// Writes path through a temporary file in the same folder that is renamed over
-/// it, so a failed write never leaves a damaged file and an earlier one survives.
-/// write fills the stream; on failure err says why.
-bool writeFileAtomically(const std::string& path, const std::function<void(std::ostream&)>& write,
-                         std::string& err);
-
-/// Clears every process-wide flag, registry and the node pool. Only tests and
-/// the fuzzer call it; a normal run handles one document and never resets.
-void resetGlobalState();
-
 namespace Code {
+
+/// Clears the flags above, the package and preamble registries and the
+/// characters noted (tests and fuzzing only).
+void resetLatexState();
 
 namespace Colored {
 /// Tells the user on stdout that a parameter value was replaced by its default.
@@ -215,12 +196,5 @@ std::string listingsStyle();
 std::string codeBlock(const std::string& name, const std::string& content);
 /// "\[ ... \]", or a numbered equation when label is not empty.
 std::string displayMath(const std::string& content, const std::string& label);
-
-// Blocks whose generators live in their own modules.
-std::string table(std::string& header, std::string& body);  // gen_table
-// The same for a body that nothing reads afterwards: a pipe table takes it over.
-std::string table(std::string& header, std::string&& body);  // gen_table
-std::string list(const std::string& header, std::string body);  // gen_list
-void bibliography(std::string text);  // gen_bib
 
 }  // namespace Code

@@ -4,7 +4,9 @@
 #include <climits>
 
 #include "gen_latex.h"
-#include "lexer.h"
+#include "lexer_markup.h"
+
+bool use_enumitem = false, use_amssymb = false, use_pifont = false;
 
 namespace {
 
@@ -422,5 +424,7 @@ std::string list(const std::string& header, std::string body) {
   if (kind == "todo-list") return ToDoList(fields, std::move(body)).getCode();
   return std::string();
 }
+
+void resetListState() { use_enumitem = use_amssymb = use_pifont = false; }
 
 }  // namespace Code

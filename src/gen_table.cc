@@ -5,6 +5,9 @@
 
 #include "gen_latex.h"
 
+bool use_siunitx = false, use_booktabs = false, use_xcolor = false, use_colortbl = false,
+     use_pgfplotstable = false;
+
 namespace {
 
 constexpr std::string_view kBlanks = " \t\n\v\f\r";
@@ -431,5 +434,9 @@ std::string dispatch(std::string& header, std::string& body, bool take) {
 std::string table(std::string& header, std::string& body) { return dispatch(header, body, false); }
 
 std::string table(std::string& header, std::string&& body) { return dispatch(header, body, true); }
+
+void resetTableState() {
+  use_siunitx = use_booktabs = use_xcolor = use_colortbl = use_pgfplotstable = false;
+}
 
 }  // namespace Code

@@ -1,6 +1,6 @@
 #pragma once
-// The scanner (a flex C++ scanner) and the inline markup conversion of
-// running text.
+// The scanner (a flex C++ scanner); the inline markup of the text it reads
+// is lexer_markup's.
 
 #if !defined(yyFlexLexerOnce)
 #include <FlexLexer.h>
@@ -10,11 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lexer_markup.h"
 #include "parser.hh"
-
-// Scanner state that outlives one token, shared by the rules.
-extern bool is_param;       ///< inside a "!-- ... --!" parameter block
-extern bool is_image_path;  ///< the next ':' of the block introduces a logo path
 
 /// Cuts the source into tokens for Expr::Parser, one per call.
 class Lexer : public yyFlexLexer {
@@ -70,6 +67,8 @@ class Lexer : public yyFlexLexer {
   // LF after each), so that a scan position maps back to the stream.
   std::vector<std::streamoff> dropped_crs_;
   bool at_end_ = false;              // the end of input was delivered
+  bool in_param_block_ = false;       // inside a "!-- ... --!" parameter block
+  bool logo_path_next_ = false;  // the next ':' of the block introduces a logo path
   std::string token_text_;
   int last_token_ = 0;
   int prev_token_ = 0;
@@ -88,31 +87,3 @@ class Lexer : public yyFlexLexer {
   std::string fence_;      // the opening run of backquotes or tildes
   bool math_sent_ = false;  // the display's body went out; its close comes next
 };
-
-namespace AuxFuncs {
-/// The source line of the text being converted (its first line for a list body).
-extern long markup_line;
-/// The text being converted is a footnote's: "[^id]" in it stays text.
-extern bool in_footnote;
-/// Inline markup of one "text" token: emphasis, escapes, citations, hard breaks.
-std::string analyzeTextLine(std::string_view line);
-/// Inline markup of a piece of a list entry: emphasis, quotes and escapes, no
-/// citations or breaks. `open` tells whether an emphasis group is open before
-/// and after it, so that a group may run on over the lines of one entry; the
-/// caller closes it where the entry ends.
-std::string analyzeListText(std::string_view text, bool& open);
-/// One emphasis step at in[i] while a group is open or not: a marker that opens
-/// or closes a group is appended to out as its LaTeX and i moves past it;
-/// anything else leaves out and i alone. Returns whether a group is open after.
-bool emphasisCommands(std::string_view in, size_t& i, bool open, std::string& out);
-/// Appends the LaTeX of a straight double quote after the text in out: an
-/// opening quote where it opens a word (at the start, after a blank or an
-/// opening bracket), a closing one elsewhere.
-void quoteCommand(std::string& out);
-/// Appends the command word that stands for '<', '>' or a backslash.
-void specialLatexCommands(char c, std::string& out);
-/// At in[i] == '[': brackets holding only digits ("[12]") or keys by name
-/// ("[@key]", "[@a; @b]") are appended as \cite{...}, i moves past the ']'
-/// and the result is true; otherwise nothing changes.
-bool citationCommand(std::string_view in, size_t& i, std::string& out);
-}  // namespace AuxFuncs

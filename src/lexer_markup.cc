@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "lexer.h"
+#include "lexer_markup.h"
 #include "xref.h"
 
 namespace AuxFuncs {

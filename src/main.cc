@@ -11,6 +11,7 @@
 
 #include "ast.h"
 #include "gen_bib.h"
+#include "file_writer.h"
 #include "gen_latex.h"
 #include "lexer.h"
 #include "pdf.h"

@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "gen_latex.h"
+#include "diagnostics.h"
 
 namespace Xref {
 
@@ -150,7 +150,7 @@ void Registry::setUnnumbered(const std::string& key, const std::string& title) {
 }
 
 void Registry::appendResolved(const std::string& text, size_t from, size_t to, std::string& out,
-                              bool in_footnote) const {
+                              const std::string& language, bool in_footnote) const {
   while (from < to) {
     const size_t mark = text.find(kMark, from);
     if (mark == std::string::npos || mark >= to) {
@@ -169,7 +169,7 @@ void Registry::appendResolved(const std::string& text, size_t from, size_t to, s
     const std::string key = text.substr(mark + 2, close - mark - 2);
     if (type == 'R') {
       const std::string kind = key.substr(0, key.find(':'));
-      out += referenceWord(doc_language, kind);
+      out += referenceWord(language, kind);
       auto unnumbered = unnumbered_.find(key);
       if (unnumbered != unnumbered_.end())
         out += "~``" + unnumbered->second + "''";
@@ -179,7 +179,7 @@ void Registry::appendResolved(const std::string& text, size_t from, size_t to, s
       auto it = footnotes_.find(key);
       if (it != footnotes_.end()) {
         out += "\\footnote{";
-        appendResolved(it->second.text, 0, it->second.text.size(), out, true);
+        appendResolved(it->second.text, 0, it->second.text.size(), out, language, true);
         out += "}";
       }
     }
@@ -187,10 +187,10 @@ void Registry::appendResolved(const std::string& text, size_t from, size_t to, s
   }
 }
 
-std::string Registry::resolve(const std::string& text) const {
+std::string Registry::resolve(const std::string& text, const std::string& language) const {
   std::string out;
   out.reserve(text.size() + text.size() / 8);
-  appendResolved(text, 0, text.size(), out, false);
+  appendResolved(text, 0, text.size(), out, language, false);
   return out;
 }
 

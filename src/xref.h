@@ -52,8 +52,9 @@ class Registry {
   Fault checkFootnotes();
   /// A heading label whose heading is not numbered: references print its title.
   void setUnnumbered(const std::string& key, const std::string& title);
-  /// The text with every mark replaced by its LaTeX.
-  std::string resolve(const std::string& text) const;
+  /// The text with every mark replaced by its LaTeX; references in the words
+  /// of the language (babel name, "" for English).
+  std::string resolve(const std::string& text, const std::string& language) const;
   /// True once a mark has been written.
   bool hasMarks() const { return marks_; }
   const std::vector<Use>& references() const { return references_; }
@@ -64,7 +65,7 @@ class Registry {
 
  private:
   void appendResolved(const std::string& text, size_t from, size_t to, std::string& out,
-                      bool in_footnote) const;
+                      const std::string& language, bool in_footnote) const;
 
   std::map<std::string, long> labels_;
   std::vector<Use> references_;

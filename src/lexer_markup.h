@@ -1,0 +1,34 @@
+#pragma once
+// The inline markup conversion of running text and list entries.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace AuxFuncs {
+/// The source line of the text being converted (its first line for a list body).
+extern long markup_line;
+/// The text being converted is a footnote's: "[^id]" in it stays text.
+extern bool in_footnote;
+/// Inline markup of one "text" token: emphasis, escapes, citations, hard breaks.
+std::string analyzeTextLine(std::string_view line);
+/// Inline markup of a piece of a list entry: emphasis, quotes and escapes, no
+/// citations or breaks. `open` tells whether an emphasis group is open before
+/// and after it, so that a group may run on over the lines of one entry; the
+/// caller closes it where the entry ends.
+std::string analyzeListText(std::string_view text, bool& open);
+/// One emphasis step at in[i] while a group is open or not: a marker that opens
+/// or closes a group is appended to out as its LaTeX and i moves past it;
+/// anything else leaves out and i alone. Returns whether a group is open after.
+bool emphasisCommands(std::string_view in, size_t& i, bool open, std::string& out);
+/// Appends the LaTeX of a straight double quote after the text in out: an
+/// opening quote where it opens a word (at the start, after a blank or an
+/// opening bracket), a closing one elsewhere.
+void quoteCommand(std::string& out);
+/// Appends the command word that stands for '<', '>' or a backslash.
+void specialLatexCommands(char c, std::string& out);
+/// At in[i] == '[': brackets holding only digits ("[12]") or keys by name
+/// ("[@key]", "[@a; @b]") are appended as \cite{...}, i moves past the ']'
+/// and the result is true; otherwise nothing changes.
+bool citationCommand(std::string_view in, size_t& i, std::string& out);
+}  // namespace AuxFuncs
