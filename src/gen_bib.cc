@@ -10,12 +10,13 @@
 #include "file_writer.h"
 #include "gen_latex.h"
 #include "lexer_markup.h"
+#include "program.h"
+#include "text.h"
 
 bool bib_write_failed = false;
 
 namespace {
 
-constexpr mode_t kFolderMode = 0700;
 
 // ASCII only, whatever the locale: other bytes pass unchanged.
 std::string upper(const std::string& s) {
@@ -233,16 +234,8 @@ void Bibliography::getBibData() {
 }
 
 std::vector<std::string> Bibliography::getBibValues(const std::string& body) const {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t nl = body.find('\n'); nl != std::string::npos; nl = body.find('\n', start)) {
-    if (nl > start) lines.push_back(body.substr(start, nl - start));
-    start = nl + 1;
-  }
   // A field on the line of the closing brace ("year: 1905 }") is kept.
-  std::string last = body.substr(start);
-  if (!trim(last).empty()) lines.push_back(std::move(last));
-  return lines;
+  return Text::nonEmptyLines(body);
 }
 
 std::vector<BibField> Bibliography::getInfoValues(const std::vector<std::string>& lines) const {

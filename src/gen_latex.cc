@@ -14,6 +14,7 @@
 
 #include "diagnostics.h"
 #include "lexer_markup.h"
+#include "text.h"
 
 std::string dev_arg;
 bool dev_mode = false;
@@ -29,11 +30,6 @@ Package package;
 Preamble preamble;
 
 namespace {
-
-// Whitespace of the "C" locale, independent of the environment.
-bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 // The backslash that the inline markup puts before a literal "&": authors are
 // split there, so it goes. Other backslashes start commands and stay.
@@ -163,17 +159,17 @@ namespace Logic {
 
 std::string trim(const std::string& s) {
   size_t start = 0;
-  while (start < s.size() && isBlank(s[start])) ++start;
+  while (start < s.size() && Text::isBlank(s[start])) ++start;
   if (start == s.size()) return std::string();
   size_t end = s.size() - 1;
-  while (end > start && isBlank(s[end])) --end;
+  while (end > start && Text::isBlank(s[end])) --end;
   return s.substr(start, end - start + 1);
 }
 
 std::string noSpacesStr(std::string& s) {
   size_t kept = 0;
   for (char c : s)
-    if (!isBlank(c)) s[kept++] = c;
+    if (!Text::isBlank(c)) s[kept++] = c;
   s.resize(kept);
   return s;
 }
@@ -501,7 +497,7 @@ std::string defaultCoverAuthor(const std::string& v) {
   std::string out = "\t\\author{" + names[0];
   for (size_t k = 1; k < names.size(); ++k) {
     // A letter right after the command would join its name.
-    out += names[k].empty() || isBlank(names[k][0]) ? "\\and" : "\\and ";
+    out += names[k].empty() || Text::isBlank(names[k][0]) ? "\\and" : "\\and ";
     out += names[k];
   }
   return out + "}\n";

@@ -4,13 +4,14 @@
 #include <string_view>
 
 #include "gen_latex.h"
+#include "text.h"
 
 bool use_siunitx = false, use_booktabs = false, use_xcolor = false, use_colortbl = false,
      use_pgfplotstable = false;
 
 namespace {
 
-constexpr std::string_view kBlanks = " \t\n\v\f\r";
+using Text::kBlanks;
 const char kUndefinedColor[] = "undefined";
 
 // The float around every table, pipe or CSV.

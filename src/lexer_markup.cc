@@ -10,6 +10,7 @@
 #include <string>
 
 #include "lexer_markup.h"
+#include "text.h"
 #include "xref.h"
 
 namespace AuxFuncs {
@@ -33,7 +34,6 @@ constexpr std::array<bool, 256> kSpecial = [] {
   return t;
 }();
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isWordChar(char c) { return Xref::isNameChar(c) && c != '-'; }
 
@@ -81,7 +81,7 @@ bool startsUrl(std::string_view s) {
 
 // Bytes that end a URL written into running text.
 bool endsUrl(char c) {
-  return isBlank(c) || c == '<' || c == '>' || c == '"' || c == '`' || c == '{' || c == '}' ||
+  return Text::isBlank(c) || c == '<' || c == '>' || c == '"' || c == '`' || c == '{' || c == '}' ||
          c == '|' || c == '\\' || c == '^' || c == '[' || c == ']' || c == '$';
 }
 
@@ -96,11 +96,11 @@ struct Spans {
 // "$...$" at in[i]: a "$" before a non-blank opens; a "$" after a non-blank
 // and before no digit closes, on the same line.
 bool mathSpan(std::string_view in, size_t& i, std::string& out, Spans& spans) {
-  if (i + 1 >= in.size() || isBlank(in[i + 1]) || in[i + 1] == '$' || i + 2 < spans.math_fail)
+  if (i + 1 >= in.size() || Text::isBlank(in[i + 1]) || in[i + 1] == '$' || i + 2 < spans.math_fail)
     return false;
   const size_t end = lineEnd(in, i);
   for (size_t j = i + 2; j < end; ++j) {
-    if (in[j] != '$' || isBlank(in[j - 1]) || in[j - 1] == '\\') continue;
+    if (in[j] != '$' || Text::isBlank(in[j - 1]) || in[j - 1] == '\\') continue;
     if (j + 1 < in.size() && isDigit(in[j + 1])) continue;
     out.append(in.substr(i, j + 1 - i));  // math as typed
     i = j + 1;
@@ -494,7 +494,7 @@ bool citationCommand(std::string_view in, size_t& i, std::string& out) {
 
 void quoteCommand(std::string& out) {
   const char before = out.empty() ? ' ' : out.back();
-  const bool opens = isBlank(before) || before == '(' || before == '[' || before == '{';
+  const bool opens = Text::isBlank(before) || before == '(' || before == '[' || before == '{';
   // An apostrophe right before would join the pair into a triple.
   if (!opens && before == '\'') out += "{}";
   out += opens ? "``" : "''";

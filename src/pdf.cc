@@ -17,13 +17,14 @@
 #include "gen_bib.h"
 #include "gen_latex.h"
 #include "gen_table.h"
+#include "program.h"
+#include "text.h"
 #include "xref.h"
 
 namespace Pdf {
 
 namespace {
 
-constexpr int kExitFailure = 1;
 constexpr int kExecFailed = 127;
 constexpr int kSignalBase = 128;
 // TeX breaks log lines at this length (max_print_line).
@@ -44,17 +45,7 @@ bool readFile(const std::string& path, std::string& text) {
   return true;
 }
 
-std::vector<std::string> splitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
+using Text::splitLines;
 
 bool startsWith(const std::string& s, const char* prefix) {
   return s.compare(0, std::strlen(prefix), prefix) == 0;
