@@ -317,8 +317,12 @@ void note(const std::string& text) {
     i += len - 1;
     if (code == 0xA1 || code == 0xBF) continue;
     beyond_ascii = true;
+    // A Greek letter brings the whole alphabet: LaTeX upper-cases running
+    // heads and small capitals on its own.
+    const bool greek = code >= 0x0391 && code <= 0x03C9;
     for (size_t m = 0; m < std::size(kMap); ++m)
-      if (kMap[m].code == code) mapped_used[m] = true;
+      if (kMap[m].code == code || (greek && kMap[m].code >= 0x0391 && kMap[m].code <= 0x03C9))
+        mapped_used[m] = true;
   }
 }
 

@@ -100,8 +100,13 @@ bool mathSpan(std::string_view in, size_t& i, std::string& out, Spans& spans) {
     return false;
   const size_t end = lineEnd(in, i);
   for (size_t j = i + 2; j < end; ++j) {
-    if (in[j] != '$' || Text::isBlank(in[j - 1]) || in[j - 1] == '\\') continue;
-    if (j + 1 < in.size() && isDigit(in[j + 1])) continue;
+    if (in[j] != '$' || in[j - 1] == '\\') continue;
+    // A dollar that cannot close ends the search: math never holds a bare
+    // "$", so "$5 and $x$" is a price and then math.
+    if (Text::isBlank(in[j - 1]) || (j + 1 < in.size() && isDigit(in[j + 1]))) {
+      spans.math_fail = j;
+      return false;
+    }
     out.append(in.substr(i, j + 1 - i));  // math as typed
     i = j + 1;
     Xref::registry.math = true;

@@ -96,6 +96,19 @@ TEST(ParameterValues, AValueIsTextWhateverItsFirstWord) {
             parseError("!--\ncover: title {\n}\n--!\n"));
 }
 
+TEST(ParameterValues, LogoInsideAValueIsText) {
+  // Only the parameter's name "logo" makes the next colon introduce a path.
+  EXPECT_EQ("BlockElement[ParamsLevel1[DefaultCoverPage(ParamsLevel2[TitleParamL2, AuthorParamL2]), "
+            "ToC]]",
+            dumpOf("!--\ncover: default {\ntitle: The logo of the firm\nauthor: A\n}\ntoc: yes\n--!\n"));
+}
+
+TEST(Headings, LinksStayOutOfTheBookmark) {
+  EXPECT_EQ("\n\t\\section*{\\texorpdfstring{\\url{https://a.org/x\\%20y}}{https://a.org/x\\%20y} "
+            "and \\texorpdfstring{\\href{https://b.org}{\\textbf{site}}}{\\textbf{site}}}\n",
+            body(compile("# <https://a.org/x%20y> and [**site**](https://b.org)\n")));
+}
+
 TEST(ParameterValues, StylesThatBeginWithAKeyword) {
   for (const char* style : {"alphabetic", "authoryear", "authortitle", "authoryear-icomp"}) {
     SCOPED_TRACE(style);

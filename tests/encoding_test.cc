@@ -156,13 +156,19 @@ TEST(Encoding, FontsOnlyForCharactersBeyondAscii) {
   }
   EXPECT_EQ("\\documentclass{article}\n\n\\usepackage[T1]{fontenc}\n\\usepackage{lmodern}\n\n",
             head(compile("Straße\n")));
-  // Greek letters and math symbols get a character map, each once.
-  EXPECT_EQ(
-      "\\documentclass{article}\n\n\\usepackage[T1]{fontenc}\n\\usepackage{lmodern}\n"
-      "\\DeclareUnicodeCharacter{03A9}{\\ensuremath{\\Omega}}\n"
-      "\\DeclareUnicodeCharacter{03BC}{\\ensuremath{\\mu}}\n"
-      "\\DeclareUnicodeCharacter{2264}{\\ensuremath{\\leq}}\n\n",
-      head(compile("10 kΩ, 5 μA ≤ 6 μA, 2 kΩ\n")));
+  // Greek letters bring the whole alphabet (LaTeX upper-cases running heads);
+  // symbols come one by one, each once.
+  const std::string greek = head(compile("10 kΩ, 5 μA ≤ 6 μA, 2 kΩ\n"));
+  for (const char* line : {"\\DeclareUnicodeCharacter{03A9}{\\ensuremath{\\Omega}}\n",
+                           "\\DeclareUnicodeCharacter{039C}{M}\n",
+                           "\\DeclareUnicodeCharacter{03C9}{\\ensuremath{\\omega}}\n",
+                           "\\DeclareUnicodeCharacter{2264}{\\ensuremath{\\leq}}\n"}) {
+    const size_t at = greek.find(line);
+    EXPECT_NE(std::string::npos, at) << line;
+    EXPECT_EQ(std::string::npos, greek.find(line, at + 1)) << line;
+  }
+  EXPECT_EQ(std::string::npos, greek.find("{2265}"));
+  EXPECT_EQ(0u, greek.rfind("\\documentclass{article}\n\n\\usepackage[T1]{fontenc}\n\\usepackage{lmodern}\n", 0));
   // A bibliography entry is printed in the document's fonts too.
   testing_util::ScratchFolder scratch;
   EXPECT_NE(std::string::npos,

@@ -43,6 +43,9 @@ TEST(InlineForms, Dollars) {
       {"$a_1*b_2*c [3] % x$", "$a_1*b_2*c [3] % x$"},
       // A blank after the opener or before the closer, a digit after the closer.
       {"$5 and $10", "\\$5 and \\$10"},
+      // A dollar that cannot close ends the search: a price, then math.
+      {"$5 and $x^2$", "\\$5 and $x^2$"},
+      {"costs $5 $\\alpha$ more", "costs \\$5 $\\alpha$ more"},
       {"$ x$", "\\$ x\\$"},
       {"$x $ y", "\\$x \\$ y"},
       {"$x$5", "\\$x\\$5"},

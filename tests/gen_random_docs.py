@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Writes random source documents that folio accepts and that use every
 construct of the language: headings, running text with emphasis, escapes,
-quotes and citations, parameter blocks with both covers and the contents
-settings, figures and figure groups, pipe and CSV tables, the five list kinds
-and a bibliography. Each document is built only from what the language allows
+quotes and citations (by number and by name), paragraphs, text beyond ASCII,
+math, code, links, footnotes and cross-references, parameter blocks with both
+covers, the contents settings, a language and chapters, figures and figure
+groups, pipe and CSV tables, the five list kinds, code blocks and a
+bibliography; some documents have Windows line ends. Each document is built only from what the language allows
 where it stands, so folio must compile it and LaTeX must typeset the result.
 Images and CSV files are those of examples/ (chart.png, left.png, right.png,
 logo.png; data/budget.csv, data/measurements.csv).
@@ -20,12 +22,31 @@ KEYWORDS = ("class cover title author date default report numbered pagenumbering
 
 PLAIN = ("river stone paper lamp engine garden window market theory signal bridge "
          "Madrid Berlin Lyon Ana Luis Marie Jonas data model result value proof well-known "
-         "snake_case C++ 50% O'Neil x^2 ~home a<b c>d C:\\dir R&D #1 $5 {x} 2.0 e-mail "
+         "snake_case C++ 50% O'Neil x^2 ~home a<b c>d C:\\dir R&D #1 US$ 5 {x} 2.0 e-mail "
          "don't 3*4 a_b_c").split()
 SPANISH = ["\xc2\xa1Hola!", "\xc2\xbfQue?", "\xc2\xbfvale?", "!`", "?`", "!`Hola", "?`Que?"]
 
 
+def utf8(text):
+    """UTF-8 bytes as the latin-1 characters the files are written with."""
+    return text.encode("utf-8").decode("latin-1")
+
+
+BEYOND_ASCII = [utf8(w) for w in (
+    "Introducci\u00f3n M\u00fcller \u00c9lodie Stra\u00dfe \u0153uvre 25\u00a0\u00b0C 10\u00a0k\u03a9 "
+    "\u2014 \u00abbien\u00bb \u201eso\u201c 0,5\u2030 5\u00a0\u03bcA \u0394t\u2264 \u2026 \u20ac \u00a7 "
+    "\u0141\u00f3d\u017a Erd\u0151s a|b").split()]
+INLINE_FORMS = ["$x^2$", "$\\alpha + \\beta$", "`x_1 = 50%`", "`a{b}`",
+                "https://example.org/a_b", "<https://example.org/x%20y>",
+                "[the site](https://example.org)", "\\$5"]
+
+
 def word(r):
+    roll = r.random()
+    if roll < 0.15:
+        return r.choice(BEYOND_ASCII)
+    if roll < 0.22:
+        return r.choice(INLINE_FORMS)
     return r.choice(PLAIN)
 
 
@@ -56,7 +77,8 @@ def decorated(r, keys):
     if kind == 8:
         return r.choice(SPANISH)
     if kind == 9 and keys:
-        return "[" + r.choice(keys) + "]"
+        key = r.choice(keys)
+        return "[" + key + "]" if key.isdigit() else "[@" + key + "]"
     if kind == 10:
         return "[]"
     if kind == 11:
@@ -68,7 +90,7 @@ def text_line(r, keys, lo=3, hi=10):
     parts = [decorated(r, keys) for _ in range(r.randint(lo, hi))]
     line = " ".join(parts)
     # A text line must not look like the start of another element.
-    while line[:1] in ("#", "-", "!", "[", "`", "{", "}", ":") or line.startswith(" "):
+    while line[:1] in ("#", "-", "!", "[", "`", "{", "}", ":", "$", "~") or line.startswith(" "):
         line = "Then " + line
     if r.random() < 0.1:
         line += "  "  # hard line break
@@ -76,9 +98,11 @@ def text_line(r, keys, lo=3, hi=10):
 
 
 def value(r, keys):
-    """A parameter value: text that does not start with a keyword."""
+    """A parameter value: text, which may start with a keyword of the block."""
     v = text_line(r, keys, 1, 4)
-    while any(v.startswith(k) for k in KEYWORDS) or v[:1] in ":{}":
+    if r.random() < 0.2:
+        v = r.choice(KEYWORDS) + " " + v
+    while v[:1] in ":{}$":
         v = "The " + v
     return v
 
@@ -108,7 +132,13 @@ def cover(r, keys):
 def param_block(r, keys, first):
     lines = ["!--"]
     if first:
-        lines.append("class: " + r.choice(["article", "book"]))
+        cls = r.choice(["article", "book", "report"])
+        lines.append("class: " + cls)
+        if cls != "article" and r.random() < 0.7:
+            lines.append("chapters: yes")
+        if r.random() < 0.6:
+            lines.append("language: " + r.choice(["spanish", "german", "french", "english",
+                                                  "italian", "portuguese", "catalan"]))
         lines.append("bibstyle: " + r.choice(["numeric", "ieee", "apa", "b-authoryear",
                                               "b-alphabetic", "verbose", "nature"]))
         lines += cover(r, keys)
@@ -125,10 +155,17 @@ def param_block(r, keys, first):
     return lines + ["--!"]
 
 
-def figure(r):
-    cap = r.choice(["Results of the run", "A chart", "Overview 2.0", "Left and right"])
+def figure(r, labels):
+    cap = r.choice(["Results of the run", "A chart", "Overview 2.0", "Left and right",
+                    "Results (n=5): 50% of O'Neil's", utf8("Curva de eficiencia \u2014 a\u00f1o 2024")])
+    if r.random() < 0.5:
+        label = "fig:f%d" % len(labels)
+        labels.append(label)
+        cap += " {#" + label + "}"
     if r.random() < 0.5:
         opts = r.choice(["", ", width=3cm", ", width=4cm, angle=90", ", scale=0.3"])
+        if opts and r.random() < 0.3:
+            return ["![" + cap + opts + "](" + r.choice(["chart.png", "eff-curve.png"]) + ")"]
         place = r.choice(["h", "t", "htbo", "b"])
         if not opts and r.random() < 0.5:
             return ["![" + cap + "](chart.png)"]
@@ -136,8 +173,13 @@ def figure(r):
     return ["![{" + cap + ", t}: Left, width=3cm; Right, width=3cm](left.png, right.png)"]
 
 
-def table(r):
-    cap = r.choice(["Ages", "Budget 2024", "Runs - first set", "x<y results"])
+def table(r, labels):
+    cap = r.choice(["Ages", "Budget 2024", "Runs - first set", "x<y results",
+                    "Runs (first set), 50% & more", utf8("Ergebnisse f\u00fcr \u0394T")])
+    if r.random() < 0.5:
+        label = "tbl:t%d" % len(labels)
+        labels.append(label)
+        cap += " {#" + label + "}"
     style = r.choice(["", ";style1", ";style2", ";style1-blue", ";style2-teal"])
     if r.random() < 0.25:
         return ["![" + cap + style + (";csv" if style else ";;csv") + "]{",
@@ -150,7 +192,8 @@ def table(r):
         cells = []
         for a in align.split("|"):
             cells.append(str(round(r.uniform(0, 100), 3)) if a == "<->"
-                         else r.choice(["Ann", "Bob", "12", "a-b", "3.5", "x/y", "10:30"]))
+                         else r.choice(["Ann", "Bob", "12", "a-b", "3.5", "x/y", "10:30",
+                                        "O'Neil (2)", "50% #1", utf8("M\u00fcller")]))
         rows.append("|".join(cells))
     return ["![" + cap + style + "]{", header, align] + rows + ["}"]
 
@@ -229,20 +272,58 @@ def bibliography(r, keys):
         lines.append("    year: " + str(r.randint(1900, 2024)))
         if r.random() < 0.5:
             lines.append("    url: http://example.org/a/b.html")
-        lines.append("    note: " + r.choice(["see: chapter 2", "x < y", "a | b", "{", "none"]))
+        lines.append("    note: " + r.choice(["see: chapter 2", "x < y", "a | b", "{", "none",
+                                            "On {big data} & C++", utf8("Gar\u00eda M\u00e1rquez")]))
         lines.append("}")
     return lines + ["bib```"]
 
 
+def paragraphs(r, keys):
+    """Text lines, with blank lines between some of them."""
+    lines = []
+    for _ in range(r.randint(1, 4)):
+        lines.append(text_line(r, keys))
+        if r.random() < 0.4:
+            lines += [""] * r.randint(1, 2)
+    return lines
+
+
+def display(r, labels):
+    lines = ["$$", r.choice(["E = mc^2", "\\frac{a}{b} \\leq \\sqrt{2}", "x_1 + x_2"]), "$$"]
+    if r.random() < 0.5:
+        label = "eq:e%d" % len(labels)
+        labels.append(label)
+        lines[-1] += " {#" + label + "}"
+    return lines
+
+
+def code_block(r):
+    fence = r.choice(["```", "~~~"])
+    lang = r.choice(["", "python", "c", "bash"])
+    body = r.choice([["def f(x):", "    return x ** 2  # 50% of {x}"],
+                     ["int main() { return 0; }", "", "\t// a TAB and #include"],
+                     ["echo $HOME | grep ~", utf8("# \u00bfqu\u00e9? \u2014 \u0394t")]])
+    return [fence + lang] + body + [fence]
+
+
+def footnote(r, notes):
+    name = "n%d" % len(notes)
+    notes.append(name)
+    return [text_line(r, [], 1, 3) + " [^" + name + "]", "", "[^" + name + "]: " + words(r, 2, 5)]
+
+
 def document(r):
     keys = [str(k) for k in range(1, r.randint(2, 4))]
+    keys += ["garcia1967", "knuth-84"][: r.randint(0, 2)]
+    labels, notes = [], []
     out = param_block(r, keys, True)
     blocks = [
         lambda: ["# " + text_line(r, keys, 1, 4)],
         lambda: [r.choice(["## ", "### ", "#### ", "##### "]) + text_line(r, keys, 1, 4)],
-        lambda: [text_line(r, keys) for _ in range(r.randint(1, 3))],
-        lambda: figure(r), lambda: table(r), lambda: flat_list(r), lambda: nested_list(r),
-        lambda: param_block(r, keys, False), lambda: ["---"],
+        lambda: paragraphs(r, keys),
+        lambda: figure(r, labels), lambda: table(r, labels), lambda: flat_list(r),
+        lambda: nested_list(r), lambda: param_block(r, keys, False), lambda: ["---"],
+        lambda: display(r, labels), lambda: code_block(r), lambda: footnote(r, notes),
     ]
     # Every construct once, then a few more at random.
     order = list(range(len(blocks))) + [r.randrange(len(blocks)) for _ in range(r.randint(2, 8))]
@@ -250,8 +331,13 @@ def document(r):
     for i in order:
         out += blocks[i]()
     out += [text_line(r, keys)]
+    if labels:
+        out += ["See " + ", ".join("@" + label for label in labels) + "."]
     out += bibliography(r, keys)
-    return "\n".join(out) + "\n"
+    # Every entry is cited once, so that the reference list holds all of them.
+    out += ["Cited: " + " ".join("[" + k + "]" if k.isdigit() else "[@" + k + "]" for k in keys)]
+    eol = "\r\n" if r.random() < 0.2 else "\n"
+    return eol.join(out) + eol
 
 
 def main():
@@ -259,7 +345,7 @@ def main():
     seed = int(sys.argv[3]) if len(sys.argv) > 3 else 1
     for n in range(count):
         r = random.Random(seed * 100003 + n)
-        with open("%s/doc%04d.md" % (outdir, n), "w", encoding="latin-1") as f:
+        with open("%s/doc%04d.md" % (outdir, n), "w", encoding="latin-1", newline="") as f:
             f.write(document(r))
 
 
