@@ -670,7 +670,7 @@ std::string Table::genLatex() {
 
 std::string List::genLatex() {
   // The body is converted entry by entry now: references in it name the list's line.
-  AuxFuncs::markup_line = linenum;
+  AuxFuncs::list_line = linenum;
   appendBlock(code, Code::list(params, std::move(content)));
   if (use_enumitem) package.add(ENUMITEM);
   if (use_amssymb) package.add(AMSSYMB);

@@ -15,8 +15,7 @@
 
 namespace AuxFuncs {
 
-long markup_line = 0;
-bool in_footnote = false;
+long list_line = 0;
 
 namespace {
 
@@ -209,10 +208,17 @@ bool autolink(std::string_view in, size_t& i, std::string& out) {
   return true;
 }
 
-void convert(std::string_view in, bool text_line, bool& open, std::string& out);
+// Where the text being converted stands: its source line (the first, for a
+// text over several lines) and whether it is a footnote's.
+struct Where {
+  long line;
+  bool in_footnote;
+};
+
+void convert(std::string_view in, bool text_line, bool& open, std::string& out, const Where& where);
 
 // "[text](https://...)" at in[i] == '['.
-bool link(std::string_view in, size_t& i, std::string& out, Spans& spans) {
+bool link(std::string_view in, size_t& i, std::string& out, Spans& spans, const Where& where) {
   if (spans.bracket_at <= i) {
     const size_t close = in.find(']', i);
     spans.bracket_at = close == std::string_view::npos ? in.size() : close;
@@ -235,7 +241,7 @@ bool link(std::string_view in, size_t& i, std::string& out, Spans& spans) {
   out += "}{";
   std::string label;
   bool label_open = false;
-  convert(text, true, label_open, label);
+  convert(text, true, label_open, label, where);
   if (label_open) label += '}';  // the link text closes what it opens
   out += label;
   out += '}';
@@ -245,7 +251,8 @@ bool link(std::string_view in, size_t& i, std::string& out, Spans& spans) {
 }
 
 // "[^id]" at in[i] == '['.
-bool footnoteReference(std::string_view in, size_t& i, std::string& out, long line) {
+bool footnoteReference(std::string_view in, size_t& i, std::string& out, long line,
+                       bool in_footnote) {
   if (in_footnote || i + 1 >= in.size() || in[i + 1] != '^') return false;
   size_t j = i + 2;
   while (j < in.size() && Xref::isNameChar(in[j])) ++j;
@@ -270,7 +277,7 @@ bool crossReference(std::string_view in, size_t& i, std::string& out, long line)
   return true;
 }
 
-void convert(std::string_view in, bool text_line, bool& open, std::string& out) {
+void convert(std::string_view in, bool text_line, bool& open, std::string& out, const Where& where) {
   const size_t n = in.size();
   out.reserve(n + n / 4 + kHardBreak.size());
   // The hard break is tested at the last two bytes only.
@@ -278,7 +285,7 @@ void convert(std::string_view in, bool text_line, bool& open, std::string& out) 
   Spans spans;
   // The source line at i, for references: counted only when one is met.
   size_t counted = 0;
-  long line = markup_line;
+  long line = where.line;
   const auto lineAt = [&](size_t i) {
     for (; counted < i; ++counted) line += in[counted] == '\n';
     return line;
@@ -361,9 +368,9 @@ void convert(std::string_view in, bool text_line, bool& open, std::string& out) 
         specialLatexCommands(c, out);
         break;
       case '[':
-        if (footnoteReference(in, i, out, lineAt(i))) continue;
+        if (footnoteReference(in, i, out, lineAt(i), where.in_footnote)) continue;
         if (text_line && citationCommand(in, i, out)) continue;
-        if (link(in, i, out, spans)) continue;
+        if (link(in, i, out, spans, where)) continue;
         out += c;
         break;
       // A bare bar prints as a dash in LaTeX's default font encoding.
@@ -505,10 +512,10 @@ void quoteCommand(std::string& out) {
   out += opens ? "``" : "''";
 }
 
-std::string analyzeTextLine(std::string_view line) {
+std::string analyzeTextLine(std::string_view line, long source_line, bool in_footnote) {
   std::string out;
   bool open = false;
-  convert(line, true, open, out);
+  convert(line, true, open, out, Where{source_line, in_footnote});
   // A heading or a text line must leave its LaTeX balanced.
   if (open) out += '}';
   return out;
@@ -516,7 +523,7 @@ std::string analyzeTextLine(std::string_view line) {
 
 std::string analyzeListText(std::string_view text, bool& open) {
   std::string out;
-  convert(text, false, open, out);
+  convert(text, false, open, out, Where{list_line, false});
   return out;
 }
 

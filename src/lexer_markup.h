@@ -6,12 +6,13 @@
 #include <string_view>
 
 namespace AuxFuncs {
-/// The source line of the text being converted (its first line for a list body).
-extern long markup_line;
-/// The text being converted is a footnote's: "[^id]" in it stays text.
-extern bool in_footnote;
-/// Inline markup of one "text" token: emphasis, escapes, citations, hard breaks.
-std::string analyzeTextLine(std::string_view line);
+/// The source line of the list whose entries are being converted, for the
+/// references in them.
+extern long list_line;
+/// Inline markup of one "text" token: emphasis, escapes, citations, hard
+/// breaks. References note source_line; in a footnote's text (in_footnote)
+/// "[^id]" stays text.
+std::string analyzeTextLine(std::string_view line, long source_line = 0, bool in_footnote = false);
 /// Inline markup of a piece of a list entry: emphasis, quotes and escapes, no
 /// citations or breaks. `open` tells whether an emphasis group is open before
 /// and after it, so that a group may run on over the lines of one entry; the
