@@ -613,8 +613,6 @@ std::string imagePath(std::string& image) {
   return "{../images/" + Logic::noSpacesStr(image) + "}\n";
 }
 
-}  // namespace
-
 // The last entry after the caption is the placement unless it is an image
 // option: one with "=", or one of graphicx's keys that take no value.
 bool isPlacement(const std::string& entry) {
@@ -624,6 +622,8 @@ bool isPlacement(const std::string& entry) {
     if (word == key) return false;
   return true;
 }
+
+}  // namespace
 
 std::string singleFigureEnvironment(const std::vector<std::string>& params, std::string& image) {
   const bool caption_only = params.size() <= 1;
