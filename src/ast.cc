@@ -308,9 +308,12 @@ std::string BlockElement::genLatex() {
         addSpan(spans, code.size(), text, 0, e->linenum);
         long line = e->linenum;
         size_t nl = text.find('\n');
-        for (size_t next; nl != std::string::npos && (next = text.find('\n', nl + 1)) != std::string::npos;
-             nl = next)
+        while (nl != std::string::npos) {
+          const size_t next = text.find('\n', nl + 1);
+          if (next == std::string::npos) break;  // the last line feed ends the element
           spans.push_back({code.size() + nl + 1, ++line});
+          nl = next;
+        }
         break;
       }
       default:

@@ -119,7 +119,8 @@ std::string textValue(const std::string& value) {
 
 // The word "and" between blanks, in any case, separates two names.
 bool isAndAt(const std::string& v, size_t i) {
-  if (i == 0 || i + 4 > v.size() || !Text::isBlank(v[i - 1]) || !Text::isBlank(v[i + 3])) return false;
+  if (i == 0 || i + 4 > v.size() || !Text::isBlank(v[i - 1]) || !Text::isBlank(v[i + 3]))
+    return false;
   return (v[i] | 0x20) == 'a' && (v[i + 1] | 0x20) == 'n' && (v[i + 2] | 0x20) == 'd';
 }
 

@@ -123,7 +123,8 @@ void List::fillItemsVector() {
   if (items.empty())
     items = std::move(lines);
   else
-    items.insert(items.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+    items.insert(items.end(), std::make_move_iterator(lines.begin()),
+                 std::make_move_iterator(lines.end()));
   std::string().swap(text);  // the items hold it now
 }
 

@@ -277,7 +277,8 @@ bool crossReference(std::string_view in, size_t& i, std::string& out, long line)
   return true;
 }
 
-void convert(std::string_view in, bool text_line, bool& open, std::string& out, const Where& where) {
+void convert(std::string_view in, bool text_line, bool& open, std::string& out,
+             const Where& where) {
   const size_t n = in.size();
   out.reserve(n + n / 4 + kHardBreak.size());
   // The hard break is tested at the last two bytes only.

@@ -145,12 +145,14 @@ element:
       if (const char* fault = table->csvNameFault()) throw lexer.errorText(table->linenum, fault);
       $$ = table;
     }
-  | "list" "listParams" "]" "{" "listContent" "}" { $$ = at(@$, new Ast::List(std::move($2), std::move($5))); }
+  | "list" "listParams" "]" "{" "listContent" "}"
+      { $$ = at(@$, new Ast::List(std::move($2), std::move($5))); }
   | "```bib" "bibContent" "bib```" { $$ = at(@$, new Ast::Bibliography(std::move($2))); }
   | "newpage" { $$ = at(@$, new Ast::NewPage()); }
   | "blank line" { $$ = at(@$, new Ast::ParagraphBreak()); }
   | "codeFence" "codeContent" { $$ = at(@$, new Ast::CodeBlock(std::move($1), std::move($2))); }
-  | "$$" "mathContent" "closing $$" { $$ = at(@$, new Ast::DisplayMath(std::move($2), std::move($3))); }
+  | "$$" "mathContent" "closing $$"
+      { $$ = at(@$, new Ast::DisplayMath(std::move($2), std::move($3))); }
   | "footnoteDef" "text" {
       auto* note = at(@$, new Ast::FootnoteDef(std::move($1), std::move($2)));
       const Xref::Fault fault = Xref::registry.addFootnote(note->id, note->text, note->linenum);
@@ -167,8 +169,10 @@ param_level1_list:
   ;
 
 param_level1:
-    "cover" ":" "default" "{" param_level2_list "}" { $$ = at(@$, new Ast::DefaultCoverPage($3, $5)); }
-  | "cover" ":" "report" "{" param_level2_list "}" { $$ = at(@$, new Ast::ReportCoverPage($3, $5)); }
+    "cover" ":" "default" "{" param_level2_list "}"
+      { $$ = at(@$, new Ast::DefaultCoverPage($3, $5)); }
+  | "cover" ":" "report" "{" param_level2_list "}"
+      { $$ = at(@$, new Ast::ReportCoverPage($3, $5)); }
   | "class" ":" "text" { $$ = at(@$, new Ast::LatexClass($3)); }
   | "numbered" ":" "text" { $$ = at(@$, new Ast::Numbered($3)); }
   | "pagenumbering" ":" param_numbering "{" "set" ":" "text" "}"

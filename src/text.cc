@@ -12,7 +12,8 @@ std::vector<std::string> nonEmptyLines(const std::string& body) {
     if (nl > start) lines.push_back(body.substr(start, nl - start));
     start = nl + 1;
   }
-  if (body.find_first_not_of(kBlanks, start) != std::string::npos) lines.push_back(body.substr(start));
+  if (body.find_first_not_of(kBlanks, start) != std::string::npos)
+    lines.push_back(body.substr(start));
   return lines;
 }
 
