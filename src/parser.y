@@ -141,6 +141,7 @@ element:
       { $$ = at(@$, new Ast::MultipleFigures($4, std::string(), $7, $10)); }
   | "figure" "[" figure_param "]" "(" "figureLabel" ")" { $$ = at(@$, new Ast::Figure($3, $6)); }
   | "table" "[" "tableLabel" "]" "{" "tableLabel" "}" {
+      // Checked here, where the error can show the source around it.
       auto* table = at(@$, new Ast::Table(std::move($3), std::move($6)));
       if (const char* fault = table->csvNameFault()) throw lexer.errorText(table->linenum, fault);
       $$ = table;
