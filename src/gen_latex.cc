@@ -577,7 +577,15 @@ std::string includeGraphicsParams(const std::vector<std::string>& params, bool l
   std::string out;
   auto add = [&out](const std::string& option) {
     if (!out.empty()) out += ", ";
-    out += option;
+    // An option is copied as written (a backslash starts a length such as
+    // \textwidth), but the characters that would end or break the whole
+    // command (a comment, a parameter, a math shift, ...) are escaped.
+    for (char c : option) {
+      if (c == '#' || c == '$' || c == '%' || c == '&' || c == '^' || c == '_' || c == '~')
+        appendEscaped(out, c);
+      else
+        out += c;
+    }
   };
   for (size_t i = 1; i < stop; ++i) {
     const std::string& entry = params[i];
