@@ -174,48 +174,10 @@ std::string noSpacesStr(std::string& s) {
   return s;
 }
 
-void appendEscaped(std::string& out, char c) {
-  switch (c) {
-    case '#':
-    case '$':
-    case '%':
-    case '&':
-    case '_':
-    case '{':
-    case '}':
-      out += '\\';
-      out += c;
-      break;
-    case '^':
-      out += "\\^{}";
-      break;
-    case '~':
-      out += "\\~{}";
-      break;
-    case '<':
-      out += "\\textless{}";
-      break;
-    case '>':
-      out += "\\textgreater{}";
-      break;
-    case '\\':
-      out += "\\textbackslash{}";
-      break;
-    case '|':
-      out += "\\textbar{}";
-      break;
-    case '"':
-      AuxFuncs::quoteCommand(out);
-      break;
-    default:
-      out += c;
-  }
-}
-
 std::string escaped(const std::string& text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) appendEscaped(out, c);
+  for (char c : text) AuxFuncs::appendEscaped(out, c);
   return out;
 }
 
@@ -582,7 +544,7 @@ std::string includeGraphicsParams(const std::vector<std::string>& params, bool l
     // command (a comment, a parameter, a math shift, ...) are escaped.
     for (char c : option) {
       if (c == '#' || c == '$' || c == '%' || c == '&' || c == '^' || c == '_' || c == '~')
-        appendEscaped(out, c);
+        AuxFuncs::appendEscaped(out, c);
       else
         out += c;
     }

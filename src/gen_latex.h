@@ -101,10 +101,8 @@ std::string noSpacesStr(std::string& s);
 std::array<std::string, 3> getParams(const std::string& header);
 /// The float placement letters of a text ("o" stands for "!").
 std::string options(std::string placement);
-/// Appends c so that LaTeX prints it as typed: the special characters of
-/// running text become their escapes or command words.
-void appendEscaped(std::string& out, char c);
-/// The text with every character escaped by appendEscaped.
+/// The text with every character escaped as running text escapes it
+/// (AuxFuncs::appendEscaped).
 std::string escaped(const std::string& text);
 /// \includegraphics options from a figure parameter list.
 std::string includeGraphicsParams(const std::vector<std::string>& params, bool last_is_placement);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "gen_latex.h"
+#include "lexer_markup.h"
 #include "text.h"
 
 bool use_siunitx = false, use_booktabs = false, use_xcolor = false, use_colortbl = false,
@@ -21,7 +22,7 @@ const char kEnd[] = "\t\\end{table}\n";
 
 // Captions and cells print as typed: LaTeX's special characters are escaped
 // as in running text ("<" and ">" would otherwise print as "¡" and "¿").
-void appendTyped(std::string& out, char c) { Code::Logic::appendEscaped(out, c); }
+void appendTyped(std::string& out, char c) { AuxFuncs::appendEscaped(out, c); }
 std::string typed(const std::string& text) { return Code::Logic::escaped(text); }
 
 // pgfplotstable cannot open a name whose letters beyond ASCII LaTeX has made

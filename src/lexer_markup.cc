@@ -342,15 +342,9 @@ void convert(std::string_view in, bool text_line, bool& open, std::string& out,
       case '_':
       case '{':
       case '}':
-        out += '\\';
-        out += c;
-        break;
-      // Followed by an empty group so that they stay accents of nothing.
       case '^':
-        out += "\\^{}";
-        break;
       case '~':
-        out += "\\~{}";
+        appendEscaped(out, c);
         break;
       case '<':
         if (autolink(in, i, out)) continue;
@@ -503,6 +497,45 @@ bool citationCommand(std::string_view in, size_t& i, std::string& out) {
   out += '}';
   i = j + 1;
   return true;
+}
+
+void appendEscaped(std::string& out, char c) {
+  switch (c) {
+    case '#':
+    case '$':
+    case '%':
+    case '&':
+    case '_':
+    case '{':
+    case '}':
+      out += '\\';
+      out += c;
+      break;
+    // Followed by an empty group so that they stay accents of nothing.
+    case '^':
+      out += "\\^{}";
+      break;
+    case '~':
+      out += "\\~{}";
+      break;
+    case '<':
+      out += "\\textless{}";
+      break;
+    case '>':
+      out += "\\textgreater{}";
+      break;
+    case '\\':
+      out += "\\textbackslash{}";
+      break;
+    case '|':
+      out += "\\textbar{}";
+      break;
+    case '"':
+      quoteCommand(out);
+      break;
+    default:
+      out += c;
+  }
 }
 
 void quoteCommand(std::string& out) {

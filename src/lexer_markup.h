@@ -22,6 +22,10 @@ std::string analyzeListText(std::string_view text, bool& open);
 /// or closes a group is appended to out as its LaTeX and i moves past it;
 /// anything else leaves out and i alone. Returns whether a group is open after.
 bool emphasisCommands(std::string_view in, size_t& i, bool open, std::string& out);
+/// Appends c so that LaTeX prints it as typed, as running text escapes it:
+/// "# $ % & _ { }" with a backslash, "^ ~" as accents of nothing, "< > \ |" as
+/// their command words, a double quote as an opening or closing quote.
+void appendEscaped(std::string& out, char c);
 /// Appends the LaTeX of a straight double quote after the text in out: an
 /// opening quote where it opens a word (at the start, after a blank or an
 /// opening bracket), a closing one elsewhere.
