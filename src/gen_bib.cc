@@ -73,28 +73,11 @@ std::string textValue(const std::string& value) {
   out.reserve(value.size() + value.size() / 4);
   for (char c : value) {
     switch (c) {
-      case '#':
-      case '$':
-      case '%':
-      case '&':
-      case '_':
-        out += '\\';
-        out += c;
-        break;
       case '{':
         out += "\\textbraceleft{}";
         break;
       case '}':
         out += "\\textbraceright{}";
-        break;
-      case '^':
-        out += "\\^{}";
-        break;
-      case '~':
-        out += "\\~{}";
-        break;
-      case '\\':
-        out += "\\textbackslash{}";
         break;
       case '<':
       case '>':
@@ -103,8 +86,16 @@ std::string textValue(const std::string& value) {
         out += c;
         out += '}';
         break;
+      case '#':
+      case '$':
+      case '%':
+      case '&':
+      case '_':
+      case '^':
+      case '~':
+      case '\\':
       case '"':
-        AuxFuncs::quoteCommand(out);
+        AuxFuncs::appendEscaped(out, c);
         break;
       case '`':
         if (!out.empty() && (out.back() == '!' || out.back() == '?')) out += "{}";

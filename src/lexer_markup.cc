@@ -519,13 +519,9 @@ void appendEscaped(std::string& out, char c) {
       out += "\\~{}";
       break;
     case '<':
-      out += "\\textless{}";
-      break;
     case '>':
-      out += "\\textgreater{}";
-      break;
     case '\\':
-      out += "\\textbackslash{}";
+      specialLatexCommands(c, out);
       break;
     case '|':
       out += "\\textbar{}";
