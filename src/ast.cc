@@ -1,11 +1,15 @@
 #include "ast.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
+#include "gen_bib.h"
 #include "gen_latex.h"
+#include "gen_list.h"
 #include "gen_table.h"
-#include "lexer.h"
+#include "lexer_markup.h"
 #include "xref.h"
 
 // ---------------------------------------------------------------------------
@@ -95,11 +99,6 @@ void YYNODESTATE::freeBlocksAfter(Block* keep) {
 }
 
 void YYNODESTATE::failed() {}
-const char* YYNODESTATE::currFilename() { return nullptr; }
-long YYNODESTATE::currLinenum() {
-  const Lexer* lexer = Lexer::active();
-  return lexer != nullptr ? lexer->nodeLine() : 0;
-}
 
 // ---------------------------------------------------------------------------
 // Node base
@@ -117,9 +116,6 @@ std::vector<AstNode*>& allNodes() {
 bool list_nodes = true;
 
 AstNode::AstNode() : kind(AstNode_kind) {
-  YYNODESTATE* pool = YYNODESTATE::getState();
-  pool->currFilename();
-  linenum = pool->currLinenum();
   if (list_nodes) allNodes().push_back(this);
 }
 
@@ -141,25 +137,81 @@ void destroyAllNodes() {
   YYNODESTATE::getState()->clear();
 }
 
+void impossibleKind(const AstNode* node) {
+  std::fprintf(stderr, "folio: node of no known kind %d\n", node->kind);
+  std::abort();
+}
+
+// The kinds that hold no other node.
+#define FOLIO_LEAF_KINDS                                                                        \
+  case FigureParams_kind: case MultipleFiguresParams_kind: case MultipleFiguresLabel_kind:      \
+  case LatexClass_kind: case Numbered_kind: case PageNumbering_kind: case Section_kind:         \
+  case SubSection_kind: case SubSubSection_kind: case Paragraph_kind: case SubParagraph_kind:   \
+  case PlainText_kind: case TitleParamL2_kind: case DateParamL2_kind: case AuthorParamL2_kind:  \
+  case InstitutionParamL2_kind: case SubjectParamL2_kind: case PlaceParamL2_kind:               \
+  case LogoParamL2_kind: case ToC_kind: case LoF_kind: case LoT_kind: case DepthParam_kind:     \
+  case SpacingParam_kind: case BibStyle_kind: case Bibliography_kind: case Figure_kind:         \
+  case Table_kind: case List_kind: case MultipleFigures_kind: case PageNumberingAsSet_kind:     \
+  case NewPage_kind: case Language_kind: case Chapters_kind: case ParagraphBreak_kind:          \
+  case CodeBlock_kind: case DisplayMath_kind: case FootnoteDef_kind
+
+namespace {
+template <typename List>
+std::vector<const Element*> held(const List& list) {
+  return {list.begin(), list.end()};
+}
+}  // namespace
+
+std::vector<const Element*> children(const AstNode* node) {
+  switch (node->kind) {
+    case BlockElement_kind:
+      return held(static_cast<const BlockElement*>(node)->elements);
+    case ParamsLevel1_kind:
+      return held(static_cast<const ParamsLevel1*>(node)->params);
+    case ParamsLevel2_kind:
+      return held(static_cast<const ParamsLevel2*>(node)->params);
+    case TocParams_kind:
+      return held(static_cast<const TocParams*>(node)->params);
+    case DefaultCoverPage_kind:
+      return {static_cast<const DefaultCoverPage*>(node)->params};
+    case ReportCoverPage_kind:
+      return {static_cast<const ReportCoverPage*>(node)->params};
+    case ComplexToc_kind:
+      return {static_cast<const ComplexToc*>(node)->params};
+    FOLIO_LEAF_KINDS:
+      return {};
+    default:
+      impossibleKind(node);
+  }
+}
+
 std::string dump(const AstNode* node) {
   std::string out = node->getKindName();
-  auto children = [&out](const auto& list) {
-    out += "[";
-    for (size_t i = 0; i < list.size(); ++i) {
-      if (i > 0) out += ", ";
-      out += dump(list[i]);
+  switch (node->kind) {
+    case DefaultCoverPage_kind:
+    case ReportCoverPage_kind:
+    case ComplexToc_kind:
+      return out + "(" + dump(children(node).front()) + ")";
+    case BlockElement_kind:
+    case ParamsLevel1_kind:
+    case ParamsLevel2_kind:
+    case TocParams_kind: {
+      const std::vector<const Element*> list = children(node);
+      out += "[";
+      for (size_t i = 0; i < list.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += dump(list[i]);
+      }
+      return out + "]";
     }
-    out += "]";
-  };
-  if (auto* b = dynamic_cast<const BlockElement*>(node)) children(b->elements);
-  if (auto* p = dynamic_cast<const ParamsLevel1*>(node)) children(p->params);
-  if (auto* p = dynamic_cast<const ParamsLevel2*>(node)) children(p->params);
-  if (auto* p = dynamic_cast<const TocParams*>(node)) children(p->params);
-  if (auto* c = dynamic_cast<const DefaultCoverPage*>(node)) out += "(" + dump(c->params) + ")";
-  if (auto* c = dynamic_cast<const ReportCoverPage*>(node)) out += "(" + dump(c->params) + ")";
-  if (auto* c = dynamic_cast<const ComplexToc*>(node)) out += "(" + dump(c->params) + ")";
-  return out;
+    FOLIO_LEAF_KINDS:
+      return out;
+    default:
+      impossibleKind(node);
+  }
 }
+
+#undef FOLIO_LEAF_KINDS
 
 // ---------------------------------------------------------------------------
 // Document frame
@@ -175,23 +227,59 @@ long countLines(const std::string& text) {
   return n;
 }
 
-// Notes that text, written from line `line` on, came from source line `source`.
-// Leading empty lines stay with the text before: TeX reports a group left open
-// there, at the paragraph break that follows it.
-void addSpan(std::vector<OutputSpan>& map, long line, const std::string& text, long source) {
-  size_t blank = 0;
+// Notes that the text from `from` on, which lands at offset `at` of its
+// node's text, came from source line `source`. Leading empty lines stay with
+// the text before: TeX reports a group left open there, at the paragraph
+// break that follows it.
+void addSpan(std::vector<TextSpan>& spans, size_t at, const std::string& text, size_t from,
+             long source) {
+  size_t blank = from;
   while (blank < text.size() && text[blank] == '\n') ++blank;
   if (blank == text.size()) return;
-  map.push_back({line + static_cast<long>(blank), source});
+  spans.push_back({at + blank - from, source});
 }
 
-// Appends a parameter's text, which starts on line `line` of code, and notes
-// where it came from; returns the line after it.
-long appendParam(Element* p, long line, std::string& code, std::vector<OutputSpan>& spans) {
-  const std::string text = p->genLatex();
-  addSpan(spans, line, text, p->linenum);
+// Appends a child's text to code with the spans it noted in it.
+void appendWithSpans(std::string& code, std::vector<TextSpan>& spans, const std::string& text,
+                     const std::vector<TextSpan>& inner) {
+  for (const TextSpan& s : inner) spans.push_back({code.size() + s.offset, s.source_line});
   code += text;
-  return line + countLines(text);
+}
+
+// The spans a parameter noted in its own text: a cover's; null for the others,
+// whose text is theirs as a whole.
+const std::vector<TextSpan>* paramSpans(const Element* p) {
+  switch (p->kind) {
+    case DefaultCoverPage_kind:
+      return &static_cast<const DefaultCoverPage*>(p)->spans;
+    case ReportCoverPage_kind:
+      return &static_cast<const ReportCoverPage*>(p)->spans;
+    default:
+      return nullptr;
+  }
+}
+
+// Appends a parameter's text and notes where it came from.
+void appendParam(Element* p, std::string& code, std::vector<TextSpan>& spans) {
+  const std::string text = p->genLatex();
+  if (const std::vector<TextSpan>* own = paramSpans(p)) {
+    appendWithSpans(code, spans, text, *own);
+    return;
+  }
+  addSpan(spans, code.size(), text, 0, p->linenum);
+  code += text;
+}
+
+// A cover's text: its parameters' text between `inner` and `rest` by their
+// own lines, the cover's lines around them (\maketitle, the end of the title
+// page) by the cover's.
+void coverSpans(std::vector<TextSpan>& spans, const std::string& code, size_t inner, size_t rest,
+                const std::vector<TextSpan>& inner_spans, long line) {
+  spans.clear();
+  addSpan(spans, 0, code, 0, line);
+  if (inner == rest) return;
+  for (const TextSpan& s : inner_spans) spans.push_back({inner + s.offset, s.source_line});
+  addSpan(spans, rest, code, rest, line);
 }
 
 }  // namespace
@@ -215,9 +303,8 @@ std::string BlockElement::genBody() {
   }
   const std::string default_class = Code::documentClass();
   const std::string begin = Code::beginDocument();
-  std::vector<OutputSpan> body;  // lines counted from 1 at the start of the body
-  if (map_lines) body.reserve(elements.size());  // about one span each: no regrowth
-  long body_line = 1;
+  std::vector<TextSpan> spans;  // offsets into the body
+  if (map_lines) spans.reserve(elements.size());  // about one span each: no regrowth
   for (Element* e : elements) {
     if (!map_lines && e->kind == PlainText_kind) {
       // The most common node, written straight into the document.
@@ -227,22 +314,51 @@ std::string BlockElement::genBody() {
       continue;
     }
     const std::string text = e->genLatex();
-    code += text;
-    if (!map_lines) continue;
-    if (auto* block = dynamic_cast<ParamsLevel1*>(e)) {
-      for (const OutputSpan& p : block->param_lines)
-        body.push_back({body_line + p.first_line - 1, p.source_line});
-    } else {
-      addSpan(body, body_line, text, e->linenum);
-      // Code and display math are written line for line as they stand in the
-      // source: an error inside them is found on its own line.
-      if (e->isA(CodeBlock_kind) || e->isA(DisplayMath_kind))
-        for (long k = 1; k < countLines(text); ++k) body.push_back({body_line + k, e->linenum + k});
+    if (!map_lines) {
+      code += text;
+      continue;
     }
-    body_line += countLines(text);
+    switch (e->kind) {
+      case ParamsLevel1_kind:
+        appendWithSpans(code, spans, text, static_cast<ParamsLevel1*>(e)->spans);
+        continue;
+      case CodeBlock_kind:
+      case DisplayMath_kind: {
+        // Code and display math are written line for line as they stand in
+        // the source: an error inside them is found on its own line.
+        addSpan(spans, code.size(), text, 0, e->linenum);
+        long line = e->linenum;
+        size_t nl = text.find('\n');
+        while (nl != std::string::npos) {
+          const size_t next = text.find('\n', nl + 1);
+          if (next == std::string::npos) break;  // the last line feed ends the element
+          spans.push_back({code.size() + nl + 1, ++line});
+          nl = next;
+        }
+        break;
+      }
+      default:
+        addSpan(spans, code.size(), text, 0, e->linenum);
+    }
+    code += text;
+  }
+  // Offsets to lines, once, before the references change the text's length
+  // (never its lines).
+  std::vector<OutputSpan> body;  // lines counted from 1 at the start of the body
+  long body_line = 1;
+  if (map_lines) {
+    body.reserve(spans.size());
+    size_t counted = 0;
+    for (const TextSpan& s : spans) {
+      body_line += std::count(code.begin() + static_cast<long>(counted),
+                              code.begin() + static_cast<long>(s.offset), '\n');
+      counted = s.offset;
+      body.push_back({body_line, s.source_line});
+    }
+    body_line += std::count(code.begin() + static_cast<long>(counted), code.end(), '\n');
   }
   // References and footnotes are written now that every label and heading is known.
-  if (Xref::registry.hasMarks()) code = Xref::registry.resolve(code);
+  if (Xref::registry.hasMarks()) code = Xref::registry.resolve(code, doc_language);
   if (Xref::registry.math) {
     package.add(AMSMATH);
     package.add(AMSSYMB);
@@ -285,25 +401,7 @@ long BlockElement::sourceLine(long n) const {
 }
 
 std::string ParamsLevel1::genLatex() {
-  long line = 1;
-  for (Element* p : params) {
-    const size_t from = code.size();
-    const long first = line;
-    line = appendParam(p, line, code, param_lines);
-    const ParamsLevel2* cover = nullptr;
-    if (auto* c = dynamic_cast<DefaultCoverPage*>(p)) cover = c->params;
-    if (auto* c = dynamic_cast<ReportCoverPage*>(p)) cover = c->params;
-    if (cover == nullptr || cover->code.empty()) continue;
-    const size_t at = code.find(cover->code, from);
-    if (at == std::string::npos) continue;
-    // The cover's parameters by their own lines; the cover's lines after them
-    // (\maketitle, the end of the title page) by the cover's.
-    const long start = first + countLines(code.substr(from, at - from));
-    for (const OutputSpan& s : cover->param_lines)
-      param_lines.push_back({start + s.first_line - 1, s.source_line});
-    addSpan(param_lines, start + countLines(cover->code), code.substr(at + cover->code.size()),
-            p->linenum);
-  }
+  for (Element* p : params) appendParam(p, code, spans);
   return code;
 }
 
@@ -406,13 +504,13 @@ std::string PageNumberingAsSet::genLatex() { return Code::pagenumberingAsSet(sty
 // Cover pages
 
 std::string ParamsLevel2::genLatex() {
-  long line = 1;
-  for (Element* p : params) line = appendParam(p, line, code, param_lines);
+  for (Element* p : params) appendParam(p, code, spans);
   return code;
 }
 
 std::string DefaultCoverPage::genLatex() {
   code += params->genLatex();
+  const size_t rest = code.size();
   if (type == "default") {
     // \maketitle stops with an error when no \title was given.
     bool titled = false;
@@ -420,6 +518,7 @@ std::string DefaultCoverPage::genLatex() {
     if (!titled || is_reportcover) code += Code::defaultCoverTitle("");
     code += Code::maketitle();
   }
+  coverSpans(spans, code, 0, rest, params->spans, linenum);
   return code;
 }
 
@@ -427,8 +526,11 @@ std::string ReportCoverPage::genLatex() {
   is_reportcover = true;
   code += Code::beginTitlePage();
   code += Code::centering();
+  const size_t inner = code.size();
   code += params->genLatex();
+  const size_t rest = code.size();
   code += Code::endTitlePage();
+  coverSpans(spans, code, inner, rest, params->spans, linenum);
   return code;
 }
 
@@ -563,12 +665,16 @@ void appendBlock(std::string& code, std::string text) {
 }
 }  // namespace
 
-std::string Table::genLatex() {
+const char* Table::csvNameFault() const {
   // LaTeX reads a CSV table's body as a file name: characters that are
   // commands to it cannot stand there.
   if (Code::Tables::isCSV(Code::Logic::getParams(params)) &&
       content.find_first_of("\\{}#%$&^~") != std::string::npos)
-    throw Expr::errorText(linenum, "a CSV file name cannot hold \\ { } # % $ & ^ ~");
+    return "a CSV file name cannot hold \\ { } # % $ & ^ ~";
+  return nullptr;
+}
+
+std::string Table::genLatex() {
   const std::string label = Xref::takeLabel(params, "tbl");
   appendBlock(code, Code::table(params, std::move(content)));
   insertLabel(code, label, "\t\\end{table}");
@@ -589,7 +695,7 @@ std::string Table::genLatex() {
 
 std::string List::genLatex() {
   // The body is converted entry by entry now: references in it name the list's line.
-  AuxFuncs::markup_line = linenum;
+  AuxFuncs::list_line = linenum;
   appendBlock(code, Code::list(params, std::move(content)));
   if (use_enumitem) package.add(ENUMITEM);
   if (use_amssymb) package.add(AMSSYMB);
@@ -677,27 +783,12 @@ std::string FootnoteDef::genLatex() { return std::string(); }
 // ---------------------------------------------------------------------------
 // Reset for tests and the fuzzer
 
-#include "gen_bib.h"
-
 void resetGlobalState() {
   Ast::class_source_line = 0;
-  doc_language.clear();
-  use_chapters = false;
-  dev_arg.clear();
-  dev_mode = false;
-  headcode.clear();
-  latexclass_exist = false;
-  is_numbered = false;
-  is_reportcover = false;
-  is_bibliography = false;
-  bib_write_failed = false;
-  use_siunitx = use_booktabs = use_xcolor = use_colortbl = use_pgfplotstable = false;
-  use_enumitem = use_amssymb = use_pifont = false;
-  is_param = false;
-  is_image_path = false;
+  Code::resetLatexState();
+  Code::resetTableState();
+  Code::resetListState();
+  Code::resetBibState();
   Xref::registry.reset();
-  package.reset();
-  preamble.reset();
-  Code::Unicode::reset();
   Ast::destroyAllNodes();
 }

@@ -21,8 +21,6 @@ class YYNODESTATE {
   void clear();
   /// Called when no new block can be obtained.
   virtual void failed();
-  virtual const char* currFilename();
-  virtual long currLinenum();
 
   static constexpr size_t kBlockSize = 2048;
 
@@ -102,7 +100,7 @@ class AstNode {
   static void operator delete(void* ptr, size_t size);
 
   int kind;
-  long linenum;  ///< source line reported by the pool at construction
+  long linenum = 0;  ///< first source line, set by the parser
 };
 
 class Element : public AstNode {
@@ -135,6 +133,13 @@ struct OutputSpan {
   long source_line;  ///< 0 for the document frame, which no element wrote
 };
 
+/// The same while the text is generated: noted when a piece is appended, as
+/// its offset in the text of the node that holds it.
+struct TextSpan {
+  size_t offset;
+  long source_line;
+};
+
 /// The document: its top-level elements in source order.
 class BlockElement : public Element {
  public:
@@ -154,7 +159,7 @@ class BlockElement : public Element {
 };
 
 /// Holds a list of parameter nodes and generates them in order; a parameter
-/// block and a cover also note where each parameter's text starts.
+/// block and a cover's list also note where each parameter's text starts.
 #define FOLIO_PARAM_LIST(Name)                                                      \
   class Name : public Element {                                                     \
    public:                                                                          \
@@ -163,7 +168,7 @@ class BlockElement : public Element {
     }                                                                               \
     FOLIO_NODE(Name)                                                                \
     std::vector<Element*> params;                                                   \
-    std::vector<OutputSpan> param_lines; /**< first_line from 1 in its own text */  \
+    std::vector<TextSpan> spans; /**< offsets into code, in order */              \
     std::string code;                                                               \
   };
 
@@ -262,8 +267,21 @@ class Figure : public Element {
     std::string code;                                                              \
   };
 
-FOLIO_BLOCK_NODE(Table)
 FOLIO_BLOCK_NODE(List)
+
+class Table : public Element {
+ public:
+  Table(std::string params, std::string content)
+      : params(std::move(params)), content(std::move(content)) {
+    kind = Table_kind;
+  }
+  FOLIO_NODE(Table)
+  /// Why the body cannot be a CSV table's file name, or null.
+  const char* csvNameFault() const;
+  std::string params;
+  std::string content;
+  std::string code;
+};
 
 class MultipleFigures : public Element {
  public:
@@ -292,7 +310,8 @@ class PageNumberingAsSet : public Element {
   std::string page;
 };
 
-/// A parameter with a keyword text and a list of sub-parameters.
+/// A parameter with a keyword text and a list of sub-parameters; a cover
+/// notes where its own text and its parameters' texts start.
 #define FOLIO_GROUP_NODE(Name, ListType)                                          \
   class Name : public Element {                                                   \
    public:                                                                        \
@@ -302,6 +321,7 @@ class PageNumberingAsSet : public Element {
     FOLIO_NODE(Name)                                                              \
     std::string type;                                                             \
     ListType* params;                                                             \
+    std::vector<TextSpan> spans; /**< offsets into code, in order */              \
     std::string code;                                                             \
   };
 
@@ -363,7 +383,21 @@ class FootnoteDef : public Element {
 #undef FOLIO_BLOCK_NODE
 #undef FOLIO_GROUP_NODE
 
-/// "Kind[child, child]" for a tree, by kind names; parser tests compare it.
+/// The nodes a node holds, in order: the elements of the document, the
+/// parameters of a parameter list, the list of a cover or of a custom
+/// contents setting; none for the other kinds.
+std::vector<const Element*> children(const AstNode* node);
+
+/// "Kind[child, child]" for a tree, by kind names, and "Kind(list)" for a
+/// cover or custom contents setting; parser tests compare it.
 std::string dump(const AstNode* node);
 
+/// Stops the program on a node of no known kind: a fault of the program.
+[[noreturn]] void impossibleKind(const AstNode* node);
+
 }  // namespace Ast
+
+/// Clears every process-wide flag, registry and the node pool, each module
+/// its own. Only tests and the fuzzer call it; a normal run handles one
+/// document and never resets.
+void resetGlobalState();

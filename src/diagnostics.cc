@@ -9,6 +9,16 @@
 #include <string_view>
 #include <vector>
 
+Color::Color()
+    : codes_{{0, ""},          {1, ""},          {2, "\x1b[0;31m"},  {3, "\x1b[0;32m"},
+             {4, "\x1b[0;34m"}, {5, "\x1b[0;36m"}, {6, "\x1b[0;33m"},  {7, "\x1b[1;30m"},
+             {16, ""},         {17, "\x1b[1;37m"}, {18, "\x1b[1;31m"}, {19, "\x1b[1;32m"},
+             {22, "\x1b[1;33m"}, {23, "\x1b[0;37m"}} {}
+
+std::string Color::open(int id) const {
+  auto it = codes_.find(id);
+  return it == codes_.end() ? std::string() : it->second;
+}
 namespace Diagnostics {
 
 namespace {
@@ -71,6 +81,15 @@ bool useColor(int fd) {
   if (setAndNonEmpty("FORCE_COLOR")) return true;
   if (setAndNonEmpty("NO_COLOR")) return false;
   return isatty(fd) == 1;
+}
+
+std::string lineMessage(long line, const std::string& message) {
+  const bool color = useColor(STDERR_FILENO);
+  std::string text = color ? "\x1b[1;31mLine " : "Line ";
+  text += std::to_string(line);
+  text += color ? "\x1b[0m: " : ": ";
+  text += message;
+  return text;
 }
 
 bool readSourceLine(std::istream& in, std::streamoff at, SourceLine& line) {

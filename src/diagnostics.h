@@ -4,7 +4,19 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <map>
 #include <string>
+
+/// ANSI colour escapes for console messages.
+class Color {
+ public:
+  Color();
+  std::string open(int id) const;
+  std::string close() const { return "\x1b[0m"; }
+
+ private:
+  std::map<int, std::string> codes_;
+};
 
 namespace Diagnostics {
 
@@ -12,6 +24,9 @@ namespace Diagnostics {
 /// FORCE_COLOR (set, non-empty) turns them on and wins over NO_COLOR (set,
 /// non-empty), which turns them off; otherwise only a terminal gets them.
 bool useColor(int fd);
+
+/// "Line N: message", the prefix in bold red when standard error takes colour.
+std::string lineMessage(long line, const std::string& message);
 
 /// One source line, or the part of a long line around the byte of interest.
 struct SourceLine {

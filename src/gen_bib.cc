@@ -7,14 +7,16 @@
 #include <iostream>
 #include <string_view>
 
+#include "file_writer.h"
 #include "gen_latex.h"
-#include "lexer.h"
+#include "lexer_markup.h"
+#include "program.h"
+#include "text.h"
 
 bool bib_write_failed = false;
 
 namespace {
 
-constexpr mode_t kFolderMode = 0700;
 
 // ASCII only, whatever the locale: other bytes pass unchanged.
 std::string upper(const std::string& s) {
@@ -71,28 +73,11 @@ std::string textValue(const std::string& value) {
   out.reserve(value.size() + value.size() / 4);
   for (char c : value) {
     switch (c) {
-      case '#':
-      case '$':
-      case '%':
-      case '&':
-      case '_':
-        out += '\\';
-        out += c;
-        break;
       case '{':
         out += "\\textbraceleft{}";
         break;
       case '}':
         out += "\\textbraceright{}";
-        break;
-      case '^':
-        out += "\\^{}";
-        break;
-      case '~':
-        out += "\\~{}";
-        break;
-      case '\\':
-        out += "\\textbackslash{}";
         break;
       case '<':
       case '>':
@@ -101,8 +86,16 @@ std::string textValue(const std::string& value) {
         out += c;
         out += '}';
         break;
+      case '#':
+      case '$':
+      case '%':
+      case '&':
+      case '_':
+      case '^':
+      case '~':
+      case '\\':
       case '"':
-        AuxFuncs::quoteCommand(out);
+        AuxFuncs::appendEscaped(out, c);
         break;
       case '`':
         if (!out.empty() && (out.back() == '!' || out.back() == '?')) out += "{}";
@@ -115,11 +108,10 @@ std::string textValue(const std::string& value) {
   return out;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-
 // The word "and" between blanks, in any case, separates two names.
 bool isAndAt(const std::string& v, size_t i) {
-  if (i == 0 || i + 4 > v.size() || !isBlank(v[i - 1]) || !isBlank(v[i + 3])) return false;
+  if (i == 0 || i + 4 > v.size() || !Text::isBlank(v[i - 1]) || !Text::isBlank(v[i + 3]))
+    return false;
   return (v[i] | 0x20) == 'a' && (v[i + 1] | 0x20) == 'n' && (v[i + 2] | 0x20) == 'd';
 }
 
@@ -232,16 +224,8 @@ void Bibliography::getBibData() {
 }
 
 std::vector<std::string> Bibliography::getBibValues(const std::string& body) const {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t nl = body.find('\n'); nl != std::string::npos; nl = body.find('\n', start)) {
-    if (nl > start) lines.push_back(body.substr(start, nl - start));
-    start = nl + 1;
-  }
   // A field on the line of the closing brace ("year: 1905 }") is kept.
-  std::string last = body.substr(start);
-  if (!trim(last).empty()) lines.push_back(std::move(last));
-  return lines;
+  return Text::nonEmptyLines(body);
 }
 
 std::vector<BibField> Bibliography::getInfoValues(const std::vector<std::string>& lines) const {
@@ -288,5 +272,7 @@ void Bibliography::genBib() {
 namespace Code {
 
 void bibliography(std::string text) { Bibliography bibliography(std::move(text)); }
+
+void resetBibState() { bib_write_failed = false; }
 
 }  // namespace Code

@@ -8,6 +8,13 @@
 /// Set when a database file could not be written; the run then fails at exit.
 extern bool bib_write_failed;
 
+namespace Code {
+/// Converts a bibliography block and writes its database file.
+void bibliography(std::string text);
+/// Clears bib_write_failed (tests and fuzzing only).
+void resetBibState();
+}  // namespace Code
+
 /// A field of an entry: name and value, both trimmed.
 using BibField = std::pair<std::string, std::string>;
 

@@ -17,7 +17,8 @@
 #include <string_view>
 
 #include "diagnostics.h"
-#include "lexer.h"
+#include "lexer_markup.h"
+#include "text.h"
 
 std::string dev_arg;
 bool dev_mode = false;
@@ -26,9 +27,6 @@ bool latexclass_exist = false;
 bool is_numbered = false;
 bool is_reportcover = false;
 bool is_bibliography = false;
-bool use_siunitx = false, use_booktabs = false, use_xcolor = false, use_colortbl = false,
-     use_pgfplotstable = false;
-bool use_enumitem = false, use_amssymb = false, use_pifont = false;
 std::string doc_language;
 bool use_chapters = false;
 
@@ -36,11 +34,6 @@ Package package;
 Preamble preamble;
 
 namespace {
-
-// Whitespace of the "C" locale, independent of the environment.
-bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 // The backslash that the inline markup puts before a literal "&": authors are
 // split there, so it goes. Other backslashes start commands and stay.
@@ -137,79 +130,22 @@ std::string Preamble::getCode() const {
   return out;
 }
 
-Color::Color()
-    : codes_{{0, ""},          {1, ""},          {2, "\x1b[0;31m"},  {3, "\x1b[0;32m"},
-             {4, "\x1b[0;34m"}, {5, "\x1b[0;36m"}, {6, "\x1b[0;33m"},  {7, "\x1b[1;30m"},
-             {16, ""},         {17, "\x1b[1;37m"}, {18, "\x1b[1;31m"}, {19, "\x1b[1;32m"},
-             {22, "\x1b[1;33m"}, {23, "\x1b[0;37m"}} {}
-
-std::string Color::open(int id) const {
-  auto it = codes_.find(id);
-  return it == codes_.end() ? std::string() : it->second;
-}
-
-namespace {
-
-// Whether two files hold the same bytes; false when either cannot be read.
-bool sameContents(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode) ||
-      sa.st_size != sb.st_size)
-    return false;
-  const int fa = open(a.c_str(), O_RDONLY | O_CLOEXEC);
-  const int fb = open(b.c_str(), O_RDONLY | O_CLOEXEC);
-  bool same = fa >= 0 && fb >= 0;
-  static constexpr size_t kChunk = 1 << 16;
-  std::vector<char> ba(kChunk), bb(kChunk);
-  while (same) {
-    const ssize_t na = read(fa, ba.data(), kChunk);
-    if (na <= 0) {
-      same = na == 0 && read(fb, bb.data(), 1) == 0;
-      break;
-    }
-    ssize_t nb = 0;
-    while (nb < na) {
-      const ssize_t r = read(fb, bb.data() + nb, static_cast<size_t>(na - nb));
-      if (r <= 0) break;
-      nb += r;
-    }
-    same = nb == na && std::memcmp(ba.data(), bb.data(), static_cast<size_t>(na)) == 0;
-  }
-  if (fa >= 0) close(fa);
-  if (fb >= 0) close(fb);
-  return same;
-}
-
-}  // namespace
-
-bool writeFileAtomically(const std::string& path, const std::function<void(std::ostream&)>& write,
-                         std::string& err) {
-  // One name per process, so that two runs in the same folder do not collide.
-  const std::string tmp = path + ".tmp." + std::to_string(getpid());
-  std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    err = std::strerror(errno);
-    return false;
-  }
-  write(out);
-  out.close();
-  if (out.fail()) {
-    err = std::strerror(errno);
-  } else if (sameContents(tmp, path)) {
-    // The same bytes are already there: left as they are, with their time
-    // stamp, so nothing that depends on the file runs again.
-    std::remove(tmp.c_str());
-    return true;
-  } else if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    err = std::strerror(errno);
-  } else {
-    return true;
-  }
-  std::remove(tmp.c_str());
-  return false;
-}
-
 namespace Code {
+
+void resetLatexState() {
+  dev_arg.clear();
+  dev_mode = false;
+  headcode.clear();
+  latexclass_exist = false;
+  is_numbered = false;
+  is_reportcover = false;
+  is_bibliography = false;
+  doc_language.clear();
+  use_chapters = false;
+  package.reset();
+  preamble.reset();
+  Unicode::reset();
+}
 
 namespace Colored {
 void warningDefaultValue(const std::string& name) {
@@ -227,61 +163,23 @@ namespace Logic {
 
 std::string trim(const std::string& s) {
   size_t start = 0;
-  while (start < s.size() && isBlank(s[start])) ++start;
+  while (start < s.size() && Text::isBlank(s[start])) ++start;
   if (start == s.size()) return std::string();
   size_t end = s.size() - 1;
-  while (end > start && isBlank(s[end])) --end;
+  while (end > start && Text::isBlank(s[end])) --end;
   return s.substr(start, end - start + 1);
 }
 
 std::string noSpacesStr(std::string& s) {
   size_t kept = 0;
   for (char c : s)
-    if (!isBlank(c)) s[kept++] = c;
+    if (!Text::isBlank(c)) s[kept++] = c;
   s.resize(kept);
   return s;
 }
 
-void appendEscaped(std::string& out, char c) {
-  switch (c) {
-    case '#':
-    case '$':
-    case '%':
-    case '&':
-    case '_':
-    case '{':
-    case '}':
-      out += '\\';
-      out += c;
-      break;
-    case '^':
-      out += "\\^{}";
-      break;
-    case '~':
-      out += "\\~{}";
-      break;
-    case '<':
-      out += "\\textless{}";
-      break;
-    case '>':
-      out += "\\textgreater{}";
-      break;
-    case '\\':
-      out += "\\textbackslash{}";
-      break;
-    case '|':
-      out += "\\textbar{}";
-      break;
-    case '"':
-      AuxFuncs::quoteCommand(out);
-      break;
-    default:
-      out += c;
-  }
-}
-
 namespace {
-// The characters that appendEscaped does not copy as they are.
+// The characters that AuxFuncs::appendEscaped does not copy as they are.
 constexpr std::array<bool, 256> kEscaped = [] {
   std::array<bool, 256> t{};
   for (unsigned char c : std::string_view("#$%&_{}^~<>\\|\"")) t[c] = true;
@@ -297,7 +195,7 @@ void appendEscaped(std::string& out, std::string_view text) {
     while (j < text.size() && !kEscaped[static_cast<unsigned char>(text[j])]) ++j;
     out.append(text, i, j - i);
     if (j == text.size()) break;
-    appendEscaped(out, text[j]);
+    AuxFuncs::appendEscaped(out, text[j]);
     i = j + 1;
   }
 }
@@ -599,7 +497,7 @@ std::string defaultCoverAuthor(const std::string& v) {
   std::string out = "\t\\author{" + names[0];
   for (size_t k = 1; k < names.size(); ++k) {
     // A letter right after the command would join its name.
-    out += names[k].empty() || isBlank(names[k][0]) ? "\\and" : "\\and ";
+    out += names[k].empty() || Text::isBlank(names[k][0]) ? "\\and" : "\\and ";
     out += names[k];
   }
   return out + "}\n";
@@ -675,7 +573,15 @@ std::string includeGraphicsParams(const std::vector<std::string>& params, bool l
   std::string out;
   auto add = [&out](const std::string& option) {
     if (!out.empty()) out += ", ";
-    out += option;
+    // An option is copied as written (a backslash starts a length such as
+    // \textwidth), but the characters that would end or break the whole
+    // command (a comment, a parameter, a math shift, ...) are escaped.
+    for (char c : option) {
+      if (c == '#' || c == '$' || c == '%' || c == '&' || c == '^' || c == '_' || c == '~')
+        AuxFuncs::appendEscaped(out, c);
+      else
+        out += c;
+    }
   };
   for (size_t i = 1; i < stop; ++i) {
     const std::string& entry = params[i];
@@ -711,8 +617,6 @@ std::string imagePath(std::string& image) {
   return "{../images/" + Logic::noSpacesStr(image) + "}\n";
 }
 
-}  // namespace
-
 // The last entry after the caption is the placement unless it is an image
 // option: one with "=", or one of graphicx's keys that take no value.
 bool isPlacement(const std::string& entry) {
@@ -722,6 +626,8 @@ bool isPlacement(const std::string& entry) {
     if (word == key) return false;
   return true;
 }
+
+}  // namespace
 
 std::string singleFigureEnvironment(const std::vector<std::string>& params, std::string& image) {
   const bool caption_only = params.size() <= 1;

@@ -1,14 +1,14 @@
 #pragma once
-// LaTeX emitters, the package and preamble registries, console colours and
-// the text helpers shared by every generator.
+// LaTeX emitters, the package and preamble registries, the default-value
+// warning and the text helpers shared by every generator.
 
 #include <array>
-#include <functional>
-#include <iosfwd>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "diagnostics.h"  // Color, for the messages of the generators
 
 // Process-wide state, false or empty at start and only ever set during a run.
 extern std::string dev_arg;  ///< second command-line argument, when given
@@ -18,8 +18,6 @@ extern bool latexclass_exist;  ///< the document names its own class
 extern bool is_numbered;       ///< headings after a "numbered: yes" are numbered
 extern bool is_reportcover;    ///< a report cover has started generating
 extern bool is_bibliography;   ///< the document ends with the reference list
-extern bool use_siunitx, use_booktabs, use_xcolor, use_colortbl, use_pgfplotstable;
-extern bool use_enumitem, use_amssymb, use_pifont;
 extern std::string doc_language;  ///< babel name of the document's language, "" when none
 extern bool use_chapters;         ///< headings after a "chapters: yes" start at \chapter
 
@@ -84,29 +82,11 @@ class Preamble {
 extern Package package;
 extern Preamble preamble;
 
-/// ANSI colour escapes for console messages.
-class Color {
- public:
-  Color();
-  std::string open(int id) const;
-  std::string close() const { return "\x1b[0m"; }
-
- private:
-  std::map<int, std::string> codes_;
-};
-
-/// Writes path through a temporary file in the same folder that is renamed over
-/// it, so a failed write never leaves a damaged file and an earlier one survives;
-/// a file that already holds the same bytes is left untouched.
-/// write fills the stream; on failure err says why.
-bool writeFileAtomically(const std::string& path, const std::function<void(std::ostream&)>& write,
-                         std::string& err);
-
-/// Clears every process-wide flag, registry and the node pool. Only tests and
-/// the fuzzer call it; a normal run handles one document and never resets.
-void resetGlobalState();
-
 namespace Code {
+
+/// Clears the flags above, the package and preamble registries and the
+/// characters noted (tests and fuzzing only).
+void resetLatexState();
 
 namespace Colored {
 /// Tells the user on stdout that a parameter value was replaced by its default.
@@ -122,12 +102,11 @@ std::string noSpacesStr(std::string& s);
 std::array<std::string, 3> getParams(const std::string& header);
 /// The float placement letters of a text ("o" stands for "!").
 std::string options(std::string placement);
-/// Appends c so that LaTeX prints it as typed: the special characters of
-/// running text become their escapes or command words.
-void appendEscaped(std::string& out, char c);
-/// Appends every character of text as appendEscaped does.
+/// Appends every character of text as AuxFuncs::appendEscaped does, runs
+/// without a special character in one piece.
 void appendEscaped(std::string& out, std::string_view text);
-/// The text with every character escaped by appendEscaped.
+/// The text with every character escaped as running text escapes it
+/// (AuxFuncs::appendEscaped).
 std::string escaped(const std::string& text);
 /// \includegraphics options from a figure parameter list.
 std::string includeGraphicsParams(const std::vector<std::string>& params, bool last_is_placement);
@@ -219,12 +198,5 @@ std::string listingsStyle();
 std::string codeBlock(const std::string& name, const std::string& content);
 /// "\[ ... \]", or a numbered equation when label is not empty.
 std::string displayMath(const std::string& content, const std::string& label);
-
-// Blocks whose generators live in their own modules.
-std::string table(std::string& header, std::string& body);  // gen_table
-// The same for a body that nothing reads afterwards: a pipe table takes it over.
-std::string table(std::string& header, std::string&& body);  // gen_table
-std::string list(const std::string& header, std::string body);  // gen_list
-void bibliography(std::string text);  // gen_bib
 
 }  // namespace Code

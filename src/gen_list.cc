@@ -2,19 +2,19 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 
 #include "gen_latex.h"
-#include "lexer.h"
+#include "lexer_markup.h"
+#include "text.h"
+
+bool use_enumitem = false, use_amssymb = false, use_pifont = false;
 
 namespace {
 
 constexpr int kSpacesPerLevel = 4;
 constexpr int kNoLevel = -1;
 constexpr int kEnumerateLevels = 4;  // the outer levels; the inner ones are itemize
-
-bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 bool hasText(const std::string& s) { return !Code::Logic::trim(s).empty(); }
 
@@ -43,7 +43,7 @@ Labelled splitAtMarker(const std::string& line, IsMarker is_marker) {
 // digits. Values beyond the 32-bit range stick at its ends.
 long long labelValue(const std::string& label) {
   size_t i = 0;
-  while (i < label.size() && isBlank(label[i])) ++i;
+  while (i < label.size() && Text::isBlank(label[i])) ++i;
   bool negative = false;
   if (i < label.size() && (label[i] == '+' || label[i] == '-')) negative = label[i++] == '-';
   long long value = 0;
@@ -117,16 +117,14 @@ List::List(const ListHeader& header, std::string body)
 }
 
 void List::fillItemsVector() {
-  items.reserve(items.size() + std::count(text.begin(), text.end(), '\n') + 1);
-  size_t start = 0;
-  for (size_t nl = text.find('\n'); nl != std::string::npos; nl = text.find('\n', start)) {
-    if (nl > start) items.push_back(text.substr(start, nl - start));
-    start = nl + 1;
-  }
   // The last line shares its line with the closing brace; usually it is only
   // the indentation before it, but an entry there is kept.
-  std::string last = text.substr(start);
-  if (hasText(last)) items.push_back(std::move(last));
+  std::vector<std::string> lines = Text::nonEmptyLines(text);
+  if (items.empty())
+    items = std::move(lines);
+  else
+    items.insert(items.end(), std::make_move_iterator(lines.begin()),
+                 std::make_move_iterator(lines.end()));
   std::string().swap(text);  // the items hold it now
 }
 
@@ -422,5 +420,7 @@ std::string list(const std::string& header, std::string body) {
   if (kind == "todo-list") return ToDoList(fields, std::move(body)).getCode();
   return std::string();
 }
+
+void resetListState() { use_enumitem = use_amssymb = use_pifont = false; }
 
 }  // namespace Code

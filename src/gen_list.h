@@ -5,6 +5,17 @@
 #include <string>
 #include <vector>
 
+/// What the document's lists need loaded; set by the list classes.
+extern bool use_enumitem, use_amssymb, use_pifont;
+
+namespace Code {
+/// The LaTeX of a list block from its header ("kind;option;option") and body;
+/// "" for an unknown kind.
+std::string list(const std::string& header, std::string body);
+/// Clears the use_* flags above (tests and fuzzing only).
+void resetListState();
+}  // namespace Code
+
 /// The three header fields of a list block: kind, first and second parameter.
 using ListHeader = std::array<std::string, 3>;
 

@@ -4,10 +4,15 @@
 #include <string_view>
 
 #include "gen_latex.h"
+#include "lexer_markup.h"
+#include "text.h"
+
+bool use_siunitx = false, use_booktabs = false, use_xcolor = false, use_colortbl = false,
+     use_pgfplotstable = false;
 
 namespace {
 
-constexpr std::string_view kBlanks = " \t\n\v\f\r";
+using Text::kBlanks;
 const char kUndefinedColor[] = "undefined";
 
 // The float around every table, pipe or CSV.
@@ -17,7 +22,7 @@ const char kEnd[] = "\t\\end{table}\n";
 
 // Captions and cells print as typed: LaTeX's special characters are escaped
 // as in running text ("<" and ">" would otherwise print as "¡" and "¿").
-void appendTyped(std::string& out, char c) { Code::Logic::appendEscaped(out, c); }
+void appendTyped(std::string& out, char c) { AuxFuncs::appendEscaped(out, c); }
 std::string typed(const std::string& text) { return Code::Logic::escaped(text); }
 
 // pgfplotstable cannot open a name whose letters beyond ASCII LaTeX has made
@@ -434,5 +439,9 @@ std::string dispatch(std::string& header, std::string& body, bool take) {
 std::string table(std::string& header, std::string& body) { return dispatch(header, body, false); }
 
 std::string table(std::string& header, std::string&& body) { return dispatch(header, body, true); }
+
+void resetTableState() {
+  use_siunitx = use_booktabs = use_xcolor = use_colortbl = use_pgfplotstable = false;
+}
 
 }  // namespace Code

@@ -10,6 +10,18 @@
 #include <string>
 #include <vector>
 
+/// What the document's tables need loaded; set by the table classes.
+extern bool use_siunitx, use_booktabs, use_xcolor, use_colortbl, use_pgfplotstable;
+
+namespace Code {
+/// The LaTeX of a table block from its header ("caption;style;options") and body.
+std::string table(std::string& header, std::string& body);
+/// The same for a body that nothing reads afterwards: a pipe table takes it over.
+std::string table(std::string& header, std::string&& body);
+/// Clears the use_* flags above (tests and fuzzing only).
+void resetTableState();
+}  // namespace Code
+
 namespace Code::Tables {
 /// True when the style or option field of a table header contains "csv".
 bool isCSV(const std::array<std::string, 3>& fields);

@@ -1,6 +1,6 @@
 #pragma once
-// The scanner (a flex C++ scanner) and the inline markup conversion of
-// running text.
+// The scanner (a flex C++ scanner); the inline markup of the text it reads
+// is lexer_markup's.
 
 #if !defined(yyFlexLexerOnce)
 #include <FlexLexer.h>
@@ -10,11 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lexer_markup.h"
 #include "parser.hh"
-
-// Scanner state that outlives one token, shared by the rules.
-extern bool is_param;       ///< inside a "!-- ... --!" parameter block
-extern bool is_image_path;  ///< the next ':' of the block introduces a logo path
 
 /// Cuts the source into tokens for Expr::Parser, one per call.
 class Lexer : public yyFlexLexer {
@@ -22,21 +19,23 @@ class Lexer : public yyFlexLexer {
   explicit Lexer(std::istream& in);
   ~Lexer() override;
 
-  /// Scans the next token, places its value in the slot, returns its number (0 at the end).
-  int getNextToken(Expr::Parser::semantic_type* yylval);
+  /// Scans the next token, places its value and its source lines in the
+  /// slots, returns its number (0 at the end).
+  int getNextToken(Expr::Parser::semantic_type* yylval, Expr::Parser::location_type* yylloc);
+  /// The same for a caller that needs no lines.
+  int getNextToken(Expr::Parser::semantic_type* yylval) {
+    Expr::Parser::location_type where;
+    return getNextToken(yylval, &where);
+  }
   /// The current line: 1 plus the line feeds consumed so far.
   int getLineNo() const { return lineno(); }
   /// Keeps the matched text as the current token text; returns tok.
   int makeToken(const char* text, size_t len, int tok);
-  /// The first source line of the element or parameter whose node the parser builds now.
-  long nodeLine() const { return opener_pending_ ? prev_opener_line_ : opener_line_; }
-  /// The scanner that is reading a source now, or null.
-  static const Lexer* active() { return active_; }
-  /// The two lines shown under an error on this line: the source line and a
+  /// The text thrown for a source error: "Line N: message" (the prefix in
+  /// bold red when standard error takes colour), then the source line and a
   /// caret under the last byte the scanner read (past the end at the end of
-  /// input), named when it is an invalid byte. "" when the source cannot be
-  /// read again.
-  std::string errorContext(long line, bool invalid_byte) const;
+  /// input), naming it when it is an invalid byte.
+  std::string errorText(long line, const std::string& message) const;
 
  protected:
   /// Reads the source for flex, with the CR of every CR LF dropped.
@@ -47,7 +46,11 @@ class Lexer : public yyFlexLexer {
   /// Whether a keyword matched here is one: at a parameter's name, and in the
   /// value of the parameters whose values are keywords.
   bool keywordHere(int tok) const;
-  void noteOpener(int tok, long line);
+  // The two lines shown under an error on this line; "" when the source
+  // cannot be read again.
+  std::string errorContext(long line, bool invalid_byte) const;
+  // Notes a label of the source; a second one of the same name is an error.
+  void addLabel(const std::string& key, long line);
   // A text line: extends the one-character match over the rest of the line
   // (false when the line reaches the end of the data read so far), and makes
   // the token of the whole match.
@@ -61,7 +64,6 @@ class Lexer : public yyFlexLexer {
   // A heading's text, its trailing label kept as a mark for the heading node.
   std::string headingText(std::string line);
 
-  static const Lexer* active_;
   // Where the scanner stands in the source, for the error context.
   std::istream* source_;
   std::streamoff source_start_ = 0;  // stream offset of the first byte
@@ -70,6 +72,8 @@ class Lexer : public yyFlexLexer {
   // LF after each), so that a scan position maps back to the stream.
   std::vector<std::streamoff> dropped_crs_;
   bool at_end_ = false;              // the end of input was delivered
+  bool in_param_block_ = false;       // inside a "!-- ... --!" parameter block
+  bool logo_path_next_ = false;  // the next ':' of the block introduces a logo path
   std::string token_text_;
   int last_token_ = 0;
   int prev_token_ = 0;
@@ -81,54 +85,10 @@ class Lexer : public yyFlexLexer {
   bool after_heading_ = false;
   bool pending_text_ = false;
   std::string pending_value_;
-  // Start lines of the two latest tokens that open an element or a parameter.
-  // Nodes are built when their rule is reduced, which may happen after the
-  // next opener has been read as look-ahead: while that opener is pending,
-  // the node belongs to the one before it.
-  long opener_line_ = 0;
-  long prev_opener_line_ = 0;
-  bool opener_pending_ = false;
-  // Opener lines of the parameters whose braces are open: a cover or a custom
-  // contents setting is built after the parameters inside it.
-  std::vector<long> group_lines_;
+  long pending_line_ = 0;
   // A code block or display being read: its first line, the text so far.
   long block_line_ = 0;
   std::string block_;
   std::string fence_;      // the opening run of backquotes or tildes
   bool math_sent_ = false;  // the display's body went out; its close comes next
 };
-
-namespace Expr {
-/// The text thrown for a source error: "Line N: message" (the prefix in bold
-/// red when standard error takes colour), then the source line and the caret
-/// of the active scanner.
-std::string errorText(long line, const std::string& message);
-}  // namespace Expr
-
-namespace AuxFuncs {
-/// The source line of the text being converted (its first line for a list body).
-extern long markup_line;
-/// The text being converted is a footnote's: "[^id]" in it stays text.
-extern bool in_footnote;
-/// Inline markup of one "text" token: emphasis, escapes, citations, hard breaks.
-std::string analyzeTextLine(std::string_view line);
-/// Inline markup of a piece of a list entry: emphasis, quotes and escapes, no
-/// citations or breaks. `open` tells whether an emphasis group is open before
-/// and after it, so that a group may run on over the lines of one entry; the
-/// caller closes it where the entry ends.
-std::string analyzeListText(std::string_view text, bool& open);
-/// One emphasis step at in[i] while a group is open or not: a marker that opens
-/// or closes a group is appended to out as its LaTeX and i moves past it;
-/// anything else leaves out and i alone. Returns whether a group is open after.
-bool emphasisCommands(std::string_view in, size_t& i, bool open, std::string& out);
-/// Appends the LaTeX of a straight double quote after the text in out: an
-/// opening quote where it opens a word (at the start, after a blank or an
-/// opening bracket), a closing one elsewhere.
-void quoteCommand(std::string& out);
-/// Appends the command word that stands for '<', '>' or a backslash.
-void specialLatexCommands(char c, std::string& out);
-/// At in[i] == '[': brackets holding only digits ("[12]") or keys by name
-/// ("[@key]", "[@a; @b]") are appended as \cite{...}, i moves past the ']'
-/// and the result is true; otherwise nothing changes.
-bool citationCommand(std::string_view in, size_t& i, std::string& out);
-}  // namespace AuxFuncs

@@ -9,13 +9,13 @@
 #include <map>
 #include <string>
 
-#include "lexer.h"
+#include "lexer_markup.h"
+#include "text.h"
 #include "xref.h"
 
 namespace AuxFuncs {
 
-long markup_line = 0;
-bool in_footnote = false;
+long list_line = 0;
 
 namespace {
 
@@ -33,7 +33,6 @@ constexpr std::array<bool, 256> kSpecial = [] {
   return t;
 }();
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isWordChar(char c) { return Xref::isNameChar(c) && c != '-'; }
 
@@ -75,7 +74,7 @@ bool startsUrl(std::string_view s) {
 
 // Bytes that end a URL written into running text.
 bool endsUrl(char c) {
-  return isBlank(c) || c == '<' || c == '>' || c == '"' || c == '`' || c == '{' || c == '}' ||
+  return Text::isBlank(c) || c == '<' || c == '>' || c == '"' || c == '`' || c == '{' || c == '}' ||
          c == '|' || c == '\\' || c == '^' || c == '[' || c == ']' || c == '$';
 }
 
@@ -90,7 +89,7 @@ struct Spans {
 // "$...$" at in[i]: a "$" before a non-blank opens; a "$" after a non-blank
 // and before no digit closes, on the same line.
 bool mathSpan(std::string_view in, size_t& i, std::string& out, Spans& spans) {
-  if (i + 1 >= in.size() || isBlank(in[i + 1]) || in[i + 1] == '$' || i + 2 < spans.math_fail)
+  if (i + 1 >= in.size() || Text::isBlank(in[i + 1]) || in[i + 1] == '$' || i + 2 < spans.math_fail)
     return false;
   // The end of the line is found on the way, not first: a dollar that ends
   // the search early would leave a whole long line read for nothing.
@@ -99,7 +98,7 @@ bool mathSpan(std::string_view in, size_t& i, std::string& out, Spans& spans) {
     if (in[j] != '$' || in[j - 1] == '\\') continue;
     // A dollar that cannot close ends the search: math never holds a bare
     // "$", so "$5 and $x$" is a price and then math.
-    if (isBlank(in[j - 1]) || (j + 1 < in.size() && isDigit(in[j + 1]))) {
+    if (Text::isBlank(in[j - 1]) || (j + 1 < in.size() && isDigit(in[j + 1]))) {
       spans.math_fail = j;
       return false;
     }
@@ -205,10 +204,17 @@ bool autolink(std::string_view in, size_t& i, std::string& out) {
   return true;
 }
 
-void convert(std::string_view in, bool text_line, bool& open, std::string& out);
+// Where the text being converted stands: its source line (the first, for a
+// text over several lines) and whether it is a footnote's.
+struct Where {
+  long line;
+  bool in_footnote;
+};
+
+void convert(std::string_view in, bool text_line, bool& open, std::string& out, const Where& where);
 
 // "[text](https://...)" at in[i] == '['.
-bool link(std::string_view in, size_t& i, std::string& out, Spans& spans) {
+bool link(std::string_view in, size_t& i, std::string& out, Spans& spans, const Where& where) {
   if (spans.bracket_at <= i) {
     const size_t close = in.find(']', i);
     spans.bracket_at = close == std::string_view::npos ? in.size() : close;
@@ -231,7 +237,7 @@ bool link(std::string_view in, size_t& i, std::string& out, Spans& spans) {
   out += "}{";
   std::string label;
   bool label_open = false;
-  convert(text, true, label_open, label);
+  convert(text, true, label_open, label, where);
   if (label_open) label += '}';  // the link text closes what it opens
   out += label;
   out += '}';
@@ -241,7 +247,8 @@ bool link(std::string_view in, size_t& i, std::string& out, Spans& spans) {
 }
 
 // "[^id]" at in[i] == '['.
-bool footnoteReference(std::string_view in, size_t& i, std::string& out, long line) {
+bool footnoteReference(std::string_view in, size_t& i, std::string& out, long line,
+                       bool in_footnote) {
   if (in_footnote || i + 1 >= in.size() || in[i + 1] != '^') return false;
   size_t j = i + 2;
   while (j < in.size() && Xref::isNameChar(in[j])) ++j;
@@ -266,7 +273,8 @@ bool crossReference(std::string_view in, size_t& i, std::string& out, long line)
   return true;
 }
 
-void convert(std::string_view in, bool text_line, bool& open, std::string& out) {
+void convert(std::string_view in, bool text_line, bool& open, std::string& out,
+             const Where& where) {
   const size_t n = in.size();
   out.reserve(n + n / 4 + kHardBreak.size());
   // The hard break is tested at the last two bytes only.
@@ -274,7 +282,7 @@ void convert(std::string_view in, bool text_line, bool& open, std::string& out) 
   Spans spans;
   // The source line at i, for references: counted only when one is met.
   size_t counted = 0;
-  long line = markup_line;
+  long line = where.line;
   const auto lineAt = [&](size_t i) {
     for (; counted < i; ++counted) line += in[counted] == '\n';
     return line;
@@ -330,15 +338,9 @@ void convert(std::string_view in, bool text_line, bool& open, std::string& out) 
       case '_':
       case '{':
       case '}':
-        out += '\\';
-        out += c;
-        break;
-      // Followed by an empty group so that they stay accents of nothing.
       case '^':
-        out += "\\^{}";
-        break;
       case '~':
-        out += "\\~{}";
+        appendEscaped(out, c);
         break;
       case '<':
         if (autolink(in, i, out)) continue;
@@ -357,9 +359,9 @@ void convert(std::string_view in, bool text_line, bool& open, std::string& out) 
         specialLatexCommands(c, out);
         break;
       case '[':
-        if (footnoteReference(in, i, out, lineAt(i))) continue;
+        if (footnoteReference(in, i, out, lineAt(i), where.in_footnote)) continue;
         if (text_line && citationCommand(in, i, out)) continue;
-        if (link(in, i, out, spans)) continue;
+        if (link(in, i, out, spans, where)) continue;
         out += c;
         break;
       // A bare bar prints as a dash in LaTeX's default font encoding.
@@ -493,18 +495,53 @@ bool citationCommand(std::string_view in, size_t& i, std::string& out) {
   return true;
 }
 
+void appendEscaped(std::string& out, char c) {
+  switch (c) {
+    case '#':
+    case '$':
+    case '%':
+    case '&':
+    case '_':
+    case '{':
+    case '}':
+      out += '\\';
+      out += c;
+      break;
+    // Followed by an empty group so that they stay accents of nothing.
+    case '^':
+      out += "\\^{}";
+      break;
+    case '~':
+      out += "\\~{}";
+      break;
+    case '<':
+    case '>':
+    case '\\':
+      specialLatexCommands(c, out);
+      break;
+    case '|':
+      out += "\\textbar{}";
+      break;
+    case '"':
+      quoteCommand(out);
+      break;
+    default:
+      out += c;
+  }
+}
+
 void quoteCommand(std::string& out) {
   const char before = out.empty() ? ' ' : out.back();
-  const bool opens = isBlank(before) || before == '(' || before == '[' || before == '{';
+  const bool opens = Text::isBlank(before) || before == '(' || before == '[' || before == '{';
   // An apostrophe right before would join the pair into a triple.
   if (!opens && before == '\'') out += "{}";
   out += opens ? "``" : "''";
 }
 
-std::string analyzeTextLine(std::string_view line) {
+std::string analyzeTextLine(std::string_view line, long source_line, bool in_footnote) {
   std::string out;
   bool open = false;
-  convert(line, true, open, out);
+  convert(line, true, open, out, Where{source_line, in_footnote});
   // A heading or a text line must leave its LaTeX balanced.
   if (open) out += '}';
   return out;
@@ -512,7 +549,7 @@ std::string analyzeTextLine(std::string_view line) {
 
 std::string analyzeListText(std::string_view text, bool& open) {
   std::string out;
-  convert(text, false, open, out);
+  convert(text, false, open, out, Where{list_line, false});
   return out;
 }
 

@@ -11,17 +11,15 @@
 
 #include "ast.h"
 #include "gen_bib.h"
+#include "file_writer.h"
 #include "gen_latex.h"
 #include "lexer.h"
 #include "pdf.h"
+#include "program.h"
 #include "watch.h"
 
 namespace {
 
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitNoMemory = 2;
-constexpr mode_t kFolderMode = 0700;
 
 const char kUsage[] =
     "usage: folio SOURCE [--dev] [--pdf] [--watch]\n"
@@ -136,7 +134,7 @@ int run(int argc, char** argv) {
   }
   const std::string first = argv[1];
   if (first == "--version") {
-    std::cout << "v1.3.0" << std::endl;
+    std::cout << "v" FOLIO_VERSION << std::endl;
     return 0;
   }
   if (first == "--help" || first == "-h") {

@@ -6,6 +6,8 @@
 %define api.token.prefix {TOK_}
 %define parse.error verbose
 %define api.value.automove
+%define api.location.file none
+%locations
 
 %code requires {
 #include <string>
@@ -17,13 +19,17 @@ class Lexer;
 %parse-param { Ast::BlockElement*& root }
 
 %code {
-#include <unistd.h>
-
-#include "diagnostics.h"
 #include "lexer.h"
 #include "xref.h"
-static int yylex(Expr::Parser::semantic_type* yylval, Lexer& lexer) {
-  return lexer.getNextToken(yylval);
+static int yylex(Expr::Parser::semantic_type* yylval, Expr::Parser::location_type* yylloc,
+                 Lexer& lexer) {
+  return lexer.getNextToken(yylval, yylloc);
+}
+// A node begins on the first line of its first token.
+template <typename Node>
+static Node* at(const Expr::Parser::location_type& where, Node* node) {
+  node->linenum = where.begin.line;
+  return node;
 }
 }
 
@@ -111,62 +117,76 @@ static int yylex(Expr::Parser::semantic_type* yylval, Lexer& lexer) {
 %%
 
 input:
-    element_list { root = $1; Xref::registry.checkFootnotes(); }
+    element_list {
+      root = $1;
+      const Xref::Fault fault = Xref::registry.checkFootnotes();
+      if (!fault.empty()) throw lexer.errorText(fault.line, fault.message);
+    }
   ;
 
 element_list:
     element_list element { $$ = $1; $$->elements.push_back($2); }
-  | element { $$ = new Ast::BlockElement({$1}); }
+  | element { $$ = at(@$, new Ast::BlockElement({$1})); }
   ;
 
 element:
-    "h1" "text" { $$ = new Ast::Section($2); }
-  | "h2" "text" { $$ = new Ast::SubSection($2); }
-  | "h3" "text" { $$ = new Ast::SubSubSection($2); }
-  | "h4" "text" { $$ = new Ast::Paragraph($2); }
-  | "h5" "text" { $$ = new Ast::SubParagraph($2); }
-  | "text" { $$ = new Ast::PlainText($1); }
+    "h1" "text" { $$ = at(@$, new Ast::Section($2)); }
+  | "h2" "text" { $$ = at(@$, new Ast::SubSection($2)); }
+  | "h3" "text" { $$ = at(@$, new Ast::SubSubSection($2)); }
+  | "h4" "text" { $$ = at(@$, new Ast::Paragraph($2)); }
+  | "h5" "text" { $$ = at(@$, new Ast::SubParagraph($2)); }
+  | "text" { $$ = at(@$, new Ast::PlainText($1)); }
   | "figure" "[" "{" "figureLabel" "," "figureLabel" "}" ":" multiple_figures_param "]" "(" multiple_figures_label ")"
-      { $$ = new Ast::MultipleFigures($4, $6, $9, $12); }
+      { $$ = at(@$, new Ast::MultipleFigures($4, $6, $9, $12)); }
   | "figure" "[" "{" "figureLabel" "}" ":" multiple_figures_param "]" "(" multiple_figures_label ")"
-      { $$ = new Ast::MultipleFigures($4, std::string(), $7, $10); }
-  | "figure" "[" figure_param "]" "(" "figureLabel" ")" { $$ = new Ast::Figure($3, $6); }
-  | "table" "[" "tableLabel" "]" "{" "tableLabel" "}" { $$ = new Ast::Table(std::move($3), std::move($6)); }
-  | "list" "listParams" "]" "{" "listContent" "}" { $$ = new Ast::List(std::move($2), std::move($5)); }
-  | "```bib" "bibContent" "bib```" { $$ = new Ast::Bibliography(std::move($2)); }
-  | "newpage" { $$ = new Ast::NewPage(); }
-  | "blank line" { $$ = new Ast::ParagraphBreak(); }
-  | "codeFence" "codeContent" { $$ = new Ast::CodeBlock(std::move($1), std::move($2)); }
-  | "$$" "mathContent" "closing $$" { $$ = new Ast::DisplayMath(std::move($2), std::move($3)); }
+      { $$ = at(@$, new Ast::MultipleFigures($4, std::string(), $7, $10)); }
+  | "figure" "[" figure_param "]" "(" "figureLabel" ")" { $$ = at(@$, new Ast::Figure($3, $6)); }
+  | "table" "[" "tableLabel" "]" "{" "tableLabel" "}" {
+      // Checked here, where the error can show the source around it.
+      auto* table = at(@$, new Ast::Table(std::move($3), std::move($6)));
+      if (const char* fault = table->csvNameFault()) throw lexer.errorText(table->linenum, fault);
+      $$ = table;
+    }
+  | "list" "listParams" "]" "{" "listContent" "}"
+      { $$ = at(@$, new Ast::List(std::move($2), std::move($5))); }
+  | "```bib" "bibContent" "bib```" { $$ = at(@$, new Ast::Bibliography(std::move($2))); }
+  | "newpage" { $$ = at(@$, new Ast::NewPage()); }
+  | "blank line" { $$ = at(@$, new Ast::ParagraphBreak()); }
+  | "codeFence" "codeContent" { $$ = at(@$, new Ast::CodeBlock(std::move($1), std::move($2))); }
+  | "$$" "mathContent" "closing $$"
+      { $$ = at(@$, new Ast::DisplayMath(std::move($2), std::move($3))); }
   | "footnoteDef" "text" {
-      auto* note = new Ast::FootnoteDef(std::move($1), std::move($2));
-      Xref::registry.addFootnote(note->id, note->text, note->linenum);
+      auto* note = at(@$, new Ast::FootnoteDef(std::move($1), std::move($2)));
+      const Xref::Fault fault = Xref::registry.addFootnote(note->id, note->text, note->linenum);
+      if (!fault.empty()) throw lexer.errorText(fault.line, fault.message);
       $$ = note;
     }
   | "!--" param_level1_list "--!" { $$ = $2; }
-  | "Error" { error("invalid character"); }
+  | "Error" { error(@1, "invalid character"); }
   ;
 
 param_level1_list:
     param_level1_list param_level1 { $$ = $1; $$->params.push_back($2); }
-  | param_level1 { $$ = new Ast::ParamsLevel1({$1}); }
+  | param_level1 { $$ = at(@$, new Ast::ParamsLevel1({$1})); }
   ;
 
 param_level1:
-    "cover" ":" "default" "{" param_level2_list "}" { $$ = new Ast::DefaultCoverPage($3, $5); }
-  | "cover" ":" "report" "{" param_level2_list "}" { $$ = new Ast::ReportCoverPage($3, $5); }
-  | "class" ":" "text" { $$ = new Ast::LatexClass($3); }
-  | "numbered" ":" "text" { $$ = new Ast::Numbered($3); }
+    "cover" ":" "default" "{" param_level2_list "}"
+      { $$ = at(@$, new Ast::DefaultCoverPage($3, $5)); }
+  | "cover" ":" "report" "{" param_level2_list "}"
+      { $$ = at(@$, new Ast::ReportCoverPage($3, $5)); }
+  | "class" ":" "text" { $$ = at(@$, new Ast::LatexClass($3)); }
+  | "numbered" ":" "text" { $$ = at(@$, new Ast::Numbered($3)); }
   | "pagenumbering" ":" param_numbering "{" "set" ":" "text" "}"
-      { $$ = new Ast::PageNumberingAsSet($3, $7); }
-  | "pagenumbering" ":" param_numbering { $$ = new Ast::PageNumbering($3); }
-  | "toc" ":" "text" { $$ = new Ast::ToC($3); }
-  | "toc" ":" "custom" "{" toc_params_list "}" { $$ = new Ast::ComplexToc($3, $5); }
-  | "lof" ":" "text" { $$ = new Ast::LoF($3); }
-  | "lot" ":" "text" { $$ = new Ast::LoT($3); }
-  | "bibStyle" ":" "text" { $$ = new Ast::BibStyle($3); }
-  | "language" ":" "text" { $$ = new Ast::Language($3); }
-  | "chapters" ":" "text" { $$ = new Ast::Chapters($3); }
+      { $$ = at(@$, new Ast::PageNumberingAsSet($3, $7)); }
+  | "pagenumbering" ":" param_numbering { $$ = at(@$, new Ast::PageNumbering($3)); }
+  | "toc" ":" "text" { $$ = at(@$, new Ast::ToC($3)); }
+  | "toc" ":" "custom" "{" toc_params_list "}" { $$ = at(@$, new Ast::ComplexToc($3, $5)); }
+  | "lof" ":" "text" { $$ = at(@$, new Ast::LoF($3)); }
+  | "lot" ":" "text" { $$ = at(@$, new Ast::LoT($3)); }
+  | "bibStyle" ":" "text" { $$ = at(@$, new Ast::BibStyle($3)); }
+  | "language" ":" "text" { $$ = at(@$, new Ast::Language($3)); }
+  | "chapters" ":" "text" { $$ = at(@$, new Ast::Chapters($3)); }
   ;
 
 param_numbering:
@@ -178,62 +198,51 @@ param_numbering:
 
 multiple_figures_param:
     multiple_figures_param ";" figure_param { $$ = $1; $$->params.push_back($3); }
-  | figure_param { $$ = new Ast::MultipleFiguresParams({$1}); }
+  | figure_param { $$ = at(@$, new Ast::MultipleFiguresParams({$1})); }
   ;
 
 multiple_figures_label:
     multiple_figures_label "," "figureLabel" { $$ = $1; $$->labels.push_back($3); }
-  | "figureLabel" { $$ = new Ast::MultipleFiguresLabel({$1}); }
+  | "figureLabel" { $$ = at(@$, new Ast::MultipleFiguresLabel({$1})); }
   ;
 
 figure_param:
     figure_param "," "figureLabel" { $$ = $1; $$->params.push_back($3); }
-  | "figureLabel" { $$ = new Ast::FigureParams({$1}); }
+  | "figureLabel" { $$ = at(@$, new Ast::FigureParams({$1})); }
   ;
 
 param_level2_list:
     param_level2_list param_level2 { $$ = $1; $$->params.push_back($2); }
-  | param_level2 { $$ = new Ast::ParamsLevel2({$1}); }
+  | param_level2 { $$ = at(@$, new Ast::ParamsLevel2({$1})); }
   ;
 
 toc_params_list:
     toc_params_list toc_params { $$ = $1; $$->params.push_back($2); }
-  | toc_params { $$ = new Ast::TocParams({$1}); }
+  | toc_params { $$ = at(@$, new Ast::TocParams({$1})); }
   ;
 
 param_level2:
-    "title" ":" "text" { $$ = new Ast::TitleParamL2($3); }
-  | "date" ":" "text" { $$ = new Ast::DateParamL2($3); }
-  | "author" ":" "text" { $$ = new Ast::AuthorParamL2($3); }
-  | "institution" ":" "text" { $$ = new Ast::InstitutionParamL2($3); }
-  | "subject" ":" "text" { $$ = new Ast::SubjectParamL2($3); }
-  | "place" ":" "text" { $$ = new Ast::PlaceParamL2($3); }
-  | "logo" ":" "imageText" { $$ = new Ast::LogoParamL2($3); }
+    "title" ":" "text" { $$ = at(@$, new Ast::TitleParamL2($3)); }
+  | "date" ":" "text" { $$ = at(@$, new Ast::DateParamL2($3)); }
+  | "author" ":" "text" { $$ = at(@$, new Ast::AuthorParamL2($3)); }
+  | "institution" ":" "text" { $$ = at(@$, new Ast::InstitutionParamL2($3)); }
+  | "subject" ":" "text" { $$ = at(@$, new Ast::SubjectParamL2($3)); }
+  | "place" ":" "text" { $$ = at(@$, new Ast::PlaceParamL2($3)); }
+  | "logo" ":" "imageText" { $$ = at(@$, new Ast::LogoParamL2($3)); }
   ;
 
 toc_params:
-    "depth" ":" "text" { $$ = new Ast::DepthParam($3); }
-  | "spacing" ":" "text" { $$ = new Ast::SpacingParam($3); }
+    "depth" ":" "text" { $$ = at(@$, new Ast::DepthParam($3)); }
+  | "spacing" ":" "text" { $$ = at(@$, new Ast::SpacingParam($3)); }
   ;
 
 %%
 
 namespace Expr {
 
-std::string errorText(long line, const std::string& message) {
-  const bool color = Diagnostics::useColor(STDERR_FILENO);
-  std::string text = color ? "\x1b[1;31mLine " : "Line ";
-  text += std::to_string(line);
-  text += color ? "\x1b[0m: " : ": ";
-  text += message;
-  // Under it, where the scanner that reads the source stopped.
-  if (const Lexer* lexer = Lexer::active())
-    text += lexer->errorContext(line, message == "invalid character");
-  return text;
-}
-
-void Parser::error(const std::string& message) {
-  throw errorText(lexer.getLineNo(), message);
+void Parser::error(const location_type&, const std::string& message) {
+  // The line the scanner stands on: the end of a look-ahead over several lines.
+  throw lexer.errorText(lexer.getLineNo(), message);
 }
 
 }  // namespace Expr

@@ -16,13 +16,15 @@
 
 #include "gen_bib.h"
 #include "gen_latex.h"
+#include "gen_table.h"
+#include "program.h"
+#include "text.h"
 #include "xref.h"
 
 namespace Pdf {
 
 namespace {
 
-constexpr int kExitFailure = 1;
 constexpr int kExecFailed = 127;
 constexpr int kSignalBase = 128;
 // TeX breaks log lines at this length (max_print_line).
@@ -45,17 +47,7 @@ bool readFile(const std::string& path, std::string& text) {
   return true;
 }
 
-std::vector<std::string> splitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
+using Text::splitLines;
 
 bool startsWith(const std::string& s, const char* prefix) {
   return s.compare(0, std::strlen(prefix), prefix) == 0;
@@ -83,34 +75,10 @@ bool imageExists(const std::string& path) {
   return false;
 }
 
-bool isCsvTable(const std::string& header) {
-  const std::array<std::string, 3> fields = Code::Logic::getParams(header);
-  return fields[1].find("csv") != std::string::npos || fields[2].find("csv") != std::string::npos;
-}
-
 std::set<std::string> bibliographyKeys(const std::string& block) {
   std::set<std::string> keys;
   for (const BibData& entry : ::Bibliography::readEntries(block)) keys.insert(entry.key);
   return keys;
-}
-
-// The running text of a node, where citations can stand; null for other nodes.
-const std::string* citableText(const Ast::Element* e) {
-  using namespace Ast;
-  if (auto* n = dynamic_cast<const PlainText*>(e)) return &n->text;
-  if (auto* n = dynamic_cast<const Section*>(e)) return &n->text;
-  if (auto* n = dynamic_cast<const SubSection*>(e)) return &n->text;
-  if (auto* n = dynamic_cast<const SubSubSection*>(e)) return &n->text;
-  if (auto* n = dynamic_cast<const Paragraph*>(e)) return &n->text;
-  if (auto* n = dynamic_cast<const SubParagraph*>(e)) return &n->text;
-  if (auto* n = dynamic_cast<const TitleParamL2*>(e)) return &n->value;
-  if (auto* n = dynamic_cast<const DateParamL2*>(e)) return &n->value;
-  if (auto* n = dynamic_cast<const AuthorParamL2*>(e)) return &n->value;
-  if (auto* n = dynamic_cast<const InstitutionParamL2*>(e)) return &n->value;
-  if (auto* n = dynamic_cast<const SubjectParamL2*>(e)) return &n->value;
-  if (auto* n = dynamic_cast<const PlaceParamL2*>(e)) return &n->value;
-  if (auto* n = dynamic_cast<const FootnoteDef*>(e)) return &n->text;
-  return nullptr;
 }
 
 class Checker {
@@ -118,37 +86,73 @@ class Checker {
   Checker(const Ast::BlockElement& root, const Project& project) : project_(project) {
     // The database file holds the entries of the last block only.
     for (const Ast::Element* e : root.elements)
-      if (auto* bib = dynamic_cast<const Ast::Bibliography*>(e)) {
+      if (e->kind == Ast::Bibliography_kind) {
+        const auto* bib = static_cast<const Ast::Bibliography*>(e);
         has_bibliography_ = true;
         keys_ = bibliographyKeys(bib->content);
         entryLines(*bib);
       }
   }
 
+  // Checks a node and the nodes it holds, in source order.
   void element(const Ast::Element* e) {
     using namespace Ast;
-    if (auto* f = dynamic_cast<const Figure*>(e)) {
-      image(f->path, f->linenum);
-    } else if (auto* g = dynamic_cast<const MultipleFigures*>(e)) {
-      const std::vector<std::string>& names = g->labels->labels;
-      // Names beyond the sub-figures are not written, so they need no file.
-      for (size_t i = 0; i < names.size() && i < g->params->params.size(); ++i)
-        image(names[i], g->linenum);
-    } else if (auto* t = dynamic_cast<const Table*>(e)) {
-      if (isCsvTable(t->params)) csv(t->content, t->linenum);
-    } else if (auto* block = dynamic_cast<const ParamsLevel1*>(e)) {
-      for (const Element* p : block->params) {
-        const ParamsLevel2* cover = nullptr;
-        if (auto* c = dynamic_cast<const DefaultCoverPage*>(p)) cover = c->params;
-        if (auto* c = dynamic_cast<const ReportCoverPage*>(p)) cover = c->params;
-        if (cover == nullptr) continue;
-        for (const Element* q : cover->params) {
-          if (auto* logo = dynamic_cast<const LogoParamL2*>(q)) image(logo->value, logo->linenum);
-          if (const std::string* text = citableText(q)) citations(*text, q->linenum);
-        }
+    switch (e->kind) {
+      case Figure_kind: {
+        const auto* f = static_cast<const Figure*>(e);
+        image(f->path, f->linenum);
+        return;
       }
-    } else if (const std::string* text = citableText(e)) {
-      citations(*text, e->linenum);
+      case MultipleFigures_kind: {
+        const auto* g = static_cast<const MultipleFigures*>(e);
+        const std::vector<std::string>& names = g->labels->labels;
+        // Names beyond the sub-figures are not written, so they need no file.
+        for (size_t i = 0; i < names.size() && i < g->params->params.size(); ++i)
+          image(names[i], g->linenum);
+        return;
+      }
+      case Table_kind: {
+        const auto* t = static_cast<const Ast::Table*>(e);
+        if (Code::Tables::isCSV(Code::Logic::getParams(t->params))) csv(t->content, t->linenum);
+        return;
+      }
+      case LogoParamL2_kind: {
+        const auto* logo = static_cast<const LogoParamL2*>(e);
+        image(logo->value, logo->linenum);
+        return;
+      }
+      // Running text, where citations can stand.
+      case PlainText_kind:
+        return citations(static_cast<const PlainText*>(e)->text, e->linenum);
+      case Section_kind:
+        return citations(static_cast<const Section*>(e)->text, e->linenum);
+      case SubSection_kind:
+        return citations(static_cast<const SubSection*>(e)->text, e->linenum);
+      case SubSubSection_kind:
+        return citations(static_cast<const SubSubSection*>(e)->text, e->linenum);
+      case Paragraph_kind:
+        return citations(static_cast<const Paragraph*>(e)->text, e->linenum);
+      case SubParagraph_kind:
+        return citations(static_cast<const SubParagraph*>(e)->text, e->linenum);
+      case FootnoteDef_kind:
+        return citations(static_cast<const FootnoteDef*>(e)->text, e->linenum);
+      case TitleParamL2_kind:
+        return citations(static_cast<const TitleParamL2*>(e)->value, e->linenum);
+      case DateParamL2_kind:
+        return citations(static_cast<const DateParamL2*>(e)->value, e->linenum);
+      case AuthorParamL2_kind:
+        return citations(static_cast<const AuthorParamL2*>(e)->value, e->linenum);
+      case InstitutionParamL2_kind:
+        return citations(static_cast<const InstitutionParamL2*>(e)->value, e->linenum);
+      case SubjectParamL2_kind:
+        return citations(static_cast<const SubjectParamL2*>(e)->value, e->linenum);
+      case PlaceParamL2_kind:
+        return citations(static_cast<const PlaceParamL2*>(e)->value, e->linenum);
+      default:
+        // Parameter blocks and covers hold what is checked; children() stops
+        // at a node of no known kind.
+        for (const Element* child : children(e)) element(child);
+        return;
     }
   }
 
@@ -355,7 +359,7 @@ class Reporter {
 long lastBibliographyLine(const Ast::BlockElement& root) {
   long line = 0;
   for (const Ast::Element* e : root.elements)
-    if (dynamic_cast<const Ast::Bibliography*>(e) != nullptr) line = e->linenum;
+    if (e->kind == Ast::Bibliography_kind) line = e->linenum;
   return line;
 }
 
@@ -408,7 +412,7 @@ int reportFailure(const Ast::BlockElement& root, const Project& project, int sta
 
 std::vector<Problem> checkDocument(const Ast::BlockElement& root, const Project& project) {
   Checker checker(root, project);
-  for (const Ast::Element* e : root.elements) checker.element(e);
+  checker.element(&root);
   checker.uncitedEntries();
   std::vector<Problem>& problems = checker.problems;
   for (const Xref::Use& ref : Xref::registry.references())
@@ -422,7 +426,7 @@ std::vector<Problem> checkDocument(const Ast::BlockElement& root, const Project&
 
 std::vector<std::string> namedFiles(const Ast::BlockElement& root, const Project& project) {
   Checker checker(root, project);
-  for (const Ast::Element* e : root.elements) checker.element(e);
+  checker.element(&root);
   return checker.files;
 }
 

@@ -19,6 +19,8 @@
 #include <map>
 #include <set>
 
+#include "program.h"
+
 namespace Watch {
 
 namespace {
@@ -31,7 +33,6 @@ const char kReportFd[] = "FOLIO_WATCH_FD";
 // before does not, and the watcher keeps the files it knew.
 const char kReportEnd = '\n';
 
-constexpr int kExitFailure = 1;
 constexpr int kExecFailed = 127;
 // Saving a file is often several events (write, rename, attributes): those
 // this close together make one build, and a stream of them still builds.

@@ -2,8 +2,7 @@
 
 #include <iostream>
 
-#include "gen_latex.h"
-#include "lexer.h"
+#include "diagnostics.h"
 
 namespace Xref {
 
@@ -87,11 +86,11 @@ std::string referenceWord(const std::string& language, const std::string& kind) 
   return words->eq;
 }
 
-void Registry::addLabel(const std::string& key, long line) {
+Fault Registry::addLabel(const std::string& key, long line) {
   const auto [it, added] = labels_.emplace(key, line);
-  if (!added)
-    throw Expr::errorText(line, "duplicate label {#" + key + "}: line " +
-                                    std::to_string(it->second) + " has it already");
+  if (added) return {};
+  return {line, "duplicate label {#" + key + "}: line " + std::to_string(it->second) +
+                    " has it already"};
 }
 
 std::string Registry::reference(const std::string& key, long line) {
@@ -107,12 +106,13 @@ std::string Registry::footnoteReference(const std::string& id, long line) {
   return std::string(1, kMark) + 'F' + id + kMark;
 }
 
-void Registry::addFootnote(const std::string& id, std::string text, long line) {
+Fault Registry::addFootnote(const std::string& id, std::string text, long line) {
   const auto [it, added] = footnotes_.emplace(id, Footnote{std::move(text), line});
   if (!added)
-    throw Expr::errorText(line, "footnote [^" + id + "] is defined twice: line " +
-                                    std::to_string(it->second.line) + " defines it already");
+    return {line, "footnote [^" + id + "] is defined twice: line " +
+                      std::to_string(it->second.line) + " defines it already"};
   footnote_order_.push_back(id);
+  return {};
 }
 
 void warn(long line, const std::string& message) {
@@ -120,18 +120,19 @@ void warn(long line, const std::string& message) {
   std::cout << color.open(22) << "Line " << line << color.close() << ": " << message << std::endl;
 }
 
-void Registry::checkFootnotes() {
+Fault Registry::checkFootnotes() {
   for (const Use& use : footnote_uses_) {
     auto it = footnotes_.find(use.key);
     if (it == footnotes_.end())
-      throw Expr::errorText(use.line, "footnote [^" + use.key + "] has no definition (a line \"[^" +
-                                          use.key + "]: text\")");
+      return {use.line, "footnote [^" + use.key + "] has no definition (a line \"[^" + use.key +
+                            "]: text\")"};
     it->second.used = true;
   }
   for (const std::string& id : footnote_order_) {
     const Footnote& f = footnotes_.at(id);
     if (!f.used) warn(f.line, "footnote [^" + id + "] is defined but never referenced");
   }
+  return {};
 }
 
 void Registry::setUnnumbered(const std::string& key, const std::string& title) {
@@ -149,7 +150,7 @@ void Registry::setUnnumbered(const std::string& key, const std::string& title) {
 }
 
 void Registry::appendResolved(const std::string& text, size_t from, size_t to, std::string& out,
-                              bool in_footnote) const {
+                              const std::string& language, bool in_footnote) const {
   while (from < to) {
     const size_t mark = text.find(kMark, from);
     if (mark == std::string::npos || mark >= to) {
@@ -168,7 +169,7 @@ void Registry::appendResolved(const std::string& text, size_t from, size_t to, s
     const std::string key = text.substr(mark + 2, close - mark - 2);
     if (type == 'R') {
       const std::string kind = key.substr(0, key.find(':'));
-      out += referenceWord(doc_language, kind);
+      out += referenceWord(language, kind);
       auto unnumbered = unnumbered_.find(key);
       if (unnumbered != unnumbered_.end())
         out += "~``" + unnumbered->second + "''";
@@ -178,7 +179,7 @@ void Registry::appendResolved(const std::string& text, size_t from, size_t to, s
       auto it = footnotes_.find(key);
       if (it != footnotes_.end()) {
         out += "\\footnote{";
-        appendResolved(it->second.text, 0, it->second.text.size(), out, true);
+        appendResolved(it->second.text, 0, it->second.text.size(), out, language, true);
         out += "}";
       }
     }
@@ -186,10 +187,10 @@ void Registry::appendResolved(const std::string& text, size_t from, size_t to, s
   }
 }
 
-std::string Registry::resolve(const std::string& text) const {
+std::string Registry::resolve(const std::string& text, const std::string& language) const {
   std::string out;
   out.reserve(text.size() + text.size() / 8);
-  appendResolved(text, 0, text.size(), out, false);
+  appendResolved(text, 0, text.size(), out, language, false);
   return out;
 }
 

@@ -27,25 +27,34 @@ struct Footnote {
   bool used = false;
 };
 
+/// A fault of the source found by the registry; empty when there is none.
+/// The scanner or the parser throws it with the source context.
+struct Fault {
+  long line = 0;
+  std::string message;
+  bool empty() const { return message.empty(); }
+};
+
 /// What the scanned document defines and refers to.
 class Registry {
  public:
-  /// Notes a label; a second one of the same name is an error on its line.
-  void addLabel(const std::string& key, long line);
+  /// Notes a label; a second one of the same name is a fault on its line.
+  Fault addLabel(const std::string& key, long line);
   bool hasLabel(const std::string& key) const { return labels_.count(key) != 0; }
   /// Notes "@kind:name" and returns its mark.
   std::string reference(const std::string& key, long line);
   /// Notes "[^id]" and returns its mark.
   std::string footnoteReference(const std::string& id, long line);
-  /// Notes "[^id]: text"; a second definition of the id is an error on its line.
-  void addFootnote(const std::string& id, std::string text, long line);
-  /// A reference to an undefined footnote is an error on its line; an unused
-  /// definition gets a warning on standard output.
-  void checkFootnotes();
+  /// Notes "[^id]: text"; a second definition of the id is a fault on its line.
+  Fault addFootnote(const std::string& id, std::string text, long line);
+  /// A reference to an undefined footnote is a fault on its line; otherwise
+  /// an unused definition gets a warning on standard output.
+  Fault checkFootnotes();
   /// A heading label whose heading is not numbered: references print its title.
   void setUnnumbered(const std::string& key, const std::string& title);
-  /// The text with every mark replaced by its LaTeX.
-  std::string resolve(const std::string& text) const;
+  /// The text with every mark replaced by its LaTeX; references in the words
+  /// of the language (babel name, "" for English).
+  std::string resolve(const std::string& text, const std::string& language) const;
   /// True once a mark has been written.
   bool hasMarks() const { return marks_; }
   const std::vector<Use>& references() const { return references_; }
@@ -56,7 +65,7 @@ class Registry {
 
  private:
   void appendResolved(const std::string& text, size_t from, size_t to, std::string& out,
-                      bool in_footnote) const;
+                      const std::string& language, bool in_footnote) const;
 
   std::map<std::string, long> labels_;
   std::vector<Use> references_;

@@ -149,6 +149,10 @@ TEST(Figures, OneOptionAfterTheCaption) {
       {"![Curve, width=8cm, {#fig:d}](x.png)\n",
        "\n\t\\begin{figure}[!h]\n\t\t\\centering\n\t\t\\includegraphics[width=8cm]{../images/x.png}"
        "\n\t\t\\caption{Curve}\n\t\t\\label{fig:d}\n\t\\end{figure}\n"},
+      // Options are copied as written, but for what would break the command.
+      {"![Curve, w=0.5\\textwidth, s=1%, w=2c$m](x.png)\n",
+       "\n\t\\begin{figure}[!h]\n\t\t\\centering\n\t\t\\includegraphics[width=0.5\\textwidth, "
+       "scale=1\\%, width=2c\\$m]{../images/x.png}\n\t\t\\caption{Curve}\n\t\\end{figure}\n"},
       {"![Curve, w=3cm, h=2cm](x.png)\n",
        "\n\t\\begin{figure}[!h]\n\t\t\\centering\n\t\t\\includegraphics[width=3cm, height=2cm]"
        "{../images/x.png}\n\t\t\\caption{Curve}\n\t\\end{figure}\n"},

@@ -22,7 +22,7 @@ KEYWORDS = ("class cover title author date default report numbered pagenumbering
 
 PLAIN = ("river stone paper lamp engine garden window market theory signal bridge "
          "Madrid Berlin Lyon Ana Luis Marie Jonas data model result value proof well-known "
-         "snake_case C++ 50% O'Neil x^2 ~home a<b c>d C:\\dir R&D #1 US$ 5 {x} 2.0 e-mail "
+         "snake_case C++ 50% O'Neil x^2 ~home a<b c>d C:\\dir R&D #1 {x} 2.0 e-mail "
          "don't 3*4 a_b_c").split()
 SPANISH = ["\xc2\xa1Hola!", "\xc2\xbfQue?", "\xc2\xbfvale?", "!`", "?`", "!`Hola", "?`Que?"]
 

@@ -1,0 +1,72 @@
+#include "file_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+// Whether two files hold the same bytes; false when either cannot be read.
+bool sameContents(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode) ||
+      sa.st_size != sb.st_size)
+    return false;
+  const int fa = open(a.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fb = open(b.c_str(), O_RDONLY | O_CLOEXEC);
+  bool same = fa >= 0 && fb >= 0;
+  static constexpr size_t kChunk = 1 << 16;
+  std::vector<char> ba(kChunk), bb(kChunk);
+  while (same) {
+    const ssize_t na = read(fa, ba.data(), kChunk);
+    if (na <= 0) {
+      same = na == 0 && read(fb, bb.data(), 1) == 0;
+      break;
+    }
+    ssize_t nb = 0;
+    while (nb < na) {
+      const ssize_t r = read(fb, bb.data() + nb, static_cast<size_t>(na - nb));
+      if (r <= 0) break;
+      nb += r;
+    }
+    same = nb == na && std::memcmp(ba.data(), bb.data(), static_cast<size_t>(na)) == 0;
+  }
+  if (fa >= 0) close(fa);
+  if (fb >= 0) close(fb);
+  return same;
+}
+
+}  // namespace
+
+bool writeFileAtomically(const std::string& path, const std::function<void(std::ostream&)>& write,
+                         std::string& err) {
+  // One name per process, so that two runs in the same folder do not collide.
+  const std::string tmp = path + ".tmp." + std::to_string(getpid());
+  std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    err = std::strerror(errno);
+    return false;
+  }
+  write(out);
+  out.close();
+  if (out.fail()) {
+    err = std::strerror(errno);
+  } else if (sameContents(tmp, path)) {
+    // The same bytes are already there: left as they are, with their time
+    // stamp, so nothing that depends on the file runs again.
+    std::remove(tmp.c_str());
+    return true;
+  } else if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    err = std::strerror(errno);
+  } else {
+    return true;
+  }
+  std::remove(tmp.c_str());
+  return false;
+}
