@@ -4,7 +4,11 @@
 Called by bench/run.sh, which installs the tools and builds folio and the
 floor program first:
 
-    measure.py FOLIO FLOOR WORKDIR README [--quick]
+    measure.py FOLIO FLOOR WORKDIR README [--quick] [--kinds K1,K2,...]
+
+--quick stops at 8 MB and leaves README alone; --kinds measures only the
+named kinds (for instance "line,list1,table1": one huge text line, list body
+or table, where a quadratic path would show first), also without README.
 
 Wall time comes from the clock around each child, peak memory from
 /usr/bin/time (maximum resident set size); times are medians of several runs,
@@ -310,6 +314,16 @@ def typesetting(folio, work, say):
 def main(argv):
     quick = "--quick" in argv
     argv = [a for a in argv if a != "--quick"]
+    only = None
+    if "--kinds" in argv:
+        at = argv.index("--kinds")
+        only = set(argv[at + 1].split(",")) if at + 1 < len(argv) else set()
+        del argv[at:at + 2]
+        unknown = only - {k for k, _ in KINDS}
+        if unknown:
+            print("measure.py: unknown kinds: " + ", ".join(sorted(unknown)), file=sys.stderr)
+            return 2
+        quick = True
     folio, floor, work, readme = argv[1:5]
     docs = os.path.join(work, "docs")
     os.makedirs(docs, exist_ok=True)
@@ -329,6 +343,8 @@ def main(argv):
     say("|---|---:|---:|---:|---:|---:|")
     scale, failures, results, speed = {}, [], {}, {}
     for kind, _ in KINDS:
+        if only is not None and kind not in only:
+            continue
         times = {}
         for mb in sizes:
             path = os.path.join(docs, "%s-%d.md" % (kind, mb))

@@ -8,6 +8,7 @@
 # Writes the results into bench/README.md.
 #   bench/run.sh           full run (a few minutes)
 #   bench/run.sh --quick   1 to 8 MB only, README left alone
+#   bench/run.sh --quick --kinds line,list1,table1   only those kinds
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
