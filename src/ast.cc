@@ -451,11 +451,12 @@ std::string takeHeadingLabel(std::string& text) {
 // The label goes after the heading, not into its argument, which the table
 // of contents would define a second time.
 std::string heading(std::string& text, bool numbered,
-                    std::string (*emit)(const std::string&, bool)) {
+                    std::string (*emit)(const std::string&, bool), bool chapter = false) {
   const std::string label = takeHeadingLabel(text);
   std::string out = emit(text, numbered);
   if (label.empty()) return out;
   if (!numbered) Xref::registry.setUnnumbered(label, text);
+  if (chapter) Xref::registry.setChapter(label);
   out.insert(out.size() - 1, "\\label{" + label + "}");
   return out;
 }
@@ -471,7 +472,8 @@ void insertLabel(std::string& code, const std::string& label, const char* end) {
 
 // With chapters every heading level moves one step up.
 std::string Section::genLatex() {
-  return heading(text, is_numbered, use_chapters ? Code::chapter : Code::section);
+  if (!use_chapters) return heading(text, is_numbered, Code::section);
+  return heading(text, is_numbered, Code::chapter, true);
 }
 std::string SubSection::genLatex() {
   return heading(text, is_numbered, use_chapters ? Code::section : Code::subsection);

@@ -66,16 +66,17 @@ std::string referenceWord(const std::string& language, const std::string& kind) 
     const char* tbl;
     const char* sec;
     const char* eq;
+    const char* chap;
   };
   static const Words kWords[] = {
-      {"english", "Figure", "Table", "Section", "Equation"},
-      {"spanish", "Figura", "Tabla", "Secci\xc3\xb3n", "Ecuaci\xc3\xb3n"},
-      {"german", "Abbildung", "Tabelle", "Abschnitt", "Gleichung"},
-      {"ngerman", "Abbildung", "Tabelle", "Abschnitt", "Gleichung"},
-      {"french", "Figure", "Tableau", "Section", "\xc3\x89quation"},
-      {"italian", "Figura", "Tabella", "Sezione", "Equazione"},
-      {"portuguese", "Figura", "Tabela", "Sec\xc3\xa7\xc3\xa3o", "Equa\xc3\xa7\xc3\xa3o"},
-      {"catalan", "Figura", "Taula", "Secci\xc3\xb3", "Equaci\xc3\xb3"},
+      {"english", "Figure", "Table", "Section", "Equation", "Chapter"},
+      {"spanish", "Figura", "Tabla", "Secci\xc3\xb3n", "Ecuaci\xc3\xb3n", "Cap\xc3\xadtulo"},
+      {"german", "Abbildung", "Tabelle", "Abschnitt", "Gleichung", "Kapitel"},
+      {"ngerman", "Abbildung", "Tabelle", "Abschnitt", "Gleichung", "Kapitel"},
+      {"french", "Figure", "Tableau", "Section", "\xc3\x89quation", "Chapitre"},
+      {"italian", "Figura", "Tabella", "Sezione", "Equazione", "Capitolo"},
+      {"portuguese", "Figura", "Tabela", "Sec\xc3\xa7\xc3\xa3o", "Equa\xc3\xa7\xc3\xa3o", "Cap\xc3\xadtulo"},
+      {"catalan", "Figura", "Taula", "Secci\xc3\xb3", "Equaci\xc3\xb3", "Cap\xc3\xadtol"},
   };
   const Words* words = &kWords[0];
   for (const Words& w : kWords)
@@ -83,6 +84,7 @@ std::string referenceWord(const std::string& language, const std::string& kind) 
   if (kind == "fig") return words->fig;
   if (kind == "tbl") return words->tbl;
   if (kind == "sec") return words->sec;
+  if (kind == "chap") return words->chap;
   return words->eq;
 }
 
@@ -169,7 +171,7 @@ void Registry::appendResolved(const std::string& text, size_t from, size_t to, s
     const std::string key = text.substr(mark + 2, close - mark - 2);
     if (type == 'R') {
       const std::string kind = key.substr(0, key.find(':'));
-      out += referenceWord(language, kind);
+      out += referenceWord(language, chapters_.count(key) != 0 ? "chap" : kind);
       auto unnumbered = unnumbered_.find(key);
       if (unnumbered != unnumbered_.end())
         out += "~``" + unnumbered->second + "''";

@@ -8,6 +8,7 @@
 // "\x01" 'F' id "\x01" for a footnote. No text token can hold the byte 0x01.
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,8 @@ class Registry {
   Fault checkFootnotes();
   /// A heading label whose heading is not numbered: references print its title.
   void setUnnumbered(const std::string& key, const std::string& title);
+  /// A heading label on a chapter: references say "Chapter" in its language.
+  void setChapter(const std::string& key) { chapters_.insert(key); }
   /// The text with every mark replaced by its LaTeX; references in the words
   /// of the language (babel name, "" for English).
   std::string resolve(const std::string& text, const std::string& language) const;
@@ -73,6 +76,7 @@ class Registry {
   std::map<std::string, Footnote> footnotes_;
   std::vector<std::string> footnote_order_;
   std::map<std::string, std::string> unnumbered_;
+  std::set<std::string> chapters_;
   bool marks_ = false;
 };
 

@@ -216,6 +216,11 @@ TEST(Chapters, HeadingsMoveOneLevelUp) {
       // From the parameter on, in source order.
       {"# A\n!--\nchapters: yes\n--!\n# B\n", "\n\t\\section*{A}\n\n\t\\chapter*{B}\n"},
       {"!--\nchapters: no\n--!\n# A\n", "\n\t\\section*{A}\n"},
+      // A reference to a chapter says so, in the document's language.
+      {"!--\nchapters: yes\nnumbered: yes\nlanguage: spanish\n--!\n# A {#sec:a}\n## B {#sec:b}\n"
+       "See @sec:a, @sec:b.\n",
+       "\n\t\\chapter{A}\\label{sec:a}\n\n\t\\section{B}\\label{sec:b}\n"
+       "\tSee Cap\xc3\xadtulo~\\ref{sec:a}, Secci\xc3\xb3n~\\ref{sec:b}.\n"},
   };
   expectBodies(std::begin(cases), std::end(cases));
 }
