@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ast.h"
+#include "diagnostics.h"
 #include "gen_latex.h"
 #include "lexer.h"
 
@@ -255,14 +256,7 @@ inline std::string runPipeline(const std::string& src) {
   }
   // An error is "Line N: message" for a line N of the source, then that
   // source line and a caret under it.
-  std::string plain;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\x1b') {
-      while (i < text.size() && text[i] != 'm') ++i;
-      continue;
-    }
-    plain += text[i];
-  }
+  const std::string plain = Diagnostics::withoutColor(text);
   const std::string prefix = "Line ";
   const size_t end = plain.find(": ");
   if (plain.rfind(prefix, 0) != 0 || end == std::string::npos) return "error without a line: " + text;

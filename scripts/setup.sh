@@ -14,11 +14,17 @@ command -v bison >/dev/null || need+=(bison)
 [ -d /usr/src/googletest ] || [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 # More tools, named COMMAND=PACKAGE[,PACKAGE...] on the command line: the
 # packages are installed when the command is missing.
+# "tex:FILE=PACKAGE" installs the package when TeX is there but cannot find
+# FILE (a distribution installed before the file was needed).
 for tool in "$@"; do
-  if ! command -v "${tool%%=*}" >/dev/null; then
-    IFS=, read -ra pkgs <<<"${tool#*=}"
-    need+=("${pkgs[@]}")
+  name=${tool%%=*}
+  if [ "${name#tex:}" != "$name" ]; then
+    command -v kpsewhich >/dev/null && ! kpsewhich "${name#tex:}" >/dev/null || continue
+  elif command -v "$name" >/dev/null; then
+    continue
   fi
+  IFS=, read -ra pkgs <<<"${tool#*=}"
+  need+=("${pkgs[@]}")
 done
 if [ "${#need[@]}" -gt 0 ]; then
   sudo=""

@@ -12,24 +12,10 @@ tex=$tex,texlive-pictures,texlive-bibtex-extra,biber,latexmk,lmodern
 tex=$tex,texlive-lang-spanish,texlive-lang-german,texlive-lang-french,texlive-lang-italian
 tex=$tex,texlive-lang-portuguese,texlive-lang-european
 scripts/setup.sh clang++=clang latexmk=$tex pdftotext=poppler-utils setpriv=util-linux \
-  man=man-db script=bsdutils dpkg-shlibdeps=dpkg-dev
-# A distribution installed before the fonts and languages were needed: add
-# those packages whose files it lacks.
-if command -v kpsewhich >/dev/null; then
-  more=()
-  for want in lmodern.sty=lmodern spanish.ldf=texlive-lang-spanish ngerman.ldf=texlive-lang-german \
-    french.ldf=texlive-lang-french italian.ldf=texlive-lang-italian \
-    portuges.ldf=texlive-lang-portuguese dutch.ldf=texlive-lang-european; do
-    kpsewhich "${want%%=*}" >/dev/null || more+=("${want#*=}")
-  done
-  if [ "${#more[@]}" -gt 0 ]; then
-    sudo=""
-    [ "$(id -u)" = 0 ] || sudo=sudo
-    echo "test: installing ${more[*]}"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${more[@]}"
-  fi
-fi
+  man=man-db script=bsdutils dpkg-shlibdeps=dpkg-dev \
+  tex:lmodern.sty=lmodern tex:spanish.ldf=texlive-lang-spanish tex:ngerman.ldf=texlive-lang-german \
+  tex:french.ldf=texlive-lang-french tex:italian.ldf=texlive-lang-italian \
+  tex:portuges.ldf=texlive-lang-portuguese tex:dutch.ldf=texlive-lang-european
 jobs=$(nproc)
 
 cmake -S . -B build -G Ninja -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null

@@ -205,4 +205,17 @@ std::string context(long line_no, const SourceLine& line, bool name_byte) {
   return out;
 }
 
+std::string withoutColor(const std::string& text) {
+  std::string plain;
+  plain.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\x1b') {
+      while (i < text.size() && text[i] != 'm') ++i;
+      continue;
+    }
+    plain += text[i];
+  }
+  return plain;
+}
+
 }  // namespace Diagnostics

@@ -51,4 +51,7 @@ std::string context(long line_no, const SourceLine& line, bool name_byte);
 /// How the caret line names a byte: "byte 0x09 (TAB)", "byte 0x7C ('|')", "byte 0xE9".
 std::string byteName(unsigned char c);
 
+/// The text without its colour codes (ESC up to the closing "m").
+std::string withoutColor(const std::string& text);
+
 }  // namespace Diagnostics

@@ -366,15 +366,13 @@ void convert(std::string_view in, bool text_line, bool& open, std::string& out,
         break;
       // A bare bar prints as a dash in LaTeX's default font encoding.
       case '|':
-        out += "\\textbar{}";
+      case '"':
+        appendEscaped(out, c);
         break;
       // Inside running text a TAB is a blank; a list body keeps it, since
       // TABs give the depth of nested entries.
       case '\t':
         out += text_line ? ' ' : '\t';
-        break;
-      case '"':
-        quoteCommand(out);
         break;
       default:
         out += c;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ast.h"
+#include "diagnostics.h"
 #include "gen_latex.h"
 #include "lexer.h"
 
@@ -27,15 +28,7 @@ inline std::string compile(const std::string& src) { return parse(src)->genLatex
 
 /// The text without its colour codes.
 inline std::string withoutColor(const std::string& text) {
-  std::string plain;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\x1b') {
-      while (i < text.size() && text[i] != 'm') ++i;
-      continue;
-    }
-    plain += text[i];
-  }
-  return plain;
+  return Diagnostics::withoutColor(text);
 }
 
 /// The whole error message src fails with, without its colour codes (the
