@@ -117,6 +117,11 @@ if [ "$mode" = latex ]; then
   check_err missing-class 1 "doc.md:3: LaTeX Error: File \`nosuchclass.cls' not found.
   class: nosuchclass
 "
+  # A character the fonts cannot set is named with its code point, on its line.
+  run $'Primera l\xc3\xadnea.\nUn mu\xc3\xb1eco \xe2\x98\x83 aqu\xc3\xad.\n' doc.md --pdf
+  check_err unsupported-character 1 $'doc.md:2: LaTeX Error: Unicode character \xe2\x98\x83 (U+2603)
+  Un mu\xc3\xb1eco \xe2\x98\x83 aqu\xc3\xad.
+'
   run $'# Title\nText\n\n![Plot, width=3x, h](plot.png)\n' doc.md --pdf
   check_err bad-figure-option 1 "doc.md:4: Illegal unit of measure (pt inserted).
   ![Plot, width=3x, h](plot.png)
