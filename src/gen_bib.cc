@@ -159,6 +159,36 @@ Bibliography::Bibliography(std::string block) : text(std::move(block)) {
   genBib();
 }
 
+std::string Bibliography::nameFault(const std::string& block, size_t& at) {
+  // Blanks are allowed in a type: biber names the entry then, as before.
+  static const char kBad[] = "\"#%'(),={}~\\";
+  const auto bad = [](const std::string& name, bool blanks) {
+    if (name.find_first_of(kBad) != std::string::npos) return true;
+    return blanks && name.find_first_of(" \t\n") != std::string::npos;
+  };
+  for (const BibData& entry : readEntries(block)) {
+    std::string what;
+    std::string name;
+    if (bad(entry.key, true)) {
+      what = "key";
+      name = entry.key;
+    } else if (bad(entry.type, false)) {
+      what = "entry type";
+      name = entry.type;
+    } else {
+      for (const BibField& field : entry.fields)
+        if (name.empty() && bad(field.first, true)) name = field.first;
+      if (!name.empty()) what = "field name";
+    }
+    if (what.empty()) continue;
+    at = block.find(name);
+    if (at == std::string::npos) at = 0;
+    return "a bibliography " + what + " cannot hold blanks or \" # % ' ( ) , = { } ~ \\: \"" +
+           name.substr(0, name.find('\n')) + "\"";
+  }
+  return std::string();
+}
+
 std::vector<BibData> Bibliography::readEntries(const std::string& block) {
   return Bibliography(block, ReadOnly{}).entries;
 }

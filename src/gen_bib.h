@@ -40,6 +40,10 @@ class Bibliography {
   explicit Bibliography(std::string block);
   /// The entries of a block, read without writing any file.
   static std::vector<BibData> readEntries(const std::string& block);
+  /// The first key, entry type or field name of a block that BibTeX cannot
+  /// read (a blank in a key or name, or one of " # % ' ( ) , = { } ~ \),
+  /// as a message, and in at its byte offset in the block; "" when all are sound.
+  static std::string nameFault(const std::string& block, size_t& at);
   /// Reads the entries of the block text.
   void getBibData();
   /// The non-empty lines of an entry body.

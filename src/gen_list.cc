@@ -7,6 +7,7 @@
 #include "gen_latex.h"
 #include "lexer_markup.h"
 #include "text.h"
+#include "xref.h"
 
 bool use_enumitem = false, use_amssymb = false, use_pifont = false;
 
@@ -74,7 +75,9 @@ bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 
 std::string item(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t");
   if (first != std::string::npos && text[first] == '[') return "\\item{}" + text.substr(first);
-  if (!text.empty() && (isAsciiLetter(text[0]) || static_cast<unsigned char>(text[0]) >= 0x80))
+  // A reference's mark becomes a word ("Figure~\\ref...") only later.
+  if (!text.empty() && (isAsciiLetter(text[0]) || static_cast<unsigned char>(text[0]) >= 0x80 ||
+                        text[0] == Xref::kMark))
     return "\\item " + text;
   return "\\item" + text;
 }

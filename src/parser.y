@@ -21,6 +21,9 @@ class Lexer;
 %code {
 #include "lexer.h"
 #include "xref.h"
+#include <algorithm>
+
+#include "gen_bib.h"
 static int yylex(Expr::Parser::semantic_type* yylval, Expr::Parser::location_type* yylloc,
                  Lexer& lexer) {
   return lexer.getNextToken(yylval, yylloc);
@@ -149,7 +152,16 @@ element:
     }
   | "list" "listParams" "]" "{" "listContent" "}"
       { $$ = at(@$, new Ast::List(std::move($2), std::move($5))); }
-  | "```bib" "bibContent" "bib```" { $$ = at(@$, new Ast::Bibliography(std::move($2))); }
+  | "```bib" "bibContent" "bib```" {
+      std::string content = $2;
+      // A name BibTeX cannot read would leave a database biber stops on.
+      size_t where = 0;
+      const std::string fault = ::Bibliography::nameFault(content, where);
+      if (!fault.empty())
+        throw lexer.errorText(@1.begin.line + std::count(content.begin(), content.begin() +
+                                                         static_cast<long>(where), '\n'), fault);
+      $$ = at(@$, new Ast::Bibliography(std::move(content)));
+    }
   | "newpage" { $$ = at(@$, new Ast::NewPage()); }
   | "blank line" { $$ = at(@$, new Ast::ParagraphBreak()); }
   | "codeFence" "codeContent" { $$ = at(@$, new Ast::CodeBlock(std::move($1), std::move($2))); }

@@ -148,6 +148,28 @@ TEST(Encoding, CodeBlocksSpellWhatListingsCannotRead) {
   EXPECT_NE(std::string::npos, doc.find("\t\\begin{lstlisting}\nplain é\n")) << doc;
 }
 
+TEST(Encoding, BibliographyNamesBibtexCannotReadAreErrors) {
+  struct Case {
+    const char* src;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"```bib\n[ok]: book {\ntitle: T\n}\n[bad key]: book {\ntitle: U\n}\nbib```\n",
+       "Line 5: a bibliography key cannot hold blanks or \" # % ' ( ) , = { } ~ \\: \"bad key\"\n"
+       "   5 | [bad key]: book {\n     | ^"},
+      {"x\r\n```bib\r\n[k]: book {\r\nfirst name: Ana\r\n}\r\nbib```\r\n",
+       "Line 4: a bibliography field name cannot hold blanks or \" # % ' ( ) , = { } ~ \\: "
+       "\"first name\"\n   4 | first name: Ana\n     | ^"},
+      {"```bib\n[k]: bo\"ok {\ntitle: T\n}\nbib```\n",
+       "Line 2: a bibliography entry type cannot hold blanks or \" # % ' ( ) , = { } ~ \\: "
+       "\"bo\"ok\"\n   2 | [k]: bo\"ok {\n     | ^"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.src);
+    EXPECT_EQ(c.message, testing_util::parseMessage(c.src));
+  }
+}
+
 TEST(Encoding, FontsOnlyForCharactersBeyondAscii) {
   // ASCII and the inverted marks print in LaTeX's default fonts: no change.
   for (const char* src : {"Plain text | bar\n", "\xc2\xa1Hola!\n"}) {
