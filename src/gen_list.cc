@@ -180,9 +180,18 @@ std::string OrderedList::generateItems() {
   std::string out = roomFor(items);
   EntryMarkup markup;
   bool bare = false;  // the last entry has no text yet: a "[" would still be its label
+  bool started = false;
   for (const std::string& line : items) {
     const Labelled cut = splitAtMarker(line, isDotOrDash);
     const long long value = labelValue(cut.label);
+    if (!started && (cut.label.empty() || value <= 0 || value == INT_MAX)) {
+      // Text before the first entry: LaTeX wants an \item before any text.
+      if (trim(line).empty()) continue;
+      out += "\t\t" + item(markup.convertTrimmed(line)) + "\n";
+      started = true;
+      continue;
+    }
+    started = true;
     if (cut.label.empty() || value <= 0 || value == INT_MAX) {
       std::string text = markup.convert(line);  // continues the previous entry
       const size_t first = text.find_first_not_of(" \t");
@@ -242,12 +251,19 @@ std::string UnorderedList::getParamCode(const std::string& param) {
 std::string UnorderedList::generateItems() {
   std::string out = roomFor(items);
   EntryMarkup markup;
+  bool started = false;
   for (const std::string& line : items) {
     const std::string t = trim(line);
     const bool entry = t.size() >= 2 && (t[0] == '-' || t[0] == '+' || t[0] == '*') && t[1] == ' ';
     if (entry) {
       markup.close(out);
       out += "\t\t" + item(markup.convert(t.substr(1))) + "\n";
+      started = true;
+    } else if (!started) {
+      // Text before the first entry: LaTeX wants an \item before any text.
+      if (t.empty()) continue;
+      out += "\t\t" + item(markup.convertTrimmed(line)) + "\n";
+      started = true;
     } else {
       out += "\t\t" + markup.convertTrimmed(line) + "\n";
     }
@@ -321,6 +337,7 @@ std::string ToDoList::getParamCode(const std::string&) { return std::string(); }
 std::string ToDoList::generateItems() {
   std::string out = roomFor(items);
   EntryMarkup markup;
+  bool started = false;
   for (const std::string& line : items) {
     const std::string t = trim(line);
     const char mark = t.size() >= 2 && t[1] == ' ' ? t[0] : '\0';
@@ -330,9 +347,13 @@ std::string ToDoList::generateItems() {
                         : mark == '*' ? "[]"
                                       : nullptr;
     if (label == nullptr) {
-      out += "\t\t\t" + markup.convertTrimmed(line) + "\n";
+      // Text before the first entry: LaTeX wants an \item before any text.
+      if (!started && t.empty()) continue;
+      out += std::string("\t\t\t") + (started ? "" : "\\item[] ") + markup.convertTrimmed(line) + "\n";
+      started = true;
       continue;
     }
+    started = true;
     markup.close(out);
     out += "\t\t\t\\item" + std::string(label) + markup.convert(t.substr(1)) + "\n";
   }

@@ -109,13 +109,18 @@ TEST(List, Entries) {
       {"ordered-list", "+2. plus", "\t\t\\item plus\n"},
       {"ordered-list", "2147483646. x", "\t\t\\item x\n"},
       // Lines without a usable number continue the entry above, unchanged.
-      {"ordered-list", "Note. text", "\t\tNote. text\n"},
-      {"ordered-list", "0. zero", "\t\t0. zero\n"},
-      {"ordered-list", "2147483647. x", "\t\t2147483647. x\n"},
-      {"ordered-list", "99999999999. x", "\t\t99999999999. x\n"},
-      {"ordered-list", "...", "\t\t...\n"},
-      {"ordered-list", "   ", "\t\t   \n"},
-      {"ordered-list", "-", "\t\t-\n"},
+      {"ordered-list", "1. e\nNote. text", "\t\t\\item e\n\t\tNote. text\n"},
+      {"ordered-list", "1. e\n0. zero", "\t\t\\item e\n\t\t0. zero\n"},
+      {"ordered-list", "1. e\n2147483647. x", "\t\t\\item e\n\t\t2147483647. x\n"},
+      {"ordered-list", "1. e\n99999999999. x", "\t\t\\item e\n\t\t99999999999. x\n"},
+      {"ordered-list", "1. e\n...", "\t\t\\item e\n\t\t...\n"},
+      {"ordered-list", "1. e\n   ", "\t\t\\item e\n\t\t   \n"},
+      {"ordered-list", "1. e\n-", "\t\t\\item e\n\t\t-\n"},
+      // Before the first entry such a line is an entry: LaTeX wants an \item
+      // before any text of a list; a line of blanks there is nothing.
+      {"ordered-list", "Note. text", "\t\t\\item Note. text\n"},
+      {"ordered-list", "0. zero", "\t\t\\item0. zero\n"},
+      {"ordered-list", "   ", ""},
       // A number without a following "." or "-" is an entry that keeps the line.
       {"ordered-list", "1) text", "\t\t\\item 1) text\n"},
       {"ordered-list", "  3", "\t\t\\item 3\n"},
@@ -126,10 +131,13 @@ TEST(List, Entries) {
       {"unordered-list", "+ a", "\t\t\\item a\n"},
       {"unordered-list", "* a b", "\t\t\\item a b\n"},
       {"unordered-list", "   - indented  ", "\t\t\\item indented\n"},
-      {"unordered-list", "-x", "\t\t-x\n"},
-      {"unordered-list", "- ", "\t\t-\n"},
-      {"unordered-list", "continued", "\t\tcontinued\n"},
-      {"unordered-list", "    ", "\t\t\n"},
+      {"unordered-list", "- a\n-x", "\t\t\\item a\n\t\t-x\n"},
+      {"unordered-list", "- a\ncontinued", "\t\t\\item a\n\t\tcontinued\n"},
+      {"unordered-list", "- a\n    ", "\t\t\\item a\n\t\t\n"},
+      {"unordered-list", "-x", "\t\t\\item-x\n"},
+      {"unordered-list", "- ", "\t\t\\item-\n"},
+      {"unordered-list", "continued", "\t\t\\item continued\n"},
+      {"unordered-list", "    ", ""},
 
       {"description-list", "Term - text", "\t\t\\item[Term]  text\n"},
       {"description-list", "Term.text", "\t\t\\item[Term] text\n"},
@@ -144,9 +152,11 @@ TEST(List, Entries) {
       {"todo-list", "+ Pay rent", "\t\t\t\\item[\\done] Pay rent\n"},
       {"todo-list", "- Call", "\t\t\t\\item[\\undone] Call\n"},
       {"todo-list", "  * Plain  ", "\t\t\t\\item[] Plain\n"},  // no box
-      {"todo-list", "+Pay", "\t\t\t+Pay\n"},
-      {"todo-list", "note", "\t\t\tnote\n"},
-      {"todo-list", "- ", "\t\t\t-\n"},
+      {"todo-list", "- Call\n+Pay", "\t\t\t\\item[\\undone] Call\n\t\t\t+Pay\n"},
+      {"todo-list", "- Call\nnote", "\t\t\t\\item[\\undone] Call\n\t\t\tnote\n"},
+      {"todo-list", "+Pay", "\t\t\t\\item[] +Pay\n"},
+      {"todo-list", "note", "\t\t\t\\item[] note\n"},
+      {"todo-list", "- ", "\t\t\t\\item[] -\n"},
   };
   for (const EntryCase& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + ": " + c.in);
