@@ -155,13 +155,19 @@ def param_block(r, keys, first):
     return lines + ["--!"]
 
 
+def maybe_label(r, labels, kind, text):
+    """Half the time, text with a new label {#KIND:NAME} after it (noted in labels)."""
+    if r.random() < 0.5:
+        label = "%s:%s%d" % (kind, kind[0], len(labels))
+        labels.append(label)
+        text += " {#" + label + "}"
+    return text
+
+
 def figure(r, labels):
     cap = r.choice(["Results of the run", "A chart", "Overview 2.0", "Left and right",
                     "Results (n=5): 50% of O'Neil's", utf8("Curva de eficiencia \u2014 a\u00f1o 2024")])
-    if r.random() < 0.5:
-        label = "fig:f%d" % len(labels)
-        labels.append(label)
-        cap += " {#" + label + "}"
+    cap = maybe_label(r, labels, "fig", cap)
     if r.random() < 0.5:
         opts = r.choice(["", ", width=3cm", ", width=4cm, angle=90", ", scale=0.3"])
         if opts and r.random() < 0.3:
@@ -176,10 +182,7 @@ def figure(r, labels):
 def table(r, labels):
     cap = r.choice(["Ages", "Budget 2024", "Runs - first set", "x<y results",
                     "Runs (first set), 50% & more", utf8("Ergebnisse f\u00fcr \u0394T")])
-    if r.random() < 0.5:
-        label = "tbl:t%d" % len(labels)
-        labels.append(label)
-        cap += " {#" + label + "}"
+    cap = maybe_label(r, labels, "tbl", cap)
     style = r.choice(["", ";style1", ";style2", ";style1-blue", ";style2-teal"])
     if r.random() < 0.25:
         return ["![" + cap + style + (";csv" if style else ";;csv") + "]{",
@@ -289,12 +292,8 @@ def paragraphs(r, keys):
 
 
 def display(r, labels):
-    lines = ["$$", r.choice(["E = mc^2", "\\frac{a}{b} \\leq \\sqrt{2}", "x_1 + x_2"]), "$$"]
-    if r.random() < 0.5:
-        label = "eq:e%d" % len(labels)
-        labels.append(label)
-        lines[-1] += " {#" + label + "}"
-    return lines
+    body = r.choice(["E = mc^2", "\\frac{a}{b} \\leq \\sqrt{2}", "x_1 + x_2"])
+    return ["$$", body, maybe_label(r, labels, "eq", "$$")]
 
 
 def code_block(r):
