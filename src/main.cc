@@ -14,6 +14,7 @@
 #include "file_writer.h"
 #include "gen_latex.h"
 #include "lexer.h"
+#include "memory.h"
 #include "pdf.h"
 #include "program.h"
 #include "watch.h"
@@ -174,6 +175,7 @@ int run(int argc, char** argv) {
     // The document is a little larger than its source: one allocation now
     // instead of a series of doubling copies (pages never written cost nothing).
     root->code.reserve(source_size + source_size / 2);
+    Memory::preferHugePages(root->code.data(), root->code.capacity());
     // Only the error report of --pdf reads the map of output lines.
     root->map_lines = pdf;
     head = root->genBody();
