@@ -16,9 +16,14 @@
 // Node pool
 
 struct YYNODESTATE::Block {
-  alignas(8) unsigned char data[kBlockSize];
   Block* next;
+  size_t size;  // bytes of data, which follow the header
+  unsigned char* data() { return reinterpret_cast<unsigned char*>(this + 1); }
 };
+
+namespace {
+constexpr size_t kLargestBlock = size_t{4} << 20;
+}  // namespace
 
 struct YYNODESTATE::Saved {
   Block* block;
@@ -44,21 +49,25 @@ YYNODESTATE* YYNODESTATE::getState() {
 
 void* YYNODESTATE::alloc(size_t size) {
   size = (size + 7) & ~size_t{7};
-  if (blocks_ != nullptr && used_ + size <= kBlockSize) {
-    void* p = blocks_->data + used_;
+  if (blocks_ != nullptr && used_ + size <= blocks_->size) {
+    void* p = blocks_->data() + used_;
     used_ += size;
     return p;
   }
   if (size > kBlockSize) return nullptr;
-  Block* b = static_cast<Block*>(std::malloc(sizeof(Block)));
+  const size_t data = next_size_;
+  Block* b = static_cast<Block*>(std::malloc(sizeof(Block) + data));
   if (b == nullptr) {
     failed();
     return nullptr;
   }
+  next_size_ = std::min(next_size_ * 2, kLargestBlock);
+  Memory::preferHugePages(b, sizeof(Block) + data);
+  b->size = data;
   b->next = blocks_;
   blocks_ = b;
   used_ = size;
-  return b->data;
+  return b->data();
 }
 
 void YYNODESTATE::dealloc(void*, size_t) {}
@@ -88,6 +97,7 @@ void YYNODESTATE::clear() {
   freeBlocksAfter(nullptr);
   saved_ = nullptr;
   used_ = 0;
+  next_size_ = kBlockSize;
 }
 
 void YYNODESTATE::freeBlocksAfter(Block* keep) {
@@ -135,6 +145,12 @@ void destroyAllNodes() {
   nodes.clear();
   nodes.shrink_to_fit();
   YYNODESTATE::getState()->clear();
+  textStore().clear();
+}
+
+Memory::TextStore& textStore() {
+  static Memory::TextStore store;
+  return store;
 }
 
 void impossibleKind(const AstNode* node) {
@@ -497,7 +513,7 @@ std::string Language::genLatex() {
   if (!Code::knownLanguage(value)) Code::Colored::warningDefaultValue("language");
   return std::string();
 }
-std::string PlainText::genLatex() { return Code::plainText(text); }
+std::string PlainText::genLatex() { return Code::plainText(std::string(text)); }
 std::string NewPage::genLatex() { return Code::newPage(); }
 std::string PageNumbering::genLatex() { return Code::pagenumbering(style); }
 std::string PageNumberingAsSet::genLatex() { return Code::pagenumberingAsSet(style, page); }

@@ -4,16 +4,20 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
-/// Bump allocator for tree nodes: 2048-byte blocks, never freed during a run.
+#include "memory.h"
+
+/// Bump allocator for tree nodes: blocks that grow from 2 KB to 4 MB (a
+/// short document takes little, a long one few faults), never freed during a run.
 class YYNODESTATE {
  public:
   YYNODESTATE();
   virtual ~YYNODESTATE();
   /// The process-wide pool, created on first use.
   static YYNODESTATE* getState();
-  /// Memory for one node, 8-byte aligned; null when size is over a block.
+  /// Memory for one node, 8-byte aligned; null when size is over kBlockSize.
   void* alloc(size_t size);
   void dealloc(void* ptr, size_t size);
   bool push();
@@ -33,6 +37,7 @@ class YYNODESTATE {
   Block* blocks_ = nullptr;
   Saved* saved_ = nullptr;
   size_t used_ = 0;
+  size_t next_size_ = kBlockSize;  // data bytes of the next block
 };
 
 namespace Ast {
@@ -112,6 +117,9 @@ class Element : public AstNode {
 
 /// Destroys every node built so far and empties the pool (tests and fuzzing only).
 void destroyAllNodes();
+/// Where the scanner keeps the converted text of running text lines for the
+/// nodes that view it; emptied by destroyAllNodes.
+Memory::TextStore& textStore();
 /// Whether nodes are listed for destroyAllNodes: a run of the program that
 /// ends with the document does without the list, a pointer per node.
 extern bool list_nodes;
@@ -224,7 +232,13 @@ FOLIO_STRING_NODE(SubSection, text)
 FOLIO_STRING_NODE(SubSubSection, text)
 FOLIO_STRING_NODE(Paragraph, text)
 FOLIO_STRING_NODE(SubParagraph, text)
-FOLIO_STRING_NODE(PlainText, text)
+/// A line of running text, converted; the text lives in textStore().
+class PlainText : public Element {
+ public:
+  explicit PlainText(std::string_view text) : text(text) { kind = PlainText_kind; }
+  FOLIO_NODE(PlainText)
+  std::string_view text;
+};
 FOLIO_STRING_NODE(TitleParamL2, value)
 FOLIO_STRING_NODE(DateParamL2, value)
 FOLIO_STRING_NODE(AuthorParamL2, value)

@@ -84,7 +84,7 @@ class Lexer : public yyFlexLexer {
   long last_plain_line_ = 0;
   bool after_heading_ = false;
   bool pending_text_ = false;
-  std::string pending_value_;
+  std::string_view pending_value_;
   long pending_line_ = 0;
   // A code block or display being read: its first line, the text so far.
   long block_line_ = 0;

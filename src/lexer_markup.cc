@@ -538,11 +538,16 @@ void quoteCommand(std::string& out) {
 
 std::string analyzeTextLine(std::string_view line, long source_line, bool in_footnote) {
   std::string out;
+  analyzeTextLine(line, source_line, in_footnote, out);
+  return out;
+}
+
+void analyzeTextLine(std::string_view line, long source_line, bool in_footnote, std::string& out) {
+  out.clear();
   bool open = false;
   convert(line, true, open, out, Where{source_line, in_footnote});
   // A heading or a text line must leave its LaTeX balanced.
   if (open) out += '}';
-  return out;
 }
 
 std::string analyzeListText(std::string_view text, bool& open) {

@@ -13,6 +13,8 @@ extern long list_line;
 /// breaks. References note source_line; in a footnote's text (in_footnote)
 /// "[^id]" stays text.
 std::string analyzeTextLine(std::string_view line, long source_line = 0, bool in_footnote = false);
+/// The same into out (emptied first), which keeps its buffer from line to line.
+void analyzeTextLine(std::string_view line, long source_line, bool in_footnote, std::string& out);
 /// Inline markup of a piece of a list entry: emphasis, quotes and escapes, no
 /// citations or breaks. `open` tells whether an emphasis group is open before
 /// and after it, so that a group may run on over the lines of one entry; the

@@ -11,6 +11,7 @@
 
 %code requires {
 #include <string>
+#include <string_view>
 #include "ast.h"
 class Lexer;
 }
@@ -42,7 +43,7 @@ static Node* at(const Expr::Parser::location_type& where, Node* node) {
 %token <std::string> H3 260 "h3"
 %token <std::string> H4 261 "h4"
 %token <std::string> H5 262 "h5"
-%token <std::string> TEXT 263 "text"
+%token <std::string_view> TEXT 263 "text"
 %token <std::string> IMAGETEXT 264 "imageText"
 %token <std::string> FIGURELABEL 265 "figureLabel"
 %token <std::string> TABLELABEL 266 "tableLabel"
@@ -133,11 +134,11 @@ element_list:
   ;
 
 element:
-    "h1" "text" { $$ = at(@$, new Ast::Section($2)); }
-  | "h2" "text" { $$ = at(@$, new Ast::SubSection($2)); }
-  | "h3" "text" { $$ = at(@$, new Ast::SubSubSection($2)); }
-  | "h4" "text" { $$ = at(@$, new Ast::Paragraph($2)); }
-  | "h5" "text" { $$ = at(@$, new Ast::SubParagraph($2)); }
+    "h1" "text" { $$ = at(@$, new Ast::Section(std::string($2))); }
+  | "h2" "text" { $$ = at(@$, new Ast::SubSection(std::string($2))); }
+  | "h3" "text" { $$ = at(@$, new Ast::SubSubSection(std::string($2))); }
+  | "h4" "text" { $$ = at(@$, new Ast::Paragraph(std::string($2))); }
+  | "h5" "text" { $$ = at(@$, new Ast::SubParagraph(std::string($2))); }
   | "text" { $$ = at(@$, new Ast::PlainText($1)); }
   | "figure" "[" "{" "figureLabel" "," "figureLabel" "}" ":" multiple_figures_param "]" "(" multiple_figures_label ")"
       { $$ = at(@$, new Ast::MultipleFigures($4, $6, $9, $12)); }
@@ -168,7 +169,7 @@ element:
   | "$$" "mathContent" "closing $$"
       { $$ = at(@$, new Ast::DisplayMath(std::move($2), std::move($3))); }
   | "footnoteDef" "text" {
-      auto* note = at(@$, new Ast::FootnoteDef(std::move($1), std::move($2)));
+      auto* note = at(@$, new Ast::FootnoteDef(std::move($1), std::string($2)));
       const Xref::Fault fault = Xref::registry.addFootnote(note->id, note->text, note->linenum);
       if (!fault.empty()) throw lexer.errorText(fault.line, fault.message);
       $$ = note;
@@ -187,18 +188,18 @@ param_level1:
       { $$ = at(@$, new Ast::DefaultCoverPage($3, $5)); }
   | "cover" ":" "report" "{" param_level2_list "}"
       { $$ = at(@$, new Ast::ReportCoverPage($3, $5)); }
-  | "class" ":" "text" { $$ = at(@$, new Ast::LatexClass($3)); }
-  | "numbered" ":" "text" { $$ = at(@$, new Ast::Numbered($3)); }
+  | "class" ":" "text" { $$ = at(@$, new Ast::LatexClass(std::string($3))); }
+  | "numbered" ":" "text" { $$ = at(@$, new Ast::Numbered(std::string($3))); }
   | "pagenumbering" ":" param_numbering "{" "set" ":" "text" "}"
-      { $$ = at(@$, new Ast::PageNumberingAsSet($3, $7)); }
+      { $$ = at(@$, new Ast::PageNumberingAsSet($3, std::string($7))); }
   | "pagenumbering" ":" param_numbering { $$ = at(@$, new Ast::PageNumbering($3)); }
-  | "toc" ":" "text" { $$ = at(@$, new Ast::ToC($3)); }
+  | "toc" ":" "text" { $$ = at(@$, new Ast::ToC(std::string($3))); }
   | "toc" ":" "custom" "{" toc_params_list "}" { $$ = at(@$, new Ast::ComplexToc($3, $5)); }
-  | "lof" ":" "text" { $$ = at(@$, new Ast::LoF($3)); }
-  | "lot" ":" "text" { $$ = at(@$, new Ast::LoT($3)); }
-  | "bibStyle" ":" "text" { $$ = at(@$, new Ast::BibStyle($3)); }
-  | "language" ":" "text" { $$ = at(@$, new Ast::Language($3)); }
-  | "chapters" ":" "text" { $$ = at(@$, new Ast::Chapters($3)); }
+  | "lof" ":" "text" { $$ = at(@$, new Ast::LoF(std::string($3))); }
+  | "lot" ":" "text" { $$ = at(@$, new Ast::LoT(std::string($3))); }
+  | "bibStyle" ":" "text" { $$ = at(@$, new Ast::BibStyle(std::string($3))); }
+  | "language" ":" "text" { $$ = at(@$, new Ast::Language(std::string($3))); }
+  | "chapters" ":" "text" { $$ = at(@$, new Ast::Chapters(std::string($3))); }
   ;
 
 param_numbering:
@@ -234,18 +235,18 @@ toc_params_list:
   ;
 
 param_level2:
-    "title" ":" "text" { $$ = at(@$, new Ast::TitleParamL2($3)); }
-  | "date" ":" "text" { $$ = at(@$, new Ast::DateParamL2($3)); }
-  | "author" ":" "text" { $$ = at(@$, new Ast::AuthorParamL2($3)); }
-  | "institution" ":" "text" { $$ = at(@$, new Ast::InstitutionParamL2($3)); }
-  | "subject" ":" "text" { $$ = at(@$, new Ast::SubjectParamL2($3)); }
-  | "place" ":" "text" { $$ = at(@$, new Ast::PlaceParamL2($3)); }
+    "title" ":" "text" { $$ = at(@$, new Ast::TitleParamL2(std::string($3))); }
+  | "date" ":" "text" { $$ = at(@$, new Ast::DateParamL2(std::string($3))); }
+  | "author" ":" "text" { $$ = at(@$, new Ast::AuthorParamL2(std::string($3))); }
+  | "institution" ":" "text" { $$ = at(@$, new Ast::InstitutionParamL2(std::string($3))); }
+  | "subject" ":" "text" { $$ = at(@$, new Ast::SubjectParamL2(std::string($3))); }
+  | "place" ":" "text" { $$ = at(@$, new Ast::PlaceParamL2(std::string($3))); }
   | "logo" ":" "imageText" { $$ = at(@$, new Ast::LogoParamL2($3)); }
   ;
 
 toc_params:
-    "depth" ":" "text" { $$ = at(@$, new Ast::DepthParam($3)); }
-  | "spacing" ":" "text" { $$ = at(@$, new Ast::SpacingParam($3)); }
+    "depth" ":" "text" { $$ = at(@$, new Ast::DepthParam(std::string($3))); }
+  | "spacing" ":" "text" { $$ = at(@$, new Ast::SpacingParam(std::string($3))); }
   ;
 
 %%

@@ -174,16 +174,16 @@ class Checker {
     if (!isFile(path)) problems.push_back({line, "CSV file not found: " + path});
   }
 
-  void citations(const std::string& text, long line) {
+  void citations(std::string_view text, long line) {
     static const char kCite[] = "\\cite{";
-    for (size_t at = text.find(kCite); at != std::string::npos; at = text.find(kCite, at + 1)) {
+    for (size_t at = text.find(kCite); at != std::string_view::npos; at = text.find(kCite, at + 1)) {
       const size_t start = at + sizeof kCite - 1;
       const size_t end = text.find('}', start);
-      if (end == std::string::npos) break;
+      if (end == std::string_view::npos) break;
       // "[@a; @b]" cites "a,b".
       for (size_t from = start; from <= end;) {
         const size_t comma = std::min(text.find(',', from), end);
-        const std::string key = text.substr(from, comma - from);
+        const std::string key(text.substr(from, comma - from));
         from = comma + 1;
         cited_.insert(key);
         if (keys_.count(key) != 0) continue;
