@@ -28,7 +28,7 @@ class Lexer : public yyFlexLexer {
     return getNextToken(yylval, &where);
   }
   /// The current line: 1 plus the line feeds consumed so far.
-  int getLineNo() const { return lineno(); }
+  int getLineNo() const { return static_cast<int>(lineNow()); }
   /// Keeps the matched text as the current token text; returns tok.
   int makeToken(const char* text, size_t len, int tok);
   /// The text thrown for a source error: "Line N: message" (the prefix in
@@ -43,6 +43,10 @@ class Lexer : public yyFlexLexer {
 
  private:
   int scan();  // body generated from lexer.l
+  /// The line at p, a position in the buffer at or after the start of the
+  /// current match; the count moves there from where it stood.
+  long countLines(const char* p) const;
+  long lineNow() const { return countLines(yy_c_buf_p); }
   /// Whether a keyword matched here is one: at a parameter's name, and in the
   /// value of the parameters whose values are keywords.
   bool keywordHere(int tok) const;
@@ -62,7 +66,7 @@ class Lexer : public yyFlexLexer {
   // A figure's or table's label in the current match.
   void noteBlockLabel(const char* kind);
   // A heading's text, its trailing label kept as a mark for the heading node.
-  std::string headingText(std::string line);
+  std::string headingText(std::string line, long lineno);
 
   // Where the scanner stands in the source, for the error context.
   std::istream* source_;
@@ -72,6 +76,9 @@ class Lexer : public yyFlexLexer {
   // LF after each), so that a scan position maps back to the stream.
   std::vector<std::streamoff> dropped_crs_;
   bool at_end_ = false;              // the end of input was delivered
+  // The line count: the line at the stream position counted_to_.
+  mutable std::streamoff counted_to_ = 0;
+  mutable long line_ = 1;
   bool in_param_block_ = false;       // inside a "!-- ... --!" parameter block
   bool logo_path_next_ = false;  // the next ':' of the block introduces a logo path
   std::string token_text_;

@@ -193,6 +193,13 @@ check color-force-wins 1 "" "$colored" -- "${uncolored[@]}" NO_COLOR=1 FORCE_COL
 printf '!--\nnumbered: maybe\n--!\n# Uno\n' > warn.md
 check warning-file 0 "$warn_plain" "" -- "${uncolored[@]}" "$folio" warn.md
 check warning-force 0 "$warn_colored" "" -- "${uncolored[@]}" FORCE_COLOR=1 "$folio" warn.md
+
+# A source read through a pipe comes in pieces, and the scanner moves what it
+# holds at every refill: lines are still counted right far down a long one.
+for i in $(seq 1 2000); do printf '# Part %d\n\n| a | b |\n| c | d |\n\n' "$i"; done > long.md
+printf 'text \377\n' >> long.md
+check pipe-line-count 1 "" "Line 10001: invalid character
+" -- "${uncolored[@]}" sh -c "cat long.md | '$folio' /dev/stdin"
 # On a terminal standard output and standard error are both the pty, whose
 # line feeds come out as CR LF.
 if command -v script >/dev/null; then
