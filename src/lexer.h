@@ -6,12 +6,15 @@
 #include <FlexLexer.h>
 #endif
 #include <istream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "lexer_markup.h"
 #include "parser.hh"
+
+struct ByteClass;  // a character class of the scanner's rules
 
 /// Cuts the source into tokens for Expr::Parser, one per call.
 class Lexer : public yyFlexLexer {
@@ -60,6 +63,11 @@ class Lexer : public yyFlexLexer {
   // the token of the whole match.
   bool extendText();
   int textLine();
+  // After "![" or "[": the token of the figure, table or list whose whole
+  // shape follows (TOK_FIGURE, TOK_TABLE, TOK_LIST), 0 for none.
+  int blockAhead();
+  // Extends the match over the run of the class after it; false when none.
+  bool extendRun(const ByteClass& cls);
   // Fenced code: the fence and language of the opening line (the match).
   void openFence(long line);
   bool closesFence() const;
@@ -70,6 +78,7 @@ class Lexer : public yyFlexLexer {
 
   // Where the scanner stands in the source, for the error context.
   std::istream* source_;
+  std::stringstream slurp_;  // a source that cannot seek, read whole first
   std::streamoff source_start_ = 0;  // stream offset of the first byte
   std::streamoff bytes_read_ = 0;    // bytes handed to flex so far (CRs of CR LF dropped)
   // Where CRs were dropped, as positions among the bytes handed to flex (the

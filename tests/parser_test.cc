@@ -55,6 +55,47 @@ TEST(Parser, TreeShapes) {
   }
 }
 
+// Figures, tables and lists are told from their whole shape ahead: each
+// near miss stays text, or fails on its line, as it always did.
+TEST(Parser, BlockShapesAndNearMisses) {
+  struct Case {
+    const char* src;
+    const char* tree;  // or the first line of the error
+  };
+  const Case cases[] = {
+      {"![cap](a.png\n", "BlockElement[PlainText]"},
+      {"![cap](a.png) and (b)\n", "BlockElement[Figure, PlainText]"},
+      {"![cap]()\n", "BlockElement[PlainText]"},
+      {"![cap](x)\n", "BlockElement[Figure]"},
+      {"![cap](a.png\nmore text)\n", "BlockElement[Figure]"},
+      {"![cap] \n\n {\nA|B\n--|--\n1|2\n}\n", "BlockElement[Table]"},
+      {"![cap]{ \n \n}\n", "Line 3: syntax error, unexpected }, expecting tableLabel"},
+      {"![cap]{  A|B\n}\n", "BlockElement[Table]"},
+      {"![cap]{\nA|B\n", "BlockElement[PlainText, PlainText]"},
+      {"![]{\nA|B\n}\n", "BlockElement[PlainText, PlainText, PlainText]"},
+      {"![cap\n]{x}\n", "BlockElement[Table]"},
+      {"![cap]x{a}\n", "BlockElement[PlainText]"},
+      {"!\n", "BlockElement[PlainText]"},
+      {"![\n", "BlockElement[PlainText]"},
+      {"[ordered-list]{\n1. a\n}\n", "BlockElement[List]"},
+      {"[ordered-list]\n\n{\n1. a\n}\n", "BlockElement[List]"},
+      {"[ordered-list]{\n1. a\n", "BlockElement[PlainText, PlainText]"},
+      {"[]{x}\n", "BlockElement[PlainText]"},
+      {"[x]{}\n", "BlockElement[PlainText]"},
+      {"[a^b]{x}\n", "BlockElement[PlainText]"},
+      {"[^note] no\n", "Line 1: footnote [^note] has no definition (a line \"[^note]: text\")"},
+      {"[x] y\n", "BlockElement[PlainText]"},
+      {"[ordered-list]{1. \xc3\xa9t\xc3\xa9}\n", "BlockElement[List]"},
+      {"[ordered-list]{1. \xff}\n", "Line 1: invalid character"},
+      {"![c\xc3\xa9](\xc3\xa9.png)\n", "BlockElement[Figure]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.src);
+    const std::string got = testing_util::withoutColor(dumpOf(c.src));
+    EXPECT_EQ(c.tree, got.substr(0, got.find('\n')));
+  }
+}
+
 TEST(Parser, ValuesReachTheNodes) {
   Ast::BlockElement* root = parse("#  Spaced\n![My caption, width=0.5](img.png)\n");
   ASSERT_EQ(2u, root->elements.size());
