@@ -68,6 +68,9 @@ class Lexer : public yyFlexLexer {
   int blockAhead();
   // Extends the match over the run of the class after it; false when none.
   bool extendRun(const ByteClass& cls);
+  // Just after the "}" that ends the body of the table or list blockAhead
+  // found, until the body is read; null otherwise.
+  const char* block_end_ = nullptr;
   // Fenced code: the fence and language of the opening line (the match).
   void openFence(long line);
   bool closesFence() const;
