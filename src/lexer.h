@@ -68,6 +68,8 @@ class Lexer : public yyFlexLexer {
   int blockAhead();
   // Extends the match over the run of the class after it; false when none.
   bool extendRun(const ByteClass& cls);
+  // Extends a bibliography match over the rest of the block's text.
+  void extendBib();
   // Just after the "}" that ends the body of the table or list blockAhead
   // found, until the body is read; null otherwise.
   const char* block_end_ = nullptr;

@@ -292,14 +292,15 @@ void convert(std::string_view in, bool text_line, bool& open, std::string& out,
     size_t j = i;
     while (j < plain_end && !kSpecial[static_cast<unsigned char>(in[j])]) ++j;
     if (j > i) {
-      out.append(in, i, j - i);
+      out.append(in.data() + i, j - i);
       i = j;
       continue;
     }
     if (text_line && i + 2 == n && in[i] == ' ' && in[i + 1] == ' ') out += kHardBreak;
     // A replaced marker leaves i on the character after it, which gets no
     // emphasis step of its own but still goes through the escapes below.
-    open = emphasisCommands(in, i, open, out);
+    // Only a marker opens or closes a group.
+    if (in[i] == '*' || in[i] == '_' || in[i] == '~') open = emphasisCommands(in, i, open, out);
     if (i == n) break;
     const char c = in[i];
     switch (c) {
