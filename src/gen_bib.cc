@@ -40,10 +40,26 @@ string_view trimmed(string_view s) {
 // own line, since a value (one line) may hold braces. A "[", ":" or "{" whose
 // closing character never comes ends the scan; an unclosed entry keeps its
 // complete lines, since what follows the last line feed is the fence's "bib".
+// What a body byte means to the reading of its line; a NUL also stops the
+// scan, so that the end of the text (where std::string keeps one) needs no
+// test of its own.
+enum : unsigned char { kBodyByte, kLineFeed, kOpen, kClose, kColon, kNul };
+struct BodyBytes {
+  unsigned char of[256] = {};
+  constexpr BodyBytes() {
+    of[static_cast<unsigned char>('\n')] = kLineFeed;
+    of[static_cast<unsigned char>('{')] = kOpen;
+    of[static_cast<unsigned char>('}')] = kClose;
+    of[static_cast<unsigned char>(':')] = kColon;
+    of[0] = kNul;
+  }
+};
+constexpr BodyBytes kBody;
+
 class Reader {
  public:
   template <class Sink>
-  void read(string_view text, Sink& sink) {
+  void read(const std::string& text, Sink& sink) {
     string_view key;
     int pieces = 0;
     size_t i = 0;
@@ -53,7 +69,7 @@ class Reader {
       if (c == '[') {
         const size_t close = text.find(']', i + 1);
         if (close == npos) return;
-        const string_view piece = text.substr(i + 1, close - i - 1);
+        const string_view piece(text.data() + i + 1, close - i - 1);
         if (pieces == 0) {
           key = piece;
         } else {
@@ -66,7 +82,8 @@ class Reader {
       } else if (c == ':') {
         const size_t open = text.find('{', i + 1);
         if (open == npos) return;
-        if (!sink.entry(trimmed(key), trimmed(text.substr(i + 1, open - i - 1)))) return;
+        if (!sink.entry(trimmed(key), trimmed(string_view(text.data() + i + 1, open - i - 1))))
+          return;
         key = string_view();
         pieces = 0;
         i = fields(text, open + 1, sink);
@@ -80,46 +97,51 @@ class Reader {
   // The fields of the body that starts at `from`; returns where reading goes
   // on (npos when the sink stopped it).
   template <class Sink>
-  size_t fields(string_view text, size_t from, Sink& sink) {
+  size_t fields(const std::string& text, size_t from, Sink& sink) {
+    const char* const s = text.data();  // s[n] is a NUL
     const size_t n = text.size();
     string_view name, value;
     bool pending = false;  // name and value hold a field not handed over yet
     bool joined = false;   // value lives in joined_
     size_t i = from;
     for (;;) {
-      size_t end = i;
+      size_t start = i;
+      while (s[start] == ':') ++start;
+      size_t colon = npos;
       int depth = 0;
       bool closes = false;
-      for (; end < n; ++end) {
-        const char c = text[end];
-        if (c == '\n') break;
-        if (c == '{') {
+      size_t end = start;
+      for (;; ++end) {
+        const unsigned char k = kBody.of[static_cast<unsigned char>(s[end])];
+        if (k == kBodyByte) continue;
+        if (k == kLineFeed) break;
+        if (k == kColon) {
+          if (colon == npos) colon = end;
+        } else if (k == kOpen) {
           ++depth;
-        } else if (c == '}') {
+        } else if (k == kClose) {
           if (depth == 0) {
             closes = true;
             break;
           }
           --depth;
+        } else if (end == n) {
+          break;
         }
       }
       if (end == n) {
         i = n;
         break;
       }
-      const string_view line = text.substr(i, end - i);
-      size_t start = 0;
-      while (start < line.size() && line[start] == ':') ++start;
-      const size_t colon = line.find(':', start);
       if (colon != npos) {
         if (pending && !sink.field(name, value)) return npos;
-        name = trimmed(line.substr(start, colon - start));
-        value = trimmed(line.substr(colon + 1));
+        name = trimmed(string_view(s + start, colon - start));
+        value = trimmed(string_view(s + colon + 1, end - colon - 1));
         pending = true;
         joined = false;
       } else if (pending) {
         // A line without a field continues the value above it.
-        const string_view rest = trimmed(line.substr(start));
+        const string_view rest = trimmed(string_view(s + start, end - start));
         if (!rest.empty()) {
           if (!joined) joined_.assign(value);
           joined = true;
@@ -158,31 +180,47 @@ char* put(string_view s, char* p) {
 
 // Whether a name reads as the upper-case word.
 bool isWord(string_view name, string_view word) {
-  if (name.size() != word.size()) return false;
-  for (size_t i = 0; i < name.size(); ++i)
+  for (size_t i = 0; i < word.size(); ++i)
     if (upper(name[i]) != word[i]) return false;
   return true;
 }
 
-bool isOneOf(string_view name, std::initializer_list<string_view> words) {
-  for (string_view w : words)
-    if (isWord(name, w)) return true;
-  return false;
-}
-
 // Fields that biber reads verbatim (addresses, identifiers, paths) and that
-// LaTeX prints character by character.
-bool isVerbatimField(string_view name) {
-  return isOneOf(name,
-                 {"URL", "DOI", "EPRINT", "FILE", "PDF", "VERBA", "VERBB", "VERBC", "URLRAW"});
-}
+// LaTeX prints character by character, and those that biber splits into names
+// at "and".
+enum class FieldKind { kText, kVerbatim, kNames };
 
-// Fields that biber splits into names at "and".
-bool isNameField(string_view name) {
-  return isOneOf(name, {"AUTHOR", "EDITOR", "EDITORA", "EDITORB", "EDITORC", "TRANSLATOR",
-                        "ANNOTATOR", "COMMENTATOR", "INTRODUCTION", "FOREWORD", "AFTERWORD",
-                        "BOOKAUTHOR", "HOLDER", "NAMEA", "NAMEB", "NAMEC", "SHORTAUTHOR",
-                        "SHORTEDITOR"});
+FieldKind fieldKind(string_view name) {
+  const auto is = [name](std::initializer_list<string_view> words) {
+    for (string_view w : words)
+      if (isWord(name, w)) return true;
+    return false;
+  };
+  constexpr FieldKind kV = FieldKind::kVerbatim, kN = FieldKind::kNames, kT = FieldKind::kText;
+  switch (name.size()) {
+    case 3:
+      return is({"URL", "DOI", "PDF"}) ? kV : kT;
+    case 4:
+      return is({"FILE"}) ? kV : kT;
+    case 5:
+      return is({"VERBA", "VERBB", "VERBC"}) ? kV : is({"NAMEA", "NAMEB", "NAMEC"}) ? kN : kT;
+    case 6:
+      return is({"EPRINT", "URLRAW"}) ? kV : is({"AUTHOR", "EDITOR", "HOLDER"}) ? kN : kT;
+    case 7:
+      return is({"EDITORA", "EDITORB", "EDITORC"}) ? kN : kT;
+    case 8:
+      return is({"FOREWORD"}) ? kN : kT;
+    case 9:
+      return is({"ANNOTATOR", "AFTERWORD"}) ? kN : kT;
+    case 10:
+      return is({"TRANSLATOR", "BOOKAUTHOR"}) ? kN : kT;
+    case 11:
+      return is({"COMMENTATOR", "SHORTAUTHOR", "SHORTEDITOR"}) ? kN : kT;
+    case 12:
+      return is({"INTRODUCTION"}) ? kN : kT;
+    default:
+      return kT;
+  }
 }
 
 // The most bytes a value byte becomes ("}" as "\textbraceright{}"), and the
@@ -303,10 +341,7 @@ bool isAndAt(string_view v, size_t i) {
 
 // A name that holds an escaped character is braced whole: biber takes the
 // initial of a name part from its first byte, which would be the backslash.
-char* nameValue(string_view name, char* p) {
-  bool escaped = false;
-  for (char c : name)
-    if (classOf(c) == kEscaped) escaped = true;
+char* nameValue(string_view name, bool escaped, char* p) {
   if (!escaped) return textValue(name, p, 0);
   // Blanks are written as they are, so the blanks around the name are those
   // of the text.
@@ -322,14 +357,20 @@ char* nameValue(string_view name, char* p) {
 
 char* nameListValue(string_view v, char* p) {
   size_t start = 0;
-  for (size_t i = 0; i <= v.size(); ++i) {
-    if (i < v.size() && ((v[i] | 0x20) != 'a' || !isAndAt(v, i))) continue;
-    p = nameValue(v.substr(start, i - start), p);
-    if (i < v.size()) p = put(v.substr(i, 3), p);
+  bool escaped = false;  // the name since start holds an escaped character
+  for (size_t i = 0;; ++i) {
+    if (i < v.size()) {
+      const char c = v[i];
+      if (classOf(c) == kEscaped) escaped = true;
+      if ((c | 0x20) != 'a' || !isAndAt(v, i)) continue;
+    }
+    p = nameValue(v.substr(start, i - start), escaped, p);
+    if (i == v.size()) return p;
+    p = put(v.substr(i, 3), p);
     start = i + 3;
     i += 2;
+    escaped = false;
   }
-  return p;
 }
 
 // The database text, written into one buffer that goes to the stream each
@@ -354,9 +395,16 @@ class Writer {
     *p++ = '\t';
     p = putUpper(name, p);
     p = put(" = \"", p);
-    p = isVerbatimField(name) ? verbatimValue(value, p)
-        : isNameField(name)   ? nameListValue(value, p)
-                              : textValue(value, p, 0);
+    switch (fieldKind(name)) {
+      case FieldKind::kVerbatim:
+        p = verbatimValue(value, p);
+        break;
+      case FieldKind::kNames:
+        p = nameListValue(value, p);
+        break;
+      case FieldKind::kText:
+        p = textValue(value, p, 0);
+    }
     p = put("\",\n", p);
     used_ = static_cast<size_t>(p - buf_.data());
     return true;
@@ -398,14 +446,21 @@ class Writer {
 // ---------------------------------------------------------------------------
 // Names BibTeX cannot read
 
-// Blanks are allowed in a type: biber names the entry then, as before.
-bool badName(string_view name, bool blanks) {
-  for (char c : name) {
-    if (c == '"' || c == '#' || c == '%' || c == '\'' || c == '(' || c == ')' || c == ',' ||
-        c == '=' || c == '{' || c == '}' || c == '~' || c == '\\')
-      return true;
-    if (blanks && isNameBlank(c)) return true;
+// The bytes BibTeX cannot read in a name (1), and the blanks (2), which are
+// allowed in a type: biber names the entry then, as before.
+struct NameBytes {
+  unsigned char of[256] = {};
+  constexpr NameBytes() {
+    for (unsigned char c : string_view("\"#%'(),={}~\\")) of[c] = 1;
+    for (unsigned char c : string_view(" \t\n")) of[c] = 2;
   }
+};
+constexpr NameBytes kNameBytes;
+
+bool badName(string_view name, bool blanks) {
+  const unsigned char mask = blanks ? 3 : 1;
+  for (char c : name)
+    if (kNameBytes.of[static_cast<unsigned char>(c)] & mask) return true;
   return false;
 }
 
