@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <iostream>
@@ -30,6 +32,39 @@ string_view trimmed(string_view s) {
 // ---------------------------------------------------------------------------
 // Reading a block
 
+// What a body byte means to the reading of its line.
+enum : unsigned char { kBodyByte, kLineFeed, kOpen, kClose, kColon };
+struct BodyBytes {
+  unsigned char of[256] = {};
+  constexpr BodyBytes() {
+    of[static_cast<unsigned char>('\n')] = kLineFeed;
+    of[static_cast<unsigned char>('{')] = kOpen;
+    of[static_cast<unsigned char>('}')] = kClose;
+    of[static_cast<unsigned char>(':')] = kColon;
+  }
+};
+constexpr BodyBytes kBody;
+
+// The first line feed, brace or colon from s[i] on, or n; eight bytes at a
+// time, since most of a body is none of them.
+size_t nextBodyMark(const char* s, size_t i, size_t n) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+    // The high bit of each zero byte; a byte after a zero one may be marked
+    // too, so only the first mark counts.
+    const auto zeros = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+    for (; i + 8 <= n; i += 8) {
+      uint64_t w;
+      std::memcpy(&w, s + i, 8);
+      const uint64_t marks = zeros(w ^ (kOnes * '\n')) | zeros(w ^ (kOnes * '{')) |
+                             zeros(w ^ (kOnes * '}')) | zeros(w ^ (kOnes * ':'));
+      if (marks) return i + static_cast<size_t>(std::countr_zero(marks)) / 8;
+    }
+  }
+  while (i < n && kBody.of[static_cast<unsigned char>(s[i])] == kBodyByte) ++i;
+  return i;
+}
+
 // Reads the entries of a block in one pass and hands them to the sink as views
 // into the block: sink.entry(key, type) where an entry starts, sink.field(name,
 // value) for each of its fields, sink.close() after them. entry and field
@@ -40,22 +75,6 @@ string_view trimmed(string_view s) {
 // own line, since a value (one line) may hold braces. A "[", ":" or "{" whose
 // closing character never comes ends the scan; an unclosed entry keeps its
 // complete lines, since what follows the last line feed is the fence's "bib".
-// What a body byte means to the reading of its line; a NUL also stops the
-// scan, so that the end of the text (where std::string keeps one) needs no
-// test of its own.
-enum : unsigned char { kBodyByte, kLineFeed, kOpen, kClose, kColon, kNul };
-struct BodyBytes {
-  unsigned char of[256] = {};
-  constexpr BodyBytes() {
-    of[static_cast<unsigned char>('\n')] = kLineFeed;
-    of[static_cast<unsigned char>('{')] = kOpen;
-    of[static_cast<unsigned char>('}')] = kClose;
-    of[static_cast<unsigned char>(':')] = kColon;
-    of[0] = kNul;
-  }
-};
-constexpr BodyBytes kBody;
-
 class Reader {
  public:
   template <class Sink>
@@ -98,7 +117,7 @@ class Reader {
   // on (npos when the sink stopped it).
   template <class Sink>
   size_t fields(const std::string& text, size_t from, Sink& sink) {
-    const char* const s = text.data();  // s[n] is a NUL
+    const char* const s = text.data();  // s[n] is a NUL, which ends a run of colons
     const size_t n = text.size();
     string_view name, value;
     bool pending = false;  // name and value hold a field not handed over yet
@@ -112,21 +131,19 @@ class Reader {
       bool closes = false;
       size_t end = start;
       for (;; ++end) {
+        end = nextBodyMark(s, end, n);
+        if (end == n) break;
         const unsigned char k = kBody.of[static_cast<unsigned char>(s[end])];
-        if (k == kBodyByte) continue;
         if (k == kLineFeed) break;
         if (k == kColon) {
           if (colon == npos) colon = end;
         } else if (k == kOpen) {
           ++depth;
-        } else if (k == kClose) {
-          if (depth == 0) {
-            closes = true;
-            break;
-          }
-          --depth;
-        } else if (end == n) {
+        } else if (depth == 0) {
+          closes = true;
           break;
+        } else {
+          --depth;
         }
       }
       if (end == n) {
