@@ -191,7 +191,7 @@ char* putUpper(string_view s, char* p) {
 }
 
 char* put(string_view s, char* p) {
-  std::memcpy(p, s.data(), s.size());
+  if (!s.empty()) std::memcpy(p, s.data(), s.size());  // an empty view may have no data
   return p + s.size();
 }
 
