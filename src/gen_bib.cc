@@ -22,7 +22,7 @@ namespace {
 using std::string_view;
 constexpr size_t npos = string_view::npos;
 
-string_view trimmed(string_view s) {
+inline string_view trimmed(string_view s) {
   size_t b = 0, e = s.size();
   while (b < e && Text::isBlank(s[b])) ++b;
   while (e > b && Text::isBlank(s[e - 1])) --e;
@@ -47,7 +47,7 @@ constexpr BodyBytes kBody;
 
 // The first line feed, brace or colon from s[i] on, or n; eight bytes at a
 // time, since most of a body is none of them.
-size_t nextBodyMark(const char* s, size_t i, size_t n) {
+inline size_t nextBodyMark(const char* s, size_t i, size_t n) {
   if constexpr (std::endian::native == std::endian::little) {
     constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
     // The high bit of each zero byte; a byte after a zero one may be marked
@@ -550,12 +550,6 @@ std::vector<BibData> Bibliography::readEntries(const std::string& block) {
   Collector collector;
   Reader().read(block, collector);
   return std::move(collector.entries);
-}
-
-std::string Bibliography::getCode() const {
-  Writer out(nullptr);
-  Reader().read(text, out);
-  return out.take();
 }
 
 void Bibliography::genBib() {

@@ -45,9 +45,6 @@ class Bibliography {
   /// read (a blank in a key or name, or one of " # % ' ( ) , = { } ~ \),
   /// as a message, and in at its byte offset in the block; "" when all are sound.
   static std::string nameFault(const std::string& block, size_t& at);
-  /// The whole database text.
-  std::string getCode() const;
-
  private:
   /// Writes bibliography.bib into the folder; on failure says so on stderr.
   void genBib();
