@@ -2,14 +2,16 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <iostream>
 #include <string_view>
 
 #include "file_writer.h"
 #include "gen_latex.h"
-#include "lexer_markup.h"
 #include "program.h"
 #include "text.h"
 
@@ -17,99 +19,338 @@ bool bib_write_failed = false;
 
 namespace {
 
+using std::string_view;
+constexpr size_t npos = string_view::npos;
 
-// ASCII only, whatever the locale: other bytes pass unchanged.
-std::string upper(const std::string& s) {
-  std::string out = s;
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
+inline string_view trimmed(string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && Text::isBlank(s[b])) ++b;
+  while (e > b && Text::isBlank(s[e - 1])) --e;
+  return s.substr(b, e - b);
 }
 
-bool isOneOf(const std::string& name, std::initializer_list<std::string_view> names) {
-  for (std::string_view n : names)
-    if (name == n) return true;
-  return false;
+// ---------------------------------------------------------------------------
+// Reading a block
+
+// What a body byte means to the reading of its line.
+enum : unsigned char { kBodyByte, kLineFeed, kOpen, kClose, kColon };
+struct BodyBytes {
+  unsigned char of[256] = {};
+  constexpr BodyBytes() {
+    of[static_cast<unsigned char>('\n')] = kLineFeed;
+    of[static_cast<unsigned char>('{')] = kOpen;
+    of[static_cast<unsigned char>('}')] = kClose;
+    of[static_cast<unsigned char>(':')] = kColon;
+  }
+};
+constexpr BodyBytes kBody;
+
+// The first line feed, brace or colon from s[i] on, or n; eight bytes at a
+// time, since most of a body is none of them.
+inline size_t nextBodyMark(const char* s, size_t i, size_t n) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+    // The high bit of each zero byte; a byte after a zero one may be marked
+    // too, so only the first mark counts.
+    const auto zeros = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+    for (; i + 8 <= n; i += 8) {
+      uint64_t w;
+      std::memcpy(&w, s + i, 8);
+      const uint64_t marks = zeros(w ^ (kOnes * '\n')) | zeros(w ^ (kOnes * '{')) |
+                             zeros(w ^ (kOnes * '}')) | zeros(w ^ (kOnes * ':'));
+      if (marks) return i + static_cast<size_t>(std::countr_zero(marks)) / 8;
+    }
+  }
+  while (i < n && kBody.of[static_cast<unsigned char>(s[i])] == kBodyByte) ++i;
+  return i;
+}
+
+// Reads the entries of a block in one pass and hands them to the sink as views
+// into the block: sink.entry(key, type) where an entry starts, sink.field(name,
+// value) for each of its fields, sink.close() after them. entry and field
+// return false to end the reading.
+//
+// "[key]" pieces before a ":" are joined into the key; the ":" takes the type up
+// to the next "{", and the body runs to the first "}" that closes no "{" of its
+// own line, since a value (one line) may hold braces. A "[", ":" or "{" whose
+// closing character never comes ends the scan; an unclosed entry keeps its
+// complete lines, since what follows the last line feed is the fence's "bib".
+class Reader {
+ public:
+  template <class Sink>
+  void read(const std::string& text, Sink& sink) {
+    string_view key;
+    int pieces = 0;
+    size_t i = 0;
+    const size_t n = text.size();
+    while (i < n) {
+      const char c = text[i];
+      if (c == '[') {
+        const size_t close = text.find(']', i + 1);
+        if (close == npos) return;
+        const string_view piece(text.data() + i + 1, close - i - 1);
+        if (pieces == 0) {
+          key = piece;
+        } else {
+          if (pieces == 1) key_.assign(key);
+          key_.append(piece);
+          key = key_;
+        }
+        ++pieces;
+        i = close + 1;
+      } else if (c == ':') {
+        const size_t open = text.find('{', i + 1);
+        if (open == npos) return;
+        if (!sink.entry(trimmed(key), trimmed(string_view(text.data() + i + 1, open - i - 1))))
+          return;
+        key = string_view();
+        pieces = 0;
+        i = fields(text, open + 1, sink);
+      } else {
+        ++i;
+      }
+    }
+  }
+
+ private:
+  // The fields of the body that starts at `from`; returns where reading goes
+  // on (npos when the sink stopped it).
+  template <class Sink>
+  size_t fields(const std::string& text, size_t from, Sink& sink) {
+    const char* const s = text.data();  // s[n] is a NUL, which ends a run of colons
+    const size_t n = text.size();
+    string_view name, value;
+    bool pending = false;  // name and value hold a field not handed over yet
+    bool joined = false;   // value lives in joined_
+    size_t i = from;
+    for (;;) {
+      size_t start = i;
+      while (s[start] == ':') ++start;
+      size_t colon = npos;
+      int depth = 0;
+      bool closes = false;
+      size_t end = start;
+      for (;; ++end) {
+        end = nextBodyMark(s, end, n);
+        if (end == n) break;
+        const unsigned char k = kBody.of[static_cast<unsigned char>(s[end])];
+        if (k == kLineFeed) break;
+        if (k == kColon) {
+          if (colon == npos) colon = end;
+        } else if (k == kOpen) {
+          ++depth;
+        } else if (depth == 0) {
+          closes = true;
+          break;
+        } else {
+          --depth;
+        }
+      }
+      if (end == n) {
+        i = n;
+        break;
+      }
+      if (colon != npos) {
+        if (pending && !sink.field(name, value)) return npos;
+        name = trimmed(string_view(s + start, colon - start));
+        value = trimmed(string_view(s + colon + 1, end - colon - 1));
+        pending = true;
+        joined = false;
+      } else if (pending) {
+        // A line without a field continues the value above it.
+        const string_view rest = trimmed(string_view(s + start, end - start));
+        if (!rest.empty()) {
+          if (!joined) joined_.assign(value);
+          joined = true;
+          if (!joined_.empty()) joined_ += ' ';
+          joined_.append(rest);
+          value = joined_;
+        }
+      }
+      i = end + 1;
+      if (closes) break;
+    }
+    if (pending && !sink.field(name, value)) return npos;
+    sink.close();
+    return i;
+  }
+
+  std::string key_;     // a key given in more than one bracket
+  std::string joined_;  // a value continued on further lines
+};
+
+// ---------------------------------------------------------------------------
+// Writing the database
+
+// ASCII only, whatever the locale: other bytes pass unchanged.
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+char* putUpper(string_view s, char* p) {
+  for (char c : s) *p++ = upper(c);
+  return p;
+}
+
+char* put(string_view s, char* p) {
+  if (!s.empty()) std::memcpy(p, s.data(), s.size());  // an empty view may have no data
+  return p + s.size();
+}
+
+// Whether a name reads as the upper-case word.
+bool isWord(string_view name, string_view word) {
+  for (size_t i = 0; i < word.size(); ++i)
+    if (upper(name[i]) != word[i]) return false;
+  return true;
 }
 
 // Fields that biber reads verbatim (addresses, identifiers, paths) and that
-// LaTeX prints character by character.
-bool isVerbatimField(const std::string& name) {
-  return isOneOf(name,
-                 {"URL", "DOI", "EPRINT", "FILE", "PDF", "VERBA", "VERBB", "VERBC", "URLRAW"});
+// LaTeX prints character by character, and those that biber splits into names
+// at "and".
+enum class FieldKind { kText, kVerbatim, kNames };
+
+FieldKind fieldKind(string_view name) {
+  const auto is = [name](std::initializer_list<string_view> words) {
+    for (string_view w : words)
+      if (isWord(name, w)) return true;
+    return false;
+  };
+  constexpr FieldKind kV = FieldKind::kVerbatim, kN = FieldKind::kNames, kT = FieldKind::kText;
+  switch (name.size()) {
+    case 3:
+      return is({"URL", "DOI", "PDF"}) ? kV : kT;
+    case 4:
+      return is({"FILE"}) ? kV : kT;
+    case 5:
+      return is({"VERBA", "VERBB", "VERBC"}) ? kV : is({"NAMEA", "NAMEB", "NAMEC"}) ? kN : kT;
+    case 6:
+      return is({"EPRINT", "URLRAW"}) ? kV : is({"AUTHOR", "EDITOR", "HOLDER"}) ? kN : kT;
+    case 7:
+      return is({"EDITORA", "EDITORB", "EDITORC"}) ? kN : kT;
+    case 8:
+      return is({"FOREWORD"}) ? kN : kT;
+    case 9:
+      return is({"ANNOTATOR", "AFTERWORD"}) ? kN : kT;
+    case 10:
+      return is({"TRANSLATOR", "BOOKAUTHOR"}) ? kN : kT;
+    case 11:
+      return is({"COMMENTATOR", "SHORTAUTHOR", "SHORTEDITOR"}) ? kN : kT;
+    case 12:
+      return is({"INTRODUCTION"}) ? kN : kT;
+    default:
+      return kT;
+  }
 }
 
-// Fields that biber splits into names at "and".
-bool isNameField(const std::string& name) {
-  return isOneOf(name, {"AUTHOR", "EDITOR", "EDITORA", "EDITORB", "EDITORC", "TRANSLATOR",
-                        "ANNOTATOR", "COMMENTATOR", "INTRODUCTION", "FOREWORD", "AFTERWORD",
-                        "BOOKAUTHOR", "HOLDER", "NAMEA", "NAMEB", "NAMEC", "SHORTAUTHOR",
-                        "SHORTEDITOR"});
-}
+// The most bytes a value byte becomes ("}" as "\textbraceright{}"), and the
+// braces around a name.
+constexpr size_t kGrowth = 19;
 
 // A verbatim value keeps its characters; only the three that would end the
 // quoted value or unbalance it are written in their URL form.
-std::string verbatimValue(const std::string& value) {
-  std::string out;
-  for (char c : value) {
+char* verbatimValue(string_view v, char* p) {
+  for (char c : v) {
     if (c == '{')
-      out += "%7B";
+      p = put("%7B", p);
     else if (c == '}')
-      out += "%7D";
+      p = put("%7D", p);
     else if (c == '"')
-      out += "%22";
+      p = put("%22", p);
     else
-      out += c;
+      *p++ = c;
   }
-  return out;
+  return p;
 }
+
+// What textValue writes other than the byte itself, and those that hold a backslash.
+enum : unsigned char { kPlain, kSpecial, kEscaped };
+struct Classes {
+  unsigned char of[256] = {};
+  constexpr Classes() {
+    for (unsigned char c : string_view("{}<>|#$%&_^~\\")) of[c] = kEscaped;
+    of[static_cast<unsigned char>('"')] = kSpecial;
+    of[static_cast<unsigned char>('`')] = kSpecial;
+  }
+};
+constexpr Classes kClasses;
+
+unsigned char classOf(char c) { return kClasses.of[static_cast<unsigned char>(c)]; }
 
 // Any other value is LaTeX text that prints as typed. Braces are never a
 // group (BibTeX counts them even after a backslash, so they become the
 // brace glyphs), and the characters that biber turns back into their own
 // glyph ("<", ">", "|", which OT1 fonts draw as other signs) go through math.
-std::string textValue(const std::string& value) {
-  std::string out;
-  out.reserve(value.size() + value.size() / 4);
-  for (char c : value) {
+// `last` is the byte written before within the same text, 0 at its start.
+char* textValue(string_view v, char* p, char last) {
+  const char* s = v.data();
+  const char* const e = s + v.size();
+  while (s < e) {
+    const char* run = s;
+    while (run < e && classOf(*run) == kPlain) ++run;
+    if (run != s) {
+      std::memcpy(p, s, static_cast<size_t>(run - s));
+      p += run - s;
+      last = run[-1];
+      s = run;
+      if (s == e) break;
+    }
+    const char c = *s++;
     switch (c) {
       case '{':
-        out += "\\textbraceleft{}";
+        p = put("\\textbraceleft{}", p);
+        last = '}';
         break;
       case '}':
-        out += "\\textbraceright{}";
+        p = put("\\textbraceright{}", p);
+        last = '}';
         break;
       case '<':
       case '>':
       case '|':
-        out += "\\ensuremath{";
-        out += c;
-        out += '}';
+        p = put("\\ensuremath{", p);
+        *p++ = c;
+        *p++ = '}';
+        last = '}';
         break;
-      case '#':
-      case '$':
-      case '%':
-      case '&':
-      case '_':
       case '^':
+        p = put("\\^{}", p);
+        last = '}';
+        break;
       case '~':
+        p = put("\\~{}", p);
+        last = '}';
+        break;
       case '\\':
-      case '"':
-        AuxFuncs::appendEscaped(out, c);
+        p = put("\\textbackslash{}", p);
+        last = '}';
         break;
+      case '"': {
+        // Opens where it starts a word: at the start, after a blank or an
+        // opening bracket.
+        const char before = last ? last : ' ';
+        const bool opens = Text::isBlank(before) || before == '(' || before == '[' || before == '{';
+        // An apostrophe right before would join the pair into a triple.
+        if (!opens && before == '\'') p = put("{}", p);
+        p = put(opens ? "``" : "''", p);
+        last = opens ? '`' : '\'';
+        break;
+      }
       case '`':
-        if (!out.empty() && (out.back() == '!' || out.back() == '?')) out += "{}";
-        out += c;
+        if (last == '!' || last == '?') p = put("{}", p);
+        *p++ = c;
+        last = c;
         break;
-      default:
-        out += c;
+      default:  // # $ % & _
+        *p++ = '\\';
+        *p++ = c;
+        last = c;
     }
   }
-  return out;
+  return p;
 }
 
+bool isNameBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
 // The word "and" between blanks, in any case, separates two names.
-bool isAndAt(const std::string& v, size_t i) {
+bool isAndAt(string_view v, size_t i) {
   if (i == 0 || i + 4 > v.size() || !Text::isBlank(v[i - 1]) || !Text::isBlank(v[i + 3]))
     return false;
   return (v[i] | 0x20) == 'a' && (v[i + 1] | 0x20) == 'n' && (v[i + 2] | 0x20) == 'd';
@@ -117,181 +358,206 @@ bool isAndAt(const std::string& v, size_t i) {
 
 // A name that holds an escaped character is braced whole: biber takes the
 // initial of a name part from its first byte, which would be the backslash.
-std::string nameListValue(const std::string& value) {
-  std::string out;
+char* nameValue(string_view name, bool escaped, char* p) {
+  if (!escaped) return textValue(name, p, 0);
+  // Blanks are written as they are, so the blanks around the name are those
+  // of the text.
+  size_t first = 0, last = name.size();
+  while (isNameBlank(name[first])) ++first;
+  while (isNameBlank(name[last - 1])) --last;
+  p = put(name.substr(0, first), p);
+  *p++ = '{';
+  p = textValue(name.substr(first, last - first), p, first ? name[first - 1] : 0);
+  *p++ = '}';
+  return put(name.substr(last), p);
+}
+
+char* nameListValue(string_view v, char* p) {
   size_t start = 0;
-  for (size_t i = 0; i <= value.size(); ++i) {
-    if (i < value.size() && !isAndAt(value, i)) continue;
-    const std::string name = textValue(value.substr(start, i - start));
-    const size_t first = name.find_first_not_of(" \t\n");
-    const size_t last = name.find_last_not_of(" \t\n");
-    if (name.find('\\') != std::string::npos && first != std::string::npos)
-      out += name.substr(0, first) + "{" + name.substr(first, last + 1 - first) + "}" +
-             name.substr(last + 1);
-    else
-      out += name;
-    if (i < value.size()) out += value.substr(i, 3);
+  bool escaped = false;  // the name since start holds an escaped character
+  for (size_t i = 0;; ++i) {
+    if (i < v.size()) {
+      const char c = v[i];
+      if (classOf(c) == kEscaped) escaped = true;
+      if ((c | 0x20) != 'a' || !isAndAt(v, i)) continue;
+    }
+    p = nameValue(v.substr(start, i - start), escaped, p);
+    if (i == v.size()) return p;
+    p = put(v.substr(i, 3), p);
     start = i + 3;
     i += 2;
+    escaped = false;
   }
-  return out;
 }
+
+// The database text, written into one buffer that goes to the stream each
+// time it holds a chunk (or grows, without a stream).
+class Writer {
+ public:
+  explicit Writer(std::ostream* out) : out_(out) { buf_.resize(kChunk + (kChunk >> 4)); }
+
+  bool entry(string_view key, string_view type) {
+    char* p = room(key.size() + type.size() + 16);
+    *p++ = '@';
+    p = putUpper(type, p);
+    p = put(" {\n\t", p);
+    p = put(key, p);
+    p = put(",\n", p);
+    used_ = static_cast<size_t>(p - buf_.data());
+    return true;
+  }
+
+  bool field(string_view name, string_view value) {
+    char* p = room(name.size() + kGrowth * value.size() + 16);
+    *p++ = '\t';
+    p = putUpper(name, p);
+    p = put(" = \"", p);
+    switch (fieldKind(name)) {
+      case FieldKind::kVerbatim:
+        p = verbatimValue(value, p);
+        break;
+      case FieldKind::kNames:
+        p = nameListValue(value, p);
+        break;
+      case FieldKind::kText:
+        p = textValue(value, p, 0);
+    }
+    p = put("\",\n", p);
+    used_ = static_cast<size_t>(p - buf_.data());
+    return true;
+  }
+
+  void close() {
+    char* p = room(4);
+    p = put("}\n\n", p);
+    used_ = static_cast<size_t>(p - buf_.data());
+    if (out_ && used_ >= kChunk) flush();
+  }
+
+  void flush() {
+    out_->write(buf_.data(), static_cast<std::streamsize>(used_));
+    used_ = 0;
+  }
+
+  std::string take() {
+    buf_.resize(used_);
+    return std::move(buf_);
+  }
+
+ private:
+  static constexpr size_t kChunk = size_t{1} << 20;
+
+  char* room(size_t bytes) {
+    if (buf_.size() - used_ < bytes) {
+      if (out_) flush();
+      if (buf_.size() - used_ < bytes) buf_.resize(std::max(2 * buf_.size(), used_ + bytes));
+    }
+    return buf_.data() + used_;
+  }
+
+  std::ostream* out_;
+  std::string buf_;  // its size is the room; used_ bytes hold text
+  size_t used_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Names BibTeX cannot read
+
+// The bytes BibTeX cannot read in a name (1), and the blanks (2), which are
+// allowed in a type: biber names the entry then, as before.
+struct NameBytes {
+  unsigned char of[256] = {};
+  constexpr NameBytes() {
+    for (unsigned char c : string_view("\"#%'(),={}~\\")) of[c] = 1;
+    for (unsigned char c : string_view(" \t\n")) of[c] = 2;
+  }
+};
+constexpr NameBytes kNameBytes;
+
+bool badName(string_view name, bool blanks) {
+  const unsigned char mask = blanks ? 3 : 1;
+  for (char c : name)
+    if (kNameBytes.of[static_cast<unsigned char>(c)] & mask) return true;
+  return false;
+}
+
+struct FaultFinder {
+  bool entry(string_view key, string_view type) {
+    if (badName(key, true)) {
+      what = "key";
+      name = key;
+    } else if (badName(type, false)) {
+      what = "entry type";
+      name = type;
+    }
+    return what == nullptr;
+  }
+  bool field(string_view field_name, string_view) {
+    if (!badName(field_name, true)) return true;
+    what = "field name";
+    name = field_name;
+    return false;
+  }
+  void close() {}
+
+  const char* what = nullptr;
+  std::string name;
+};
+
+struct Collector {
+  bool entry(string_view key, string_view type) {
+    entries.emplace_back(std::string(key), std::string(type), std::vector<BibField>());
+    return true;
+  }
+  bool field(string_view name, string_view value) {
+    entries.back().fields.emplace_back(std::string(name), std::string(value));
+    return true;
+  }
+  void close() {}
+
+  std::vector<BibData> entries;
+};
 
 }  // namespace
 
 std::string BibData::getBibCode() const {
-  std::string out = "@" + upper(type) + " {\n\t" + key + ",\n";
-  for (const BibField& field : fields) {
-    const std::string name = upper(field.first);
-    const std::string value = isVerbatimField(name) ? verbatimValue(field.second)
-                              : isNameField(name)   ? nameListValue(field.second)
-                                                    : textValue(field.second);
-    out += "\t" + name + " = \"" + value + "\",\n";
-  }
-  return out + "}\n\n";
+  Writer out(nullptr);
+  out.entry(key, type);
+  for (const BibField& f : fields) out.field(f.first, f.second);
+  out.close();
+  return out.take();
 }
 
 Bibliography::Bibliography(std::string block) : text(std::move(block)) {
-  getBibData();
-  std::string().swap(text);  // the entries hold it now
   folder = dev_mode ? "../latex/bib" : "latex/bib";
   mkdir(folder.c_str(), kFolderMode);  // an existing folder is fine; a failure shows at writing
   genBib();
+  std::string().swap(text);
 }
 
 std::string Bibliography::nameFault(const std::string& block, size_t& at) {
-  // Blanks are allowed in a type: biber names the entry then, as before.
-  static const char kBad[] = "\"#%'(),={}~\\";
-  const auto bad = [](const std::string& name, bool blanks) {
-    if (name.find_first_of(kBad) != std::string::npos) return true;
-    return blanks && name.find_first_of(" \t\n") != std::string::npos;
-  };
-  for (const BibData& entry : readEntries(block)) {
-    std::string what;
-    std::string name;
-    if (bad(entry.key, true)) {
-      what = "key";
-      name = entry.key;
-    } else if (bad(entry.type, false)) {
-      what = "entry type";
-      name = entry.type;
-    } else {
-      for (const BibField& field : entry.fields)
-        if (name.empty() && bad(field.first, true)) name = field.first;
-      if (!name.empty()) what = "field name";
-    }
-    if (what.empty()) continue;
-    at = block.find(name);
-    if (at == std::string::npos) at = 0;
-    return "a bibliography " + what + " cannot hold blanks or \" # % ' ( ) , = { } ~ \\: \"" +
-           name.substr(0, name.find('\n')) + "\"";
-  }
-  return std::string();
+  FaultFinder finder;
+  Reader().read(block, finder);
+  if (!finder.what) return std::string();
+  at = block.find(finder.name);
+  if (at == std::string::npos) at = 0;
+  return std::string("a bibliography ") + finder.what +
+         " cannot hold blanks or \" # % ' ( ) , = { } ~ \\: \"" +
+         finder.name.substr(0, finder.name.find('\n')) + "\"";
 }
 
 std::vector<BibData> Bibliography::readEntries(const std::string& block) {
-  return Bibliography(block, ReadOnly{}).entries;
-}
-
-std::string Bibliography::trim(const std::string& s) const { return Code::Logic::trim(s); }
-
-// Each delimiter is looked up once and the scan continues after it, so the
-// block is read in one pass. A "[", ":" or "{" whose closing character never
-// comes ends the scan.
-namespace {
-
-// The brace that closes an entry whose body starts at `from`: the first "}"
-// that closes no "{" of its own line, since a value (one line) may hold braces.
-size_t entryEnd(const std::string& text, size_t from) {
-  int depth = 0;
-  for (size_t i = from; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\n') {
-      depth = 0;
-    } else if (c == '{') {
-      ++depth;
-    } else if (c == '}') {
-      if (depth == 0) return i;
-      --depth;
-    }
-  }
-  return std::string::npos;
-}
-
-}  // namespace
-
-void Bibliography::getBibData() {
-  std::string key;
-  size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] == '[') {
-      const size_t close = text.find(']', i + 1);
-      if (close == std::string::npos) return;
-      key.append(text, i + 1, close - i - 1);
-      i = close + 1;
-    } else if (text[i] == ':') {
-      const size_t open = text.find('{', i + 1);
-      if (open == std::string::npos) return;
-      const std::string type = text.substr(i + 1, open - i - 1);
-      const size_t close = entryEnd(text, open + 1);
-      std::string body;
-      if (close != std::string::npos) {
-        body = text.substr(open + 1, close - open - 1);
-        i = close + 1;
-      } else {
-        // An unclosed entry keeps its complete lines; what follows the last
-        // line feed is the closing fence's "bib".
-        const size_t last = text.rfind('\n');
-        if (last != std::string::npos && last > open) body = text.substr(open + 1, last - open);
-        i = text.size();
-      }
-      entries.emplace_back(trim(key), trim(type), getInfoValues(getBibValues(body)));
-      key.clear();
-    } else {
-      ++i;
-    }
-  }
-}
-
-std::vector<std::string> Bibliography::getBibValues(const std::string& body) const {
-  // A field on the line of the closing brace ("year: 1905 }") is kept.
-  return Text::nonEmptyLines(body);
-}
-
-std::vector<BibField> Bibliography::getInfoValues(const std::vector<std::string>& lines) const {
-  std::vector<BibField> fields;
-  fields.reserve(lines.size());
-  for (const std::string& line : lines) {
-    size_t start = 0;
-    while (start < line.size() && line[start] == ':') ++start;
-    const size_t colon = line.find(':', start);
-    if (colon != std::string::npos) {
-      fields.emplace_back(trim(line.substr(start, colon - start)), trim(line.substr(colon + 1)));
-      continue;
-    }
-    // A line without a field continues the value above it.
-    const std::string rest = trim(line.substr(start));
-    if (rest.empty() || fields.empty()) continue;
-    std::string& value = fields.back().second;
-    value += value.empty() ? rest : " " + rest;
-  }
-  return fields;
-}
-
-std::string Bibliography::getCode() const {
-  std::string out;
-  for (const BibData& entry : entries) out += entry.getBibCode();
-  return out;
+  Collector collector;
+  Reader().read(block, collector);
+  return std::move(collector.entries);
 }
 
 void Bibliography::genBib() {
-  // Entry by entry: the database can be as large as the document, and the
-  // entries already hold it once.
-  const auto write = [this](std::ostream& out) {
-    for (const BibData& entry : entries) {
-      const std::string code = entry.getBibCode();
-      out.write(code.data(), static_cast<std::streamsize>(code.size()));
-    }
+  // Written as it is read: the database can be as large as the document.
+  const auto write = [this](std::ostream& stream) {
+    Writer out(&stream);
+    Reader().read(text, out);
+    out.flush();
   };
   std::string err;
   if (writeFileAtomically(folder + "/bibliography.bib", write, err)) return;

@@ -18,7 +18,7 @@ void resetBibState();
 /// A field of an entry: name and value, both trimmed.
 using BibField = std::pair<std::string, std::string>;
 
-/// One database entry.
+/// One database entry, as its own strings (the checks of a document keep them).
 class BibData {
  public:
   BibData(std::string key, std::string type, std::vector<BibField> fields)
@@ -34,7 +34,8 @@ class BibData {
 };
 
 /// Converts one bibliography block and writes the database file, all in the
-/// constructor.
+/// constructor. The block is read in one pass and the database is written
+/// from views into it; no entry is kept.
 class Bibliography {
  public:
   explicit Bibliography(std::string block);
@@ -44,23 +45,10 @@ class Bibliography {
   /// read (a blank in a key or name, or one of " # % ' ( ) , = { } ~ \),
   /// as a message, and in at its byte offset in the block; "" when all are sound.
   static std::string nameFault(const std::string& block, size_t& at);
-  /// Reads the entries of the block text.
-  void getBibData();
-  /// The non-empty lines of an entry body.
-  std::vector<std::string> getBibValues(const std::string& body) const;
-  /// The fields of those lines.
-  std::vector<BibField> getInfoValues(const std::vector<std::string>& lines) const;
+ private:
   /// Writes bibliography.bib into the folder; on failure says so on stderr.
   void genBib();
-  /// The whole database text.
-  std::string getCode() const;
-  std::string trim(const std::string& s) const;
-
- private:
-  struct ReadOnly {};
-  Bibliography(const std::string& block, ReadOnly) : text(block) { getBibData(); }
 
   std::string text;
   std::string folder;
-  std::vector<BibData> entries;
 };

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "ast.h"
 #include "gen_latex.h"
@@ -156,6 +157,131 @@ TEST(BibValue, PrintsAsTyped) {
     std::string field = c.name;
     for (char& ch : field) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     EXPECT_EQ("@MISC {\n\tk,\n\t" + field + " = \"" + c.want + "\",\n}\n\n", entry.getBibCode());
+  }
+}
+
+// Values continued on further lines are joined before they are written, so a
+// name list, a quote or a verbatim value reads the same as on one line.
+TEST_F(Bib, ValuesOverSeveralLines) {
+  const char block[] =
+      "[a][b ]: misc {\n"
+      "  author: Smith &\n"
+      "     Jones and Ann\n"
+      "   Lee\n"
+      "  editor: \"Ann\" and  {B} AND \"x\"\n"
+      "  title: it's \"q\" and '\"'\"'x\"\n"
+      "  note: \"(a)\" [\"b\"] ?`c !`d `e\n"
+      "  url: http://a.org/{x}\n"
+      "     \"y\"\n"
+      "  Title: a \"b\"\n"
+      "     c\n"
+      "}\n"
+      "[c]: m {\n"
+      "  note:\n"
+      "  x y\n"
+      "}\n"
+      "bib";
+  const char want[] =
+      "@MISC {\n"
+      "\tab,\n"
+      "\tAUTHOR = \"{Smith \\& Jones} and Ann Lee\",\n"
+      "\tEDITOR = \"``Ann'' and  {\\textbraceleft{}B\\textbraceright{}} AND ``x''\",\n"
+      "\tTITLE = \"it's ``q'' and '{}'''{}'''x''\",\n"
+      "\tNOTE = \"``(a)'' [``b''] ?{}`c !{}`d `e\",\n"
+      "\tURL = \"http://a.org/%7Bx%7D %22y%22\",\n"
+      "\tTITLE = \"a ``b'' c\",\n"
+      "}\n\n"
+      "@M {\n"
+      "\tc,\n"
+      "\tNOTE = \"x y\",\n"
+      "}\n\n";
+  EXPECT_EQ(want, bibFor(block));
+
+  // The checks of a document read the same entries as plain strings.
+  const std::vector<BibData> entries = Bibliography::readEntries(block);
+  ASSERT_EQ(2u, entries.size());
+  EXPECT_EQ("ab", entries[0].key);
+  EXPECT_EQ("misc", entries[0].type);
+  ASSERT_EQ(6u, entries[0].fields.size());
+  EXPECT_EQ(BibField("author", "Smith & Jones and Ann Lee"), entries[0].fields[0]);
+  EXPECT_EQ(BibField("url", "http://a.org/{x} \"y\""), entries[0].fields[4]);
+  EXPECT_EQ(BibField("Title", "a \"b\" c"), entries[0].fields[5]);
+  EXPECT_EQ("c", entries[1].key);
+  ASSERT_EQ(1u, entries[1].fields.size());
+  EXPECT_EQ(BibField("note", "x y"), entries[1].fields[0]);
+}
+
+// The database goes to the file in pieces: entries that end across them, and
+// one entry that alone is larger than a piece, arrive whole and in order.
+TEST_F(Bib, DatabaseLargerThanItsBuffer) {
+  std::string block, want;
+  for (int i = 0; i < 60000; ++i) {
+    const std::string n = std::to_string(i);
+    block += "[k" + n + "]: misc {\n  title: T" + n + " & co\n  author: A" + n + " and B_" + n +
+             "\n}\n";
+    want += "@MISC {\n\tk" + n + ",\n\tTITLE = \"T" + n + " \\& co\",\n\tAUTHOR = \"A" + n +
+            " and {B\\_" + n + "}\",\n}\n\n";
+    if (i == 30000) {
+      block += "[big]: misc {\n  note: ";
+      want += "@MISC {\n\tbig,\n\tNOTE = \"";
+      for (int j = 0; j < 200000; ++j) {
+        block += "{<";
+        want += "\\textbraceleft{}\\ensuremath{<}";
+      }
+      block += "\n}\n";
+      want += "\",\n}\n\n";
+    }
+  }
+  const std::string bib = bibFor(block);
+  ASSERT_EQ(want.size(), bib.size());
+  EXPECT_TRUE(want == bib);
+}
+
+// The first name in block order that BibTeX cannot read, and where the block
+// holds it first.
+TEST(BibNames, FirstFaultAndItsOffset) {
+  struct Case {
+    const char* block;
+    const char *what, *name;  // what == nullptr: no fault
+    size_t at;
+  };
+  const Case cases[] = {
+      {"[ok]: book {\n title: T\n}\n", nullptr, nullptr, 0},
+      {"[my key]: book {\n}", "key", "my key", 1},
+      {"[k]: my type {\n title: T\n}", nullptr, nullptr, 0},
+      {"[k]: bo(ok {\n}", "entry type", "bo(ok", 5},
+      {"[k]: book {\n  first name: A\n}", "field name", "first name", 14},
+      {"[k]: book {\n  x=y: A\n}", "field name", "x=y", 14},
+      // Block order: an earlier entry's field before a later key; in one
+      // entry the key before its fields.
+      {"[a]: book {\n x,y: 1\n}\n[b c]: book {\n}", "field name", "x,y", 13},
+      {"[b c]: book {\n x,y: 1\n}", "key", "b c", 1},
+      // Lines that are no field hold no name.
+      {"[k]: book {\n title: T\n   more words here\n}", nullptr, nullptr, 0},
+      {"[k]: book {\n::a b: 1\n}", "field name", "a b", 14},
+      {"[k]: book { a b: 1 }", "field name", "a b", 12},
+      // What the reading never reaches is not checked.
+      {"[a]: book {\n}\n[b c: book {\n}", nullptr, nullptr, 0},
+      {"[k]: book {\n x: 1\n y z: 2", nullptr, nullptr, 0},
+      {"[k]: book {\n x y: 1\nbib", "field name", "x y", 13},
+      // The offset is the name's first occurrence, or 0 where the joined key
+      // occurs nowhere; the message shows the first line of the name.
+      {"[k]: book {\n title: a b\n a b: 1\n}", "field name", "a b", 20},
+      {"[a ][b]: book {\n}", "key", "a b", 0},
+      {"x\n[a\nb]: book {\n}", "key", "a", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.block);
+    size_t at = 0;
+    const std::string message = Bibliography::nameFault(c.block, at);
+    if (!c.what) {
+      EXPECT_EQ("", message);
+      continue;
+    }
+    EXPECT_EQ(std::string("a bibliography ") + c.what +
+                  " cannot hold blanks or \" # % ' ( ) , = { } ~ \\: \"" + c.name + "\"",
+              message);
+    EXPECT_EQ(c.at, at);
   }
 }
 
