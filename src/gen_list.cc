@@ -33,6 +33,13 @@ string_view trimmed(string_view s) {
   return s.substr(start, end - start);
 }
 
+// Where the first byte other than a blank or a TAB is, or npos.
+size_t firstNonBlank(string_view s) {
+  for (size_t i = 0; i < s.size(); ++i)
+    if (s[i] != ' ' && s[i] != '\t') return i;
+  return npos;
+}
+
 bool isDotOrDash(char c) { return c == '.' || c == '-'; }
 bool isNestedMarker(char c) { return c == '.' || c == '-' || c == '+' || c == '*'; }
 
@@ -71,7 +78,9 @@ long long labelValue(string_view label) {
 // Room for the whole list, so that a long one is written once instead of
 // regrown: the body and the commands of each line. Unused room is never touched.
 size_t roomFor(string_view body) {
-  return body.size() + 32 * static_cast<size_t>(std::count(body.begin(), body.end(), '\n')) + 256;
+  size_t lines = 1;
+  for (size_t nl = body.find('\n'); nl != npos; nl = body.find('\n', nl + 1)) ++lines;
+  return body.size() + 32 * lines + 256;
 }
 
 const char* nestedEnv(int level) { return level < kEnumerateLevels ? "enumerate" : "itemize"; }
@@ -84,7 +93,7 @@ bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 
 // goes between and the blanks before the bracket are dropped. With
 // blank_before the text has a blank of its own in front.
 void appendItem(std::string& out, string_view text, bool blank_before = false) {
-  const size_t first = text.find_first_not_of(" \t");
+  const size_t first = firstNonBlank(text);
   if (first != npos && text[first] == '[') {
     out += "\\item{}";
     out += text.substr(first);
@@ -100,11 +109,40 @@ void appendItem(std::string& out, string_view text, bool blank_before = false) {
   out += text;
 }
 
+// Bytes the inline markup copies as they are wherever they stand: a piece
+// made of them only is its own LaTeX, and most pieces are.
+constexpr std::array<bool, 256> kPlain = [] {
+  std::array<bool, 256> t{};
+  t.fill(true);
+  for (unsigned char c : string_view("*_~#$%&{}^<>\\[|\t`@:\"")) t[c] = false;
+  return t;
+}();
+
+bool isPlain(string_view s) {
+  for (const char c : s)
+    if (!kPlain[static_cast<unsigned char>(c)]) return false;
+  return true;
+}
+
+// The LaTeX of one piece of list text: a view of the piece itself, or of the
+// last conversion, valid until the next one.
+class Markup {
+ public:
+  string_view convert(string_view raw, bool& open) {
+    if (isPlain(raw)) return raw;
+    converted_ = AuxFuncs::analyzeListText(raw, open);
+    return converted_;
+  }
+
+ private:
+  std::string converted_;
+};
+
 // The inline markup of one entry, piece by piece: an emphasis group may run on
 // over the entry's lines but never into the next entry.
 class EntryMarkup {
  public:
-  std::string convert(string_view raw) { return AuxFuncs::analyzeListText(raw, open_); }
+  string_view convert(string_view raw) { return markup_.convert(raw, open_); }
   // Ends the entry: a group still open is closed at the end of its last line,
   // which out ends with (the line feed stays last).
   void close(std::string& out) {
@@ -119,17 +157,9 @@ class EntryMarkup {
   }
 
  private:
+  Markup markup_;
   bool open_ = false;
 };
-
-// The text of a piece that is a whole entry by itself; a group it leaves open
-// is closed at its end.
-std::string whole(string_view raw) {
-  bool open = false;
-  std::string out = AuxFuncs::analyzeListText(raw, open);
-  if (open) out += '}';
-  return out;
-}
 
 // The bracketed enumitem options from header fields 1 and 2, or "".
 template <typename ParamCode>
@@ -171,7 +201,7 @@ void orderedItems(string_view body, std::string& out) {
     if (!started && !numbered) {
       // Text before the first entry: LaTeX wants an \item before any text.
       if (trimmed(line).empty()) return;
-      const std::string text = markup.convert(line);
+      const string_view text = markup.convert(line);
       out += "\t\t";
       appendItem(out, trimmed(text));
       out += '\n';
@@ -180,15 +210,15 @@ void orderedItems(string_view body, std::string& out) {
     }
     started = true;
     if (!numbered) {
-      const std::string text = markup.convert(line);  // continues the previous entry
+      const string_view text = markup.convert(line);  // continues the previous entry
       out += "\t\t";
-      const size_t first = text.find_first_not_of(" \t");
+      const size_t first = firstNonBlank(text);
       if (bare && first != npos) {
         bare = false;
         if (text[first] == '[') {
-          out.append(text, 0, first);
+          out += text.substr(0, first);
           out += "{}";
-          out.append(text, first);
+          out += text.substr(first);
           out += '\n';
           return;
         }
@@ -201,13 +231,13 @@ void orderedItems(string_view body, std::string& out) {
     bare = false;
     if (cut.has_marker) {
       // LaTeX numbers it; the user's number goes.
-      const std::string text = markup.convert(cut.rest);
-      bare = text.find_first_not_of(" \t") == npos;
+      const string_view text = markup.convert(cut.rest);
+      bare = firstNonBlank(text) == npos;
       out += "\t\t";
       appendItem(out, text);
     } else {
       // A number without "." or "-" after it ("1) text"): an entry that keeps the line.
-      const std::string text = markup.convert(line);
+      const string_view text = markup.convert(line);
       out += "\t\t\\item ";
       out += trimmed(text);
     }
@@ -240,7 +270,7 @@ void unorderedItems(string_view body, std::string& out) {
     const bool entry = t.size() >= 2 && (t[0] == '-' || t[0] == '+' || t[0] == '*') && t[1] == ' ';
     if (entry) {
       markup.close(out);
-      const std::string text = markup.convert(t.substr(1));
+      const string_view text = markup.convert(t.substr(1));
       out += "\t\t";
       appendItem(out, text);
       out += '\n';
@@ -249,7 +279,7 @@ void unorderedItems(string_view body, std::string& out) {
     }
     // Text before the first entry: LaTeX wants an \item before any text.
     if (!started && t.empty()) return;
-    const std::string text = markup.convert(line);
+    const string_view text = markup.convert(line);
     out += "\t\t";
     if (started)
       out += trimmed(text);
@@ -271,19 +301,25 @@ const char* descriptionParam(string_view param) {
 }
 
 void descriptionItems(string_view body, std::string& out) {
+  Markup markup;
   Text::forEachNonEmptyLine(body, [&](string_view line) {
     if (trimmed(line).empty()) return;  // a line of blanks is an empty line
     // Without a "." or "-" the whole line is the term, with no description.
     const Labelled cut = splitAtMarker(line, isDotOrDash);
+    // The term and the description are each a whole entry for the markup.
+    bool open = false;
+    const string_view term = markup.convert(trimmed(cut.label), open);
     // Brackets in the term would end the label early: braces hide them.
-    const std::string term = whole(trimmed(cut.label));
-    const bool bracket = term.find_first_of("[]") != npos;
+    const bool bracket = std::any_of(term.begin(), term.end(), [](char c) { return c == '[' || c == ']'; });
     out += "\t\t\\item[";
     if (bracket) out += '{';
     out += term;
+    if (open) out += '}';
     if (bracket) out += '}';
     out += "] ";
-    out += whole(cut.rest);
+    open = false;
+    out += markup.convert(cut.rest, open);
+    if (open) out += '}';
     out += '\n';
   });
 }
@@ -305,7 +341,7 @@ void todoItems(string_view body, std::string& out) {
     if (label == nullptr) {
       // Text before the first entry: LaTeX wants an \item before any text.
       if (!started && t.empty()) return;
-      const std::string text = markup.convert(line);
+      const string_view text = markup.convert(line);
       out += "\t\t\t";
       if (!started) out += "\\item[] ";
       out += trimmed(text);
@@ -315,7 +351,7 @@ void todoItems(string_view body, std::string& out) {
     }
     started = true;
     markup.close(out);
-    const std::string text = markup.convert(t.substr(1));
+    const string_view text = markup.convert(t.substr(1));
     out += "\t\t\t\\item";
     out += label;
     out += text;
@@ -363,24 +399,27 @@ class NestedItems {
   }
 
  private:
-  // One \item line, indented by `tabs`.
+  // One \item line, indented by `tabs`; each entry is one line.
   void item(string_view line, int tabs) {
     out_.append(tabs, '\t');
+    bool open = false;
     // A margin line that starts with its marker has an empty label: the text
     // is all that follows the marker, as on an indented line.
     if (!line.empty() && isNestedMarker(line[0])) {
-      appendItem(out_, whole(line.substr(1)));
+      appendItem(out_, markup_.convert(line.substr(1), open));
     } else {
       const Labelled cut = splitAtMarker(line, isNestedMarker);
       if (cut.has_marker)
-        appendItem(out_, whole(cut.rest));
-      else
-        appendItem(out_, whole(trimmed(cut.label)), true);  // no marker: the label is the text
+        appendItem(out_, markup_.convert(cut.rest, open));
+      else  // no marker: the label is the text
+        appendItem(out_, markup_.convert(trimmed(cut.label), open), true);
     }
+    if (open) out_ += '}';
     out_ += '\n';
   }
 
   std::string& out_;
+  Markup markup_;
   std::array<bool, kLevels> opened_{};
 };
 
