@@ -7,6 +7,7 @@
 
 #include "gen_latex.h"
 #include "lexer_markup.h"
+#include "memory.h"
 #include "text.h"
 #include "xref.h"
 
@@ -75,12 +76,16 @@ long long labelValue(string_view label) {
   return negative ? -value : value;
 }
 
-// Room for the whole list, so that a long one is written once instead of
-// regrown: the body and the commands of each line. Unused room is never touched.
-size_t roomFor(string_view body) {
+// An empty string with room for the whole list, so that a long one is written
+// once instead of regrown: the body and the commands of each line. Unused room
+// is never touched.
+std::string roomFor(string_view body, size_t extra) {
   size_t lines = 1;
   for (size_t nl = body.find('\n'); nl != npos; nl = body.find('\n', nl + 1)) ++lines;
-  return body.size() + 32 * lines + 256;
+  std::string out;
+  out.reserve(body.size() + 32 * lines + 256 + extra);
+  Memory::preferHugePages(out.data(), out.capacity());
+  return out;
 }
 
 const char* nestedEnv(int level) { return level < kEnumerateLevels ? "enumerate" : "itemize"; }
@@ -432,8 +437,7 @@ void nestedItems(string_view body, std::string& out) {
 // The flat kinds: the environment's opening, the entries, its closing.
 template <typename Items>
 std::string wrapped(const std::string& begin, string_view body, Items items, const char* end) {
-  std::string out;
-  out.reserve(roomFor(body) + begin.size());
+  std::string out = roomFor(body, begin.size());
   out += begin;
   items(body, out);
   out += end;
@@ -469,8 +473,7 @@ std::string list(const std::string& header, std::string body) {
                    body, todoItems, "\t\t\\end{todolist}\n\t\\end{itemize}\n");
   }
   // Nested lists take no options and stand without an environment of their own.
-  std::string out;
-  out.reserve(roomFor(body));
+  std::string out = roomFor(body, 0);
   nestedItems(body, out);
   return out;
 }
