@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "gen_latex.h"
@@ -41,8 +43,15 @@ size_t firstNonBlank(string_view s) {
   return npos;
 }
 
-bool isDotOrDash(char c) { return c == '.' || c == '-'; }
 bool isNestedMarker(char c) { return c == '.' || c == '-' || c == '+' || c == '*'; }
+
+// As types, so that the cut below is compiled with the test in it.
+struct DotOrDash {
+  bool operator()(char c) const { return c == '.' || c == '-'; }
+};
+struct NestedMarker {
+  bool operator()(char c) const { return isNestedMarker(c); }
+};
 
 // A line cut at its marker: leading markers are skipped, the label runs up to
 // the next marker, the rest follows that marker.
@@ -76,12 +85,34 @@ long long labelValue(string_view label) {
   return negative ? -value : value;
 }
 
+// The line feeds in s, eight bytes at a time: the body can be long and its
+// lines short.
+size_t countLineFeeds(string_view s) {
+  constexpr uint64_t kOnes = 0x0101010101010101, kLow = 0x7f7f7f7f7f7f7f7f;
+  size_t n = 0, i = 0;
+  while (i + 8 <= s.size()) {
+    // Per byte lane 1 where the byte is a line feed; lanes hold at most 255.
+    uint64_t lanes = 0;
+    for (int k = 0; k < 255 && i + 8 <= s.size(); ++k, i += 8) {
+      uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
+      const uint64_t x = w ^ (kOnes * '\n');  // zero bytes where the line feeds are
+      lanes += (~(((x & kLow) + kLow) | x) >> 7) & kOnes;
+    }
+    // Lane pairs into 16 bits, then all four summed into the top ones.
+    constexpr uint64_t kPairs = 0x00ff00ff00ff00ff;
+    const uint64_t pairs = (lanes & kPairs) + ((lanes >> 8) & kPairs);
+    n += (pairs * 0x0001000100010001) >> 48;
+  }
+  for (; i < s.size(); ++i) n += s[i] == '\n';
+  return n;
+}
+
 // An empty string with room for the whole list, so that a long one is written
 // once instead of regrown: the body and the commands of each line. Unused room
 // is never touched.
 std::string roomFor(string_view body, size_t extra) {
-  size_t lines = 1;
-  for (size_t nl = body.find('\n'); nl != npos; nl = body.find('\n', nl + 1)) ++lines;
+  const size_t lines = 1 + countLineFeeds(body);
   std::string out;
   out.reserve(body.size() + 32 * lines + 256 + extra);
   Memory::preferHugePages(out.data(), out.capacity());
@@ -200,7 +231,7 @@ void orderedItems(string_view body, std::string& out) {
   bool bare = false;  // the last entry has no text yet: a "[" would still be its label
   bool started = false;
   Text::forEachNonEmptyLine(body, [&](string_view line) {
-    const Labelled cut = splitAtMarker(line, isDotOrDash);
+    const Labelled cut = splitAtMarker(line, DotOrDash());
     const long long value = labelValue(cut.label);
     const bool numbered = !cut.label.empty() && value > 0 && value != INT_MAX;
     if (!started && !numbered) {
@@ -310,7 +341,7 @@ void descriptionItems(string_view body, std::string& out) {
   Text::forEachNonEmptyLine(body, [&](string_view line) {
     if (trimmed(line).empty()) return;  // a line of blanks is an empty line
     // Without a "." or "-" the whole line is the term, with no description.
-    const Labelled cut = splitAtMarker(line, isDotOrDash);
+    const Labelled cut = splitAtMarker(line, DotOrDash());
     // The term and the description are each a whole entry for the markup.
     bool open = false;
     const string_view term = markup.convert(trimmed(cut.label), open);
@@ -413,7 +444,7 @@ class NestedItems {
     if (!line.empty() && isNestedMarker(line[0])) {
       appendItem(out_, markup_.convert(line.substr(1), open));
     } else {
-      const Labelled cut = splitAtMarker(line, isNestedMarker);
+      const Labelled cut = splitAtMarker(line, NestedMarker());
       if (cut.has_marker)
         appendItem(out_, markup_.convert(cut.rest, open));
       else  // no marker: the label is the text
