@@ -24,6 +24,7 @@ namespace {
 using std::string_view;
 constexpr size_t npos = string_view::npos;
 
+constexpr size_t kCountFrom = size_t{64} << 10;  // bodies whose lines are counted for their room
 constexpr int kSpacesPerLevel = 4;
 constexpr int kLevels = 6;           // nested levels by indentation
 constexpr int kEnumerateLevels = 4;  // the outer levels; the inner ones are itemize
@@ -112,7 +113,9 @@ size_t countLineFeeds(string_view s) {
 // once instead of regrown: the body and the commands of each line. Unused room
 // is never touched.
 std::string roomFor(string_view body, size_t extra) {
-  const size_t lines = 1 + countLineFeeds(body);
+  // A short list is not worth the count: twice its size is room enough but
+  // for lines of a few bytes, and regrowing a short string is cheap.
+  const size_t lines = body.size() < kCountFrom ? body.size() / 32 : 1 + countLineFeeds(body);
   std::string out;
   out.reserve(body.size() + 32 * lines + 256 + extra);
   Memory::preferHugePages(out.data(), out.capacity());
