@@ -148,18 +148,24 @@ void appendItem(std::string& out, string_view text, bool blank_before = false) {
   out += text;
 }
 
-// Bytes the inline markup copies as they are wherever they stand: a piece
-// made of them only is its own LaTeX, and most pieces are.
-constexpr std::array<bool, 256> kPlain = [] {
-  std::array<bool, 256> t{};
-  t.fill(true);
-  for (unsigned char c : string_view("*_~#$%&{}^<>\\[|\t`@:\"")) t[c] = false;
+// Bytes the inline markup may change: a piece without them is its own
+// LaTeX, and most pieces are.
+constexpr std::array<unsigned char, 256> kMarkup = [] {
+  std::array<unsigned char, 256> t{};
+  for (unsigned char c : string_view("*_~#$%&{}^<>\\[|\t`@:\"")) t[c] = 1;
   return t;
 }();
 
 bool isPlain(string_view s) {
-  for (const char c : s)
-    if (!kPlain[static_cast<unsigned char>(c)]) return false;
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  size_t i = 0;
+  // Eight lookups and one branch: the lookups do not wait for each other.
+  for (; i + 8 <= s.size(); i += 8)
+    if (kMarkup[p[i]] | kMarkup[p[i + 1]] | kMarkup[p[i + 2]] | kMarkup[p[i + 3]] |
+        kMarkup[p[i + 4]] | kMarkup[p[i + 5]] | kMarkup[p[i + 6]] | kMarkup[p[i + 7]])
+      return false;
+  for (; i < s.size(); ++i)
+    if (kMarkup[p[i]]) return false;
   return true;
 }
 
