@@ -1,48 +1,80 @@
 #include "gen_list.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
-#include <iterator>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
 
 #include "gen_latex.h"
 #include "lexer_markup.h"
+#include "memory.h"
 #include "text.h"
 #include "xref.h"
 
 bool use_enumitem = false, use_amssymb = false, use_pifont = false;
 
+// Every list is written straight into one string: the body's lines are views
+// into it and each entry is appended where it ends up, since one list can be
+// most of the document.
+
 namespace {
 
+using std::string_view;
+constexpr size_t npos = string_view::npos;
+
+constexpr size_t kCountFrom = size_t{64} << 10;  // bodies whose lines are counted for their room
 constexpr int kSpacesPerLevel = 4;
-constexpr int kNoLevel = -1;
+constexpr int kLevels = 6;           // nested levels by indentation
 constexpr int kEnumerateLevels = 4;  // the outer levels; the inner ones are itemize
 
-bool hasText(const std::string& s) { return !Code::Logic::trim(s).empty(); }
+string_view trimmed(string_view s) {
+  size_t start = 0;
+  while (start < s.size() && Text::isBlank(s[start])) ++start;
+  size_t end = s.size();
+  while (end > start && Text::isBlank(s[end - 1])) --end;
+  return s.substr(start, end - start);
+}
 
-bool isDotOrDash(char c) { return c == '.' || c == '-'; }
+// Where the first byte other than a blank or a TAB is, or npos.
+size_t firstNonBlank(string_view s) {
+  for (size_t i = 0; i < s.size(); ++i)
+    if (s[i] != ' ' && s[i] != '\t') return i;
+  return npos;
+}
+
 bool isNestedMarker(char c) { return c == '.' || c == '-' || c == '+' || c == '*'; }
+
+// As types, so that the cut below is compiled with the test in it.
+struct DotOrDash {
+  bool operator()(char c) const { return c == '.' || c == '-'; }
+};
+struct NestedMarker {
+  bool operator()(char c) const { return isNestedMarker(c); }
+};
 
 // A line cut at its marker: leading markers are skipped, the label runs up to
 // the next marker, the rest follows that marker.
 struct Labelled {
-  std::string label;
-  std::string rest;
+  string_view label;
+  string_view rest;
   bool has_marker;
 };
 
 template <typename IsMarker>
-Labelled splitAtMarker(const std::string& line, IsMarker is_marker) {
+Labelled splitAtMarker(string_view line, IsMarker is_marker) {
   size_t start = 0;
   while (start < line.size() && is_marker(line[start])) ++start;
   size_t stop = start;
   while (stop < line.size() && !is_marker(line[stop])) ++stop;
-  if (stop == line.size()) return {line.substr(start), std::string(), false};
+  if (stop == line.size()) return {line.substr(start), string_view(), false};
   return {line.substr(start, stop - start), line.substr(stop + 1), true};
 }
 
 // The label's number as a C-style integer read would give it: blanks, a sign,
 // digits. Values beyond the 32-bit range stick at its ends.
-long long labelValue(const std::string& label) {
+long long labelValue(string_view label) {
   size_t i = 0;
   while (i < label.size() && Text::isBlank(label[i])) ++i;
   bool negative = false;
@@ -54,13 +86,39 @@ long long labelValue(const std::string& label) {
   return negative ? -value : value;
 }
 
-// An empty string with room for the entries and their commands, so that a long
-// list is written once instead of regrown; unused room is never touched.
-std::string roomFor(const std::vector<std::string>& items) {
-  size_t size = 4096;
-  for (const std::string& line : items) size += line.size() + 32;
+// The line feeds in s, eight bytes at a time: the body can be long and its
+// lines short.
+size_t countLineFeeds(string_view s) {
+  constexpr uint64_t kOnes = 0x0101010101010101, kLow = 0x7f7f7f7f7f7f7f7f;
+  size_t n = 0, i = 0;
+  while (i + 8 <= s.size()) {
+    // Per byte lane 1 where the byte is a line feed; lanes hold at most 255.
+    uint64_t lanes = 0;
+    for (int k = 0; k < 255 && i + 8 <= s.size(); ++k, i += 8) {
+      uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
+      const uint64_t x = w ^ (kOnes * '\n');  // zero bytes where the line feeds are
+      lanes += (~(((x & kLow) + kLow) | x) >> 7) & kOnes;
+    }
+    // Lane pairs into 16 bits, then all four summed into the top ones.
+    constexpr uint64_t kPairs = 0x00ff00ff00ff00ff;
+    const uint64_t pairs = (lanes & kPairs) + ((lanes >> 8) & kPairs);
+    n += (pairs * 0x0001000100010001) >> 48;
+  }
+  for (; i < s.size(); ++i) n += s[i] == '\n';
+  return n;
+}
+
+// An empty string with room for the whole list, so that a long one is written
+// once instead of regrown: the body and the commands of each line. Unused room
+// is never touched.
+std::string roomFor(string_view body, size_t extra) {
+  // A short list is not worth the count: twice its size is room enough but
+  // for lines of a few bytes, and regrowing a short string is cheap.
+  const size_t lines = body.size() < kCountFrom ? body.size() / 32 : 1 + countLineFeeds(body);
   std::string out;
-  out.reserve(size);
+  out.reserve(body.size() + 32 * lines + 256 + extra);
+  Memory::preferHugePages(out.data(), out.capacity());
   return out;
 }
 
@@ -68,105 +126,106 @@ const char* nestedEnv(int level) { return level < kEnumerateLevels ? "enumerate"
 
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// "\item" and the converted entry text. A letter (or a multibyte character)
-// right after the command would join its name, so a blank goes between; a
-// leading "[" would be read as the entry's label, so an empty group goes
-// between and the blanks before the bracket are dropped.
-std::string item(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t");
-  if (first != std::string::npos && text[first] == '[') return "\\item{}" + text.substr(first);
+// Appends "\item" and the converted entry text. A letter (or a multibyte
+// character) right after the command would join its name, so a blank goes
+// between; a leading "[" would be read as the entry's label, so an empty group
+// goes between and the blanks before the bracket are dropped. With
+// blank_before the text has a blank of its own in front.
+void appendItem(std::string& out, string_view text, bool blank_before = false) {
+  const size_t first = firstNonBlank(text);
+  if (first != npos && text[first] == '[') {
+    out += "\\item{}";
+    out += text.substr(first);
+    return;
+  }
+  out += "\\item";
   // A reference's mark becomes a word ("Figure~\\ref...") only later.
-  if (!text.empty() && (isAsciiLetter(text[0]) || static_cast<unsigned char>(text[0]) >= 0x80 ||
-                        text[0] == Xref::kMark))
-    return "\\item " + text;
-  return "\\item" + text;
+  if (blank_before ? !text.empty()
+                   : !text.empty() && (isAsciiLetter(text[0]) ||
+                                       static_cast<unsigned char>(text[0]) >= 0x80 ||
+                                       text[0] == Xref::kMark))
+    out += ' ';
+  out += text;
 }
+
+// Bytes the inline markup may change: a piece without them is its own
+// LaTeX, and most pieces are.
+constexpr std::array<unsigned char, 256> kMarkup = [] {
+  std::array<unsigned char, 256> t{};
+  for (unsigned char c : string_view("*_~#$%&{}^<>\\[|\t`@:\"")) t[c] = 1;
+  return t;
+}();
+
+bool isPlain(string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  size_t i = 0;
+  // Eight lookups and one branch: the lookups do not wait for each other.
+  for (; i + 8 <= s.size(); i += 8)
+    if (kMarkup[p[i]] | kMarkup[p[i + 1]] | kMarkup[p[i + 2]] | kMarkup[p[i + 3]] |
+        kMarkup[p[i + 4]] | kMarkup[p[i + 5]] | kMarkup[p[i + 6]] | kMarkup[p[i + 7]])
+      return false;
+  for (; i < s.size(); ++i)
+    if (kMarkup[p[i]]) return false;
+  return true;
+}
+
+// The LaTeX of one piece of list text: a view of the piece itself, or of the
+// last conversion, valid until the next one.
+class Markup {
+ public:
+  string_view convert(string_view raw, bool& open) {
+    if (isPlain(raw)) return raw;
+    converted_ = AuxFuncs::analyzeListText(raw, open);
+    return converted_;
+  }
+
+ private:
+  std::string converted_;
+};
 
 // The inline markup of one entry, piece by piece: an emphasis group may run on
 // over the entry's lines but never into the next entry.
 class EntryMarkup {
  public:
-  std::string convert(const std::string& raw) { return AuxFuncs::analyzeListText(raw, open_); }
-  std::string convertTrimmed(const std::string& raw) { return Code::Logic::trim(convert(raw)); }
+  string_view convert(string_view raw) { return markup_.convert(raw, open_); }
   // Ends the entry: a group still open is closed at the end of its last line,
   // which out ends with (the line feed stays last).
   void close(std::string& out) {
     if (!open_) return;
     open_ = false;
-    if (!out.empty() && out.back() == '\n')
-      out.insert(out.size() - 1, 1, '}');
-    else
+    if (!out.empty() && out.back() == '\n') {
+      out.back() = '}';
+      out += '\n';
+    } else {
       out += '}';
-  }
-  // One piece that is a whole entry by itself.
-  std::string whole(const std::string& raw) {
-    std::string out = convert(raw);
-    close(out);
-    return out;
+    }
   }
 
  private:
+  Markup markup_;
   bool open_ = false;
 };
 
-}  // namespace
-
-// ---------------------------------------------------------------------------
-// List
-
-List::List(const ListHeader& header, std::string body)
-    : headerFields(header), text(std::move(body)) {
-  if (!headerFields[1].empty()) use_enumitem = true;
-}
-
-void List::fillItemsVector() {
-  // The last line shares its line with the closing brace; usually it is only
-  // the indentation before it, but an entry there is kept.
-  std::vector<std::string> lines = Text::nonEmptyLines(text);
-  if (items.empty())
-    items = std::move(lines);
-  else
-    items.insert(items.end(), std::make_move_iterator(lines.begin()),
-                 std::make_move_iterator(lines.end()));
-  std::string().swap(text);  // the items hold it now
-}
-
-std::string List::getParams() {
-  const std::string p1 = trim(headerFields[1]);
-  const std::string p2 = trim(headerFields[2]);
+// The bracketed enumitem options from header fields 1 and 2, or "".
+template <typename ParamCode>
+std::string options(const std::array<std::string, 3>& fields, ParamCode code) {
+  const string_view p1 = trimmed(fields[1]);
+  const string_view p2 = trimmed(fields[2]);
   if (p1.empty()) return std::string();
-  std::string options = "[" + getParamCode(p1);
-  if (!p2.empty()) options += "," + getParamCode(p2);
-  return options + "]";
+  std::string out = "[";
+  out += code(p1);
+  if (!p2.empty()) {
+    out += ',';
+    out += code(p2);
+  }
+  out += ']';
+  return out;
 }
-
-std::string List::wrapped() { return getBegin() + getContent() + getEnd(); }
-
-std::string List::entryLines() {
-  fillItemsVector();
-  return generateItems();
-}
-
-std::string List::trim(const std::string& s) const { return Code::Logic::trim(s); }
 
 // ---------------------------------------------------------------------------
 // Ordered list
 
-OrderedList::OrderedList(const ListHeader& header, std::string body)
-    : List(header, std::move(body)) {
-  setBegin(getParams());
-  setEnd();
-}
-
-void OrderedList::setBegin(const std::string& options) {
-  begin = "\t\\begin{enumerate} " + options + "\n";
-}
-void OrderedList::setEnd() { end = "\t\\end{enumerate}\n"; }
-
-std::string OrderedList::getCode() { return wrapped(); }
-std::string OrderedList::getContent() { return entryLines(); }
-
-std::string OrderedList::getParamCode(const std::string& param) {
+const char* orderedParam(string_view param) {
   if (param == "alph") return "label=\\alph*.";
   if (param == "Alph") return "label=\\Alph*.";
   if (param == "arabic") return "label=\\arabic*.";
@@ -176,66 +235,66 @@ std::string OrderedList::getParamCode(const std::string& param) {
   return "label=\\arabic*.";
 }
 
-std::string OrderedList::generateItems() {
-  std::string out = roomFor(items);
+void orderedItems(string_view body, std::string& out) {
   EntryMarkup markup;
   bool bare = false;  // the last entry has no text yet: a "[" would still be its label
   bool started = false;
-  for (const std::string& line : items) {
-    const Labelled cut = splitAtMarker(line, isDotOrDash);
+  Text::forEachNonEmptyLine(body, [&](string_view line) {
+    const Labelled cut = splitAtMarker(line, DotOrDash());
     const long long value = labelValue(cut.label);
-    if (!started && (cut.label.empty() || value <= 0 || value == INT_MAX)) {
+    const bool numbered = !cut.label.empty() && value > 0 && value != INT_MAX;
+    if (!started && !numbered) {
       // Text before the first entry: LaTeX wants an \item before any text.
-      if (trim(line).empty()) continue;
-      out += "\t\t" + item(markup.convertTrimmed(line)) + "\n";
+      if (trimmed(line).empty()) return;
+      const string_view text = markup.convert(line);
+      out += "\t\t";
+      appendItem(out, trimmed(text));
+      out += '\n';
       started = true;
-      continue;
+      return;
     }
     started = true;
-    if (cut.label.empty() || value <= 0 || value == INT_MAX) {
-      std::string text = markup.convert(line);  // continues the previous entry
-      const size_t first = text.find_first_not_of(" \t");
-      if (bare && first != std::string::npos) {
-        if (text[first] == '[') text.insert(first, "{}");
+    if (!numbered) {
+      const string_view text = markup.convert(line);  // continues the previous entry
+      out += "\t\t";
+      const size_t first = firstNonBlank(text);
+      if (bare && first != npos) {
         bare = false;
+        if (text[first] == '[') {
+          out += text.substr(0, first);
+          out += "{}";
+          out += text.substr(first);
+          out += '\n';
+          return;
+        }
       }
-      out += "\t\t" + text + "\n";
-      continue;
+      out += text;
+      out += '\n';
+      return;
     }
     markup.close(out);
     bare = false;
     if (cut.has_marker) {
       // LaTeX numbers it; the user's number goes.
-      const std::string text = markup.convert(cut.rest);
-      bare = text.find_first_not_of(" \t") == std::string::npos;
-      out += "\t\t" + item(text) + "\n";
+      const string_view text = markup.convert(cut.rest);
+      bare = firstNonBlank(text) == npos;
+      out += "\t\t";
+      appendItem(out, text);
     } else {
       // A number without "." or "-" after it ("1) text"): an entry that keeps the line.
-      out += "\t\t\\item " + markup.convertTrimmed(line) + "\n";
+      const string_view text = markup.convert(line);
+      out += "\t\t\\item ";
+      out += trimmed(text);
     }
-  }
+    out += '\n';
+  });
   markup.close(out);
-  return out;
 }
 
 // ---------------------------------------------------------------------------
 // Unordered list
 
-UnorderedList::UnorderedList(const ListHeader& header, std::string body)
-    : List(header, std::move(body)) {
-  setBegin(getParams());
-  setEnd();
-}
-
-void UnorderedList::setBegin(const std::string& options) {
-  begin = "\t\\begin{itemize}" + options + "\n";
-}
-void UnorderedList::setEnd() { end = "\t\\end{itemize}\n"; }
-
-std::string UnorderedList::getCode() { return wrapped(); }
-std::string UnorderedList::getContent() { return entryLines(); }
-
-std::string UnorderedList::getParamCode(const std::string& param) {
+const char* unorderedParam(string_view param) {
   if (param == "bullet") return "label=$\\bullet$";
   if (param == "cdot") return "label=$\\cdot$";
   if (param == "diamond") return "label=$\\diamond$";
@@ -248,98 +307,76 @@ std::string UnorderedList::getParamCode(const std::string& param) {
   return "label=$\\bullet$";
 }
 
-std::string UnorderedList::generateItems() {
-  std::string out = roomFor(items);
+void unorderedItems(string_view body, std::string& out) {
   EntryMarkup markup;
   bool started = false;
-  for (const std::string& line : items) {
-    const std::string t = trim(line);
+  Text::forEachNonEmptyLine(body, [&](string_view line) {
+    const string_view t = trimmed(line);
     const bool entry = t.size() >= 2 && (t[0] == '-' || t[0] == '+' || t[0] == '*') && t[1] == ' ';
     if (entry) {
       markup.close(out);
-      out += "\t\t" + item(markup.convert(t.substr(1))) + "\n";
+      const string_view text = markup.convert(t.substr(1));
+      out += "\t\t";
+      appendItem(out, text);
+      out += '\n';
       started = true;
-    } else if (!started) {
-      // Text before the first entry: LaTeX wants an \item before any text.
-      if (t.empty()) continue;
-      out += "\t\t" + item(markup.convertTrimmed(line)) + "\n";
-      started = true;
-    } else {
-      out += "\t\t" + markup.convertTrimmed(line) + "\n";
+      return;
     }
-  }
+    // Text before the first entry: LaTeX wants an \item before any text.
+    if (!started && t.empty()) return;
+    const string_view text = markup.convert(line);
+    out += "\t\t";
+    if (started)
+      out += trimmed(text);
+    else
+      appendItem(out, trimmed(text));
+    out += '\n';
+    started = true;
+  });
   markup.close(out);
-  return out;
 }
 
 // ---------------------------------------------------------------------------
 // Description list
 
-DescriptionList::DescriptionList(const ListHeader& header, std::string body)
-    : List(header, std::move(body)) {
-  setBegin(getParams());
-  setEnd();
-}
-
-void DescriptionList::setBegin(const std::string& options) {
-  begin = "\t\\begin{description}" + options + "\n";
-}
-void DescriptionList::setEnd() { end = "\t\\end{description}\n"; }
-
-std::string DescriptionList::getCode() { return wrapped(); }
-std::string DescriptionList::getContent() { return entryLines(); }
-
-std::string DescriptionList::getParamCode(const std::string& param) {
+const char* descriptionParam(string_view param) {
   if (param == "nextline") return "style=nextline";
   if (param == "noitemsep") return "noitemsep";
-  return std::string();
+  return "";
 }
 
-std::string DescriptionList::generateItems() {
-  std::string out = roomFor(items);
-  for (const std::string& line : items) {
-    if (!hasText(line)) continue;  // a line of blanks is an empty line
+void descriptionItems(string_view body, std::string& out) {
+  Markup markup;
+  Text::forEachNonEmptyLine(body, [&](string_view line) {
+    if (trimmed(line).empty()) return;  // a line of blanks is an empty line
     // Without a "." or "-" the whole line is the term, with no description.
-    const Labelled cut = splitAtMarker(line, isDotOrDash);
-    EntryMarkup markup;
+    const Labelled cut = splitAtMarker(line, DotOrDash());
+    // The term and the description are each a whole entry for the markup.
+    bool open = false;
+    const string_view term = markup.convert(trimmed(cut.label), open);
     // Brackets in the term would end the label early: braces hide them.
-    const std::string term = markup.whole(trim(cut.label));
-    const bool bracket = term.find_first_of("[]") != std::string::npos;
-    out += "\t\t\\item[" + (bracket ? "{" + term + "}" : term) + "] " + markup.whole(cut.rest) +
-           "\n";
-  }
-  return out;
+    const bool bracket = std::any_of(term.begin(), term.end(), [](char c) { return c == '[' || c == ']'; });
+    out += "\t\t\\item[";
+    if (bracket) out += '{';
+    out += term;
+    if (open) out += '}';
+    if (bracket) out += '}';
+    out += "] ";
+    open = false;
+    out += markup.convert(cut.rest, open);
+    if (open) out += '}';
+    out += '\n';
+  });
 }
 
 // ---------------------------------------------------------------------------
-// To-do list
+// To-do list: check boxes, an itemize holding the todolist environment of the preamble.
 
-ToDoList::ToDoList(const ListHeader& header, std::string body)
-    : List(header, std::move(body)) {
-  use_enumitem = true;
-  use_amssymb = true;
-  use_pifont = true;
-  setBegin();
-  setEnd();
-}
-
-void ToDoList::setBegin() {
-  begin = "\t\\begin{itemize}[label=]\n\t\t\\item \\begin{todolist}[label=$\\square$]\n";
-}
-void ToDoList::setEnd() { end = "\t\t\\end{todolist}\n\t\\end{itemize}\n"; }
-
-std::string ToDoList::getCode() { return wrapped(); }
-std::string ToDoList::getContent() { return entryLines(); }
-
-// A to-do list takes no options.
-std::string ToDoList::getParamCode(const std::string&) { return std::string(); }
-
-std::string ToDoList::generateItems() {
-  std::string out = roomFor(items);
+void todoItems(string_view body, std::string& out) {
   EntryMarkup markup;
   bool started = false;
-  for (const std::string& line : items) {
-    const std::string t = trim(line);
+  Text::forEachNonEmptyLine(body, [&](string_view line) {
+    const string_view t = trimmed(line);
     const char mark = t.size() >= 2 && t[1] == ' ' ? t[0] : '\0';
     // The list's label is a box: an entry without one gets an empty label.
     const char* label = mark == '-'   ? "[\\undone]"
@@ -348,86 +385,106 @@ std::string ToDoList::generateItems() {
                                       : nullptr;
     if (label == nullptr) {
       // Text before the first entry: LaTeX wants an \item before any text.
-      if (!started && t.empty()) continue;
-      out += std::string("\t\t\t") + (started ? "" : "\\item[] ") + markup.convertTrimmed(line) + "\n";
+      if (!started && t.empty()) return;
+      const string_view text = markup.convert(line);
+      out += "\t\t\t";
+      if (!started) out += "\\item[] ";
+      out += trimmed(text);
+      out += '\n';
       started = true;
-      continue;
+      return;
     }
     started = true;
     markup.close(out);
-    out += "\t\t\t\\item" + std::string(label) + markup.convert(t.substr(1)) + "\n";
-  }
+    const string_view text = markup.convert(t.substr(1));
+    out += "\t\t\t\\item";
+    out += label;
+    out += text;
+    out += '\n';
+  });
   markup.close(out);
-  return out;
 }
 
 // ---------------------------------------------------------------------------
-// Nested list
+// Nested list: up to six levels by indentation of four spaces each, enumerate
+// for the four outer levels, itemize for the two inner ones.
 
-NestedList::NestedList(const ListHeader& header, std::string body)
-    : List(header, std::move(body)) {
-  for (int k = 0; k <= kLevels; ++k) tabs[k] = std::string(k + 1, '\t');
-}
+class NestedItems {
+ public:
+  explicit NestedItems(std::string& out) : out_(out) {}
 
-std::string NestedList::getCode() { return getContent(); }
-
-std::string NestedList::getContent() {
-  fillItemsVector();
-  levels.clear();
-  levels.reserve(items.size());
-  for (const std::string& line : items) {
+  void line(string_view line) {
     size_t spaces = 0;
     while (spaces < line.size() && line[spaces] == ' ') ++spaces;
-    levels.push_back(hasText(line) ? static_cast<int>(spaces) : kNoLevel);
-  }
-  return generateItems();
-}
-
-// Nested lists take no options.
-std::string NestedList::getParamCode(const std::string&) { return std::string(); }
-
-std::string NestedList::generateItems() {
-  std::string out = roomFor(items);
-  for (size_t i = 0; i < levels.size(); ++i) {
-    const int e = levels[i];
     // Indentation that is no level, and blank lines, produce nothing.
-    if (e < 0 || e % kSpacesPerLevel != 0 || e / kSpacesPerLevel >= kLevels) continue;
-    const int level = e / kSpacesPerLevel;
-    out += closeDeeperThan(level);
-    out += getBeginEnvAndItems(level, items[i], nestedEnv(level));
+    if (spaces % kSpacesPerLevel != 0 || spaces / kSpacesPerLevel >= kLevels) return;
+    if (line.find_first_not_of(Text::kBlanks, spaces) == npos) return;
+    const int level = static_cast<int>(spaces / kSpacesPerLevel);
+    closeDeeperThan(level);
+    if (!opened_[level]) {
+      opened_[level] = true;
+      out_.append(level + 1, '\t');
+      out_ += "\\begin{";
+      out_ += nestedEnv(level);
+      out_ += "}\n";
+    }
+    item(line, level + 2);
   }
-  return out + closeDeeperThan(-1);
+
+  // Closes every open level deeper than `level`, innermost first.
+  void closeDeeperThan(int level) {
+    for (int k = kLevels - 1; k > level; --k) {
+      if (!opened_[k]) continue;
+      out_.append(k + 1, '\t');
+      out_ += "\\end{";
+      out_ += nestedEnv(k);
+      out_ += "}\n";
+      opened_[k] = false;
+    }
+  }
+
+ private:
+  // One \item line, indented by `tabs`; each entry is one line.
+  void item(string_view line, int tabs) {
+    out_.append(tabs, '\t');
+    bool open = false;
+    // A margin line that starts with its marker has an empty label: the text
+    // is all that follows the marker, as on an indented line.
+    if (!line.empty() && isNestedMarker(line[0])) {
+      appendItem(out_, markup_.convert(line.substr(1), open));
+    } else {
+      const Labelled cut = splitAtMarker(line, NestedMarker());
+      if (cut.has_marker)
+        appendItem(out_, markup_.convert(cut.rest, open));
+      else  // no marker: the label is the text
+        appendItem(out_, markup_.convert(trimmed(cut.label), open), true);
+    }
+    if (open) out_ += '}';
+    out_ += '\n';
+  }
+
+  std::string& out_;
+  Markup markup_;
+  std::array<bool, kLevels> opened_{};
+};
+
+void nestedItems(string_view body, std::string& out) {
+  NestedItems nested(out);
+  Text::forEachNonEmptyLine(body, [&](string_view line) { nested.line(line); });
+  nested.closeDeeperThan(-1);
 }
 
-std::string NestedList::closeDeeperThan(int level) {
-  std::string out;
-  for (int k = kLevels - 1; k > level; --k) {
-    if (!opened[k]) continue;
-    out += tabs[k] + getEnd(nestedEnv(k));
-    opened[k] = false;
-  }
+// The flat kinds: the environment's opening, the entries, its closing.
+template <typename Items>
+std::string wrapped(const std::string& begin, string_view body, Items items, const char* end) {
+  std::string out = roomFor(body, begin.size());
+  out += begin;
+  items(body, out);
+  out += end;
   return out;
 }
 
-std::string NestedList::getBeginEnvAndItems(int level, const std::string& line,
-                                            const std::string& env) {
-  if (opened[level]) return getItem(line, level + 1);
-  opened[level] = true;
-  return tabs[level] + getBegin(env) + getItem(line, level + 1);
-}
-
-std::string NestedList::getItem(const std::string& line, int depth) {
-  EntryMarkup markup;
-  // A margin line that starts with its marker has an empty label: the text
-  // is all that follows the marker, as on an indented line.
-  if (!line.empty() && isNestedMarker(line[0]))
-    return tabs[depth] + item(markup.whole(line.substr(1))) + "\n";
-  const Labelled cut = splitAtMarker(line, isNestedMarker);
-  if (cut.has_marker) return tabs[depth] + item(markup.whole(cut.rest)) + "\n";
-  // No marker after the label ("1) text"): the label is the text.
-  const std::string t = markup.whole(trim(cut.label));
-  return tabs[depth] + item(t.empty() ? t : " " + t) + "\n";
-}
+}  // namespace
 
 // ---------------------------------------------------------------------------
 
@@ -435,14 +492,30 @@ namespace Code {
 
 // The list takes the body over: it can be most of the document.
 std::string list(const std::string& header, std::string body) {
-  const ListHeader fields = Logic::getParams(header);
+  const std::array<std::string, 3> fields = Logic::getParams(header);
   const std::string kind = Logic::trim(fields[0]);
-  if (kind == "unordered-list") return UnorderedList(fields, std::move(body)).getCode();
-  if (kind == "ordered-list") return OrderedList(fields, std::move(body)).getCode();
-  if (kind == "nested-list") return NestedList(fields, std::move(body)).getCode();
-  if (kind == "description-list") return DescriptionList(fields, std::move(body)).getCode();
-  if (kind == "todo-list") return ToDoList(fields, std::move(body)).getCode();
-  return std::string();
+  const bool known = kind == "unordered-list" || kind == "ordered-list" || kind == "nested-list" ||
+                     kind == "description-list" || kind == "todo-list";
+  if (!known) return std::string();
+  if (!fields[1].empty()) use_enumitem = true;
+  if (kind == "unordered-list")
+    return wrapped("\t\\begin{itemize}" + options(fields, unorderedParam) + "\n", body,
+                   unorderedItems, "\t\\end{itemize}\n");
+  if (kind == "ordered-list")
+    return wrapped("\t\\begin{enumerate} " + options(fields, orderedParam) + "\n", body,
+                   orderedItems, "\t\\end{enumerate}\n");
+  if (kind == "description-list")
+    return wrapped("\t\\begin{description}" + options(fields, descriptionParam) + "\n", body,
+                   descriptionItems, "\t\\end{description}\n");
+  if (kind == "todo-list") {
+    use_enumitem = use_amssymb = use_pifont = true;
+    return wrapped("\t\\begin{itemize}[label=]\n\t\t\\item \\begin{todolist}[label=$\\square$]\n",
+                   body, todoItems, "\t\t\\end{todolist}\n\t\\end{itemize}\n");
+  }
+  // Nested lists take no options and stand without an environment of their own.
+  std::string out = roomFor(body, 0);
+  nestedItems(body, out);
+  return out;
 }
 
 void resetListState() { use_enumitem = use_amssymb = use_pifont = false; }

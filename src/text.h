@@ -18,6 +18,18 @@ constexpr bool isBlank(char c) {
 /// bracket) only when it holds more than blanks.
 std::vector<std::string> nonEmptyLines(const std::string& body);
 
+/// The same lines as views into body, handed to f one by one: nothing is
+/// copied, which counts when the body is most of the document.
+template <typename F>
+void forEachNonEmptyLine(std::string_view body, F&& f) {
+  size_t start = 0;
+  for (size_t nl = body.find('\n'); nl != std::string_view::npos; nl = body.find('\n', start)) {
+    if (nl > start) f(body.substr(start, nl - start));
+    start = nl + 1;
+  }
+  if (body.find_first_not_of(kBlanks, start) != std::string_view::npos) f(body.substr(start));
+}
+
 /// Every line of a text, without its line feed; no empty last line after a
 /// final line feed.
 std::vector<std::string> splitLines(const std::string& text);

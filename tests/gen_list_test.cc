@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
 #include "gen_latex.h"
+#include "lexer_markup.h"
 #include "test_util.h"
+#include "text.h"
 
 namespace {
 
@@ -277,6 +281,61 @@ TEST(List, BodyLines) {
     EXPECT_EQ("\t\\begin{itemize}\n" + c.want + "\t\\end{itemize}\n",
               Code::list("unordered-list", c.in));
   }
+}
+
+// The lines a list reads are those of Text::nonEmptyLines, seen in place.
+TEST(List, LinesInPlaceAreTheNonEmptyLines) {
+  const std::string bodies[] = {
+      "", "\n", "a", "a\n", "\n\na\n\n b \n", "a\n  ", "a\n \t\r", "a\nb", "  x  \n\t\n", "\n\n\n  \n"};
+  for (const std::string& b : bodies) {
+    SCOPED_TRACE(b);
+    std::vector<std::string> seen;
+    Text::forEachNonEmptyLine(b, [&](std::string_view line) { seen.emplace_back(line); });
+    EXPECT_EQ(Text::nonEmptyLines(b), seen);
+  }
+}
+
+// Entry text without markup bytes is taken as it stands; every byte must still
+// come out as the inline markup writes it, in each place where it can be
+// markup, whether a group is open before it or not.
+TEST(List, EveryByteAsTheMarkupWritesIt) {
+  // X stands for the byte.
+  const std::string shapes[] = {"aXb c", "XxX", "Xt](https://e.org)", "httpX//e.org", "Xfig:a"};
+  for (int c = 1; c < 256; ++c) {
+    if (c == '\n') continue;
+    for (const std::string& shape : shapes) {
+      std::string piece = shape;
+      std::replace(piece.begin(), piece.end(), 'X', static_cast<char>(c));
+      for (const char* open_before : {"", "*"}) {
+        SCOPED_TRACE(std::to_string(c) + " in " + shape + (*open_before ? " after *" : ""));
+        // The first line may open a group that runs on over the second.
+        const std::string first = std::string("a") + open_before;
+        bool open = false;
+        const std::string want_first = AuxFuncs::analyzeListText(first, open);
+        // A line that continues an entry stands without its outer blanks.
+        std::string want_second = Code::Logic::trim(AuxFuncs::analyzeListText(piece, open));
+        if (open) want_second += '}';
+        EXPECT_EQ("\t\t\\item " + want_first + "\n\t\t" + want_second + "\n",
+                  entries("unordered-list", "- " + first + "\n" + piece));
+      }
+    }
+  }
+}
+
+// A list of some megabytes, with entries that grow far beyond their source,
+// is the same as its entries one by one.
+TEST(List, LongListIsItsEntries) {
+  const std::string lines[] = {"- plain words here", "- <<<<<<<<<<<<<<<<<<<<<<<<", "- a_b c",
+                               "- x", "- 50% & $5 \"q\""};
+  std::string body, want;
+  for (int i = 0; i < 200000; ++i) {
+    const std::string& line = lines[i % 5];
+    body += line + "\n";
+    if (i < 5) want += entries("unordered-list", line);
+  }
+  std::string all;
+  for (int i = 0; i < 40000; ++i) all += want;
+  EXPECT_EQ("\t\\begin{itemize}\n" + all + "\t\\end{itemize}\n", Code::list("unordered-list", body));
 }
 
 TEST(List, PackagesAndToDoSnippet) {
