@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "gen_latex.h"
 #include "lexer_markup.h"
@@ -176,14 +177,29 @@ constexpr std::array<uint8_t, 256> kRowClass = [] {
   return t;
 }();
 
-// The line end of data row i: every style has one for most rows, some
-// another for the last but one and for the last row, and shaded style 1
-// alternates between two.
+// True when no character of the text is one that kRowClass marks special.
+// Written as comparisons, not a lookup, so that the compiler checks many
+// bytes at once: cells with such characters are rare.
+bool noSpecial(const char* text, size_t n) {
+  uint8_t found = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t c = static_cast<uint8_t>(text[i]);
+    // " # $ % &   < >   \ ^ _   { } ~
+    found |= static_cast<uint8_t>(static_cast<uint8_t>(c - 0x22) < 5) |
+             static_cast<uint8_t>((c | 2) == 0x3E) |
+             static_cast<uint8_t>((static_cast<uint8_t>(c - 0x5C) < 4) & (c != 0x5D)) |
+             static_cast<uint8_t>((static_cast<uint8_t>(c - 0x7B) < 4) & (c != 0x7C));
+  }
+  return found == 0;
+}
+
+// The line end of data row i of n, followed by the indent of the next row
+// (so only for i + 1 < n): every style has one for most rows, some another
+// for the last but one, and shaded style 1 alternates between two.
 struct Endings {
-  std::string even, odd, last;
-  std::string before_last;  // empty: as the others
-  std::string_view of(size_t i, size_t n) const {
-    if (i + 1 == n) return last;
+  std::string even, odd, before_last;  // each with the next row's indent
+  std::string last;
+  std::string_view next(size_t i, size_t n) const {
     if (i + 2 == n && !before_last.empty()) return before_last;
     return i % 2 == 0 ? even : odd;
   }
@@ -192,31 +208,59 @@ struct Endings {
   }
 };
 
-void appendRows(std::string& out, std::string_view data, size_t n, const Endings& endings) {
+// Rows are copied a block at a time when the block needs no escape: whole
+// rows in one piece, the bars turned into "&" afterwards in one sweep.
+constexpr size_t kBlock = 4096;
+
+void appendRows(std::string& out, std::string_view data, size_t n, const Endings& e) {
   if (n == 0) return;
   const char* p = data.data();
   const char* const end = p + data.size();
-  size_t i = 0;
+  size_t i = 0;  // the row being written
   out += "\t\t\t";
-  for (;;) {
-    const char* q = p;
-    while (q != end && kRowClass[static_cast<unsigned char>(*q)] == kPlain) ++q;
-    out.append(p, static_cast<size_t>(q - p));
-    if (q == end) break;
-    switch (kRowClass[static_cast<unsigned char>(*q)]) {
-      case kBar:
-        out += '&';
-        break;
-      case kFeed:
-        out += endings.of(i++, n);
-        out += "\t\t\t";
-        break;
-      default:
-        AuxFuncs::appendEscaped(out, *q);
+  while (p != end) {
+    const char* stop = end;
+    if (static_cast<size_t>(end - p) > kBlock) {
+      const void* feed = std::memchr(p + kBlock, '\n', static_cast<size_t>(end - p) - kBlock);
+      if (feed) stop = static_cast<const char*>(feed) + 1;
     }
-    p = q + 1;
+    if (noSpecial(p, static_cast<size_t>(stop - p))) {
+      const size_t from = out.size();
+      while (p != stop) {
+        const char* feed = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(stop - p)));
+        out.append(p, static_cast<size_t>((feed ? feed : stop) - p));
+        if (!feed) {
+          p = stop;
+          break;
+        }
+        out += e.next(i++, n);
+        p = feed + 1;
+      }
+      for (char* c = out.data() + from, *last = out.data() + out.size(); c != last; ++c)
+        *c = *c == '|' ? '&' : *c;
+      continue;
+    }
+    while (p != stop) {
+      const char* q = p;
+      while (q != stop && kRowClass[static_cast<unsigned char>(*q)] == kPlain) ++q;
+      out.append(p, static_cast<size_t>(q - p));
+      if (q == stop) break;
+      switch (kRowClass[static_cast<unsigned char>(*q)]) {
+        case kBar:
+          out += '&';
+          break;
+        case kFeed:
+          out += e.next(i++, n);
+          break;
+        default:
+          // After the bars are turned: a quote looks at the text before it.
+          AuxFuncs::appendEscaped(out, *q);
+      }
+      p = q + 1;
+    }
+    p = stop;
   }
-  out += endings.of(i, n);
+  out += e.last;
 }
 
 // Both rule styles open and close the tabular with booktabs rules.
@@ -229,46 +273,51 @@ std::string pipeTable(std::string_view text, std::string_view caption, Style sty
   const Body b = partsOf(text);
   const std::string c(color);
   std::string head, header_end, close = kRulesClose;
-  Endings e;
+  // Row ends: most rows, the odd ones where they differ, the last but one
+  // where it differs, the last.
+  std::string even, odd, before_last, last;
   switch (style) {
     case Style::kBoxed:
       head = "} \\hline\n\t\t\t";
-      header_end = e.even = e.odd = e.last = " \\\\ \\hline\n";
+      header_end = even = last = " \\\\ \\hline\n";
       close = "\t\t\\end{tabular}\n";
       break;
     case Style::kRules:
       head = kRulesHead;
       header_end = " \\\\ \\midrule\n";
-      e.even = e.odd = e.last = " \\\\ \n";
+      even = last = " \\\\ \n";
       break;
     case Style::kRulesShaded:
       // \rowcolor after a line end shades the next row: 10, 30, 10, ... per cent.
       head = kRulesHead;
       header_end = " \\\\ \\midrule \\rowcolor{" + c + "!10}\n";
-      e.even = " \\\\ \\rowcolor{" + c + "!30}\n";
-      e.odd = " \\\\ \\rowcolor{" + c + "!10}\n";
-      e.last = " \\\\ \n";
+      even = " \\\\ \\rowcolor{" + c + "!30}\n";
+      odd = " \\\\ \\rowcolor{" + c + "!10}\n";
+      last = " \\\\ \n";
       break;
     case Style::kSummary:
       head = kRulesHead;
       header_end = " \\\\ \\midrule\n";
-      e.even = e.odd = e.last = " \\\\ \n";
-      e.before_last = " \\\\ \\midrule\n";
+      even = last = " \\\\ \n";
+      before_last = " \\\\ \\midrule\n";
       break;
     case Style::kSummaryShaded:
       head = "} \n\t\t\t\\toprule \\rowcolor{" + c + "!30}\n\t\t\t";
       header_end = " \\\\ \\midrule \n";
-      e.even = e.odd = e.last = " \\\\ \n";
-      e.before_last = " \\\\ \\midrule \\rowcolor{" + c + "!10}\n";
+      even = last = " \\\\ \n";
+      before_last = " \\\\ \\midrule \\rowcolor{" + c + "!10}\n";
       break;
   }
+  if (odd.empty()) odd = even;
+  const char kIndent[] = "\t\t\t";
+  Endings e{even + kIndent, odd + kIndent, before_last.empty() ? "" : before_last + kIndent, last};
   // One allocation: the rows grow by their indent and line end, cells by
   // little more than the odd escaped character; the room left over takes a
   // label without moving the text.
   const size_t size = 512 + sizeof kBegin + sizeof kCentering + 2 * b.align.size() +
                       2 * b.header.size() + 16 * std::count(b.header.begin(), b.header.end(), '|') +
                       head.size() + header_end.size() + close.size() + 2 * caption.size() +
-                      b.data.size() + b.data.size() / 16 + b.rows * (3 + e.longest());
+                      b.data.size() + b.data.size() / 16 + b.rows * e.longest();
   std::string out;
   out.reserve(size);
   out += kBegin;
