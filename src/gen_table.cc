@@ -6,6 +6,7 @@
 
 #include "gen_latex.h"
 #include "lexer_markup.h"
+#include "memory.h"
 #include "text.h"
 
 bool use_siunitx = false, use_booktabs = false, use_xcolor = false, use_colortbl = false,
@@ -104,6 +105,20 @@ struct RowCursor {
   }
 };
 
+// The line feeds of a text, counted in byte lanes that cannot overflow:
+// the compiler checks many bytes at once, std::count widens every byte.
+size_t feeds(std::string_view text) {
+  size_t total = 0;
+  for (size_t at = 0; at < text.size();) {
+    const size_t n = std::min<size_t>(text.size() - at, 255);
+    uint8_t found = 0;
+    for (size_t i = 0; i < n; ++i) found += static_cast<uint8_t>(text[at + i] == '\n');
+    total += found;
+    at += n;
+  }
+  return total;
+}
+
 // The parts of a pipe table body: header, alignment row, and the data rows
 // as one run of lines (n of them, separated by line feeds).
 struct Body {
@@ -125,7 +140,7 @@ Body partsOf(std::string_view text) {
   const size_t stop = last_kept ? text.size() : last_feed;
   if (cursor.pos > stop) return b;
   b.data = text.substr(cursor.pos, stop - cursor.pos);
-  b.rows = static_cast<size_t>(std::count(b.data.begin(), b.data.end(), '\n')) + 1;
+  b.rows = feeds(b.data) + 1;
   return b;
 }
 
@@ -320,6 +335,7 @@ std::string pipeTable(std::string_view text, std::string_view caption, Style sty
                       b.data.size() + b.data.size() / 16 + b.rows * e.longest();
   std::string out;
   out.reserve(size);
+  Memory::preferHugePages(out.data(), out.capacity());
   out += kBegin;
   out += kCentering;
   out += "\t\t\\begin{tabular}{";
