@@ -212,8 +212,8 @@ bool noSpecial(const char* text, size_t n) {
 // (so only for i + 1 < n): every style has one for most rows, some another
 // for the last but one, and shaded style 1 alternates between two.
 struct Endings {
-  std::string even, odd, before_last;  // each with the next row's indent
-  std::string last;
+  std::string_view even, odd, before_last;  // each with the next row's indent
+  std::string_view last;
   std::string_view next(size_t i, size_t n) const {
     if (i + 2 == n && !before_last.empty()) return before_last;
     return i % 2 == 0 ? even : odd;
@@ -286,46 +286,53 @@ const char kRulesClose[] = "\t\t\t\\bottomrule\n\t\t\\end{tabular}\n";
 std::string pipeTable(std::string_view text, std::string_view caption, Style style,
                       std::string_view color) {
   const Body b = partsOf(text);
-  const std::string c(color);
-  std::string head, header_end, close = kRulesClose;
-  // Row ends: most rows, the odd ones where they differ, the last but one
-  // where it differs, the last.
-  std::string even, odd, before_last, last;
+  // The pieces that name the colour, composed here: no string per table
+  // for what is the same in every table of a style. The room is reserved
+  // for all of them, so a view stays valid.
+  std::string shades;
+  if (style == Style::kRulesShaded || style == Style::kSummaryShaded)
+    shades.reserve(3 * (48 + color.size()));
+  const auto shade = [&shades, color](std::string_view before, std::string_view after) {
+    const size_t at = shades.size();
+    shades.append(before).append(color).append(after);
+    return std::string_view(shades).substr(at);
+  };
+  std::string_view head = kRulesHead, header_end, close = kRulesClose;
+  // Row ends, each but the last with the next row's indent.
+  Endings e;
   switch (style) {
     case Style::kBoxed:
       head = "} \\hline\n\t\t\t";
-      header_end = even = last = " \\\\ \\hline\n";
+      header_end = e.last = " \\\\ \\hline\n";
+      e.even = e.odd = " \\\\ \\hline\n\t\t\t";
       close = "\t\t\\end{tabular}\n";
       break;
     case Style::kRules:
-      head = kRulesHead;
       header_end = " \\\\ \\midrule\n";
-      even = last = " \\\\ \n";
+      e.even = e.odd = " \\\\ \n\t\t\t";
+      e.last = " \\\\ \n";
       break;
     case Style::kRulesShaded:
       // \rowcolor after a line end shades the next row: 10, 30, 10, ... per cent.
-      head = kRulesHead;
-      header_end = " \\\\ \\midrule \\rowcolor{" + c + "!10}\n";
-      even = " \\\\ \\rowcolor{" + c + "!30}\n";
-      odd = " \\\\ \\rowcolor{" + c + "!10}\n";
-      last = " \\\\ \n";
+      header_end = shade(" \\\\ \\midrule \\rowcolor{", "!10}\n");
+      e.even = shade(" \\\\ \\rowcolor{", "!30}\n\t\t\t");
+      e.odd = shade(" \\\\ \\rowcolor{", "!10}\n\t\t\t");
+      e.last = " \\\\ \n";
       break;
     case Style::kSummary:
-      head = kRulesHead;
       header_end = " \\\\ \\midrule\n";
-      even = last = " \\\\ \n";
-      before_last = " \\\\ \\midrule\n";
+      e.even = e.odd = " \\\\ \n\t\t\t";
+      e.before_last = " \\\\ \\midrule\n\t\t\t";
+      e.last = " \\\\ \n";
       break;
     case Style::kSummaryShaded:
-      head = "} \n\t\t\t\\toprule \\rowcolor{" + c + "!30}\n\t\t\t";
+      head = shade("} \n\t\t\t\\toprule \\rowcolor{", "!30}\n\t\t\t");
       header_end = " \\\\ \\midrule \n";
-      even = last = " \\\\ \n";
-      before_last = " \\\\ \\midrule \\rowcolor{" + c + "!10}\n";
+      e.even = e.odd = " \\\\ \n\t\t\t";
+      e.before_last = shade(" \\\\ \\midrule \\rowcolor{", "!10}\n\t\t\t");
+      e.last = " \\\\ \n";
       break;
   }
-  if (odd.empty()) odd = even;
-  const char kIndent[] = "\t\t\t";
-  Endings e{even + kIndent, odd + kIndent, before_last.empty() ? "" : before_last + kIndent, last};
   // One allocation: the rows grow by their indent and line end, cells by
   // little more than the odd escaped character; the room left over takes a
   // label without moving the text.
