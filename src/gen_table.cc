@@ -68,9 +68,8 @@ bool csv(std::string_view style, std::string_view options) {
 
 std::string_view colorOf(std::string_view style) {
   static constexpr std::string_view kColors[] = {
-      "black", "blue",  "brown", "cyan",   "darkgray", "gray",   "green",
-      "lightgray", "lime", "magenta", "olive", "orange", "pink", "purple",
-      "red",   "teal",  "violet", "white", "yellow"};
+      "black", "blue", "brown", "cyan", "darkgray", "gray", "green", "lightgray", "lime", "magenta",
+      "olive", "orange", "pink", "purple", "red", "teal", "violet", "white", "yellow"};
   const size_t hyphen = style.find('-');
   if (hyphen == std::string_view::npos) return kUndefinedColor;
   const std::string_view name = style.substr(hyphen + 1);
@@ -283,8 +282,8 @@ const char kRulesHead[] = "} \n\t\t\t\\toprule\n\t\t\t";
 const char kRulesClose[] = "\t\t\t\\bottomrule\n\t\t\\end{tabular}\n";
 
 // The whole float of a pipe table.
-std::string pipeTable(std::string_view text, std::string_view caption, Style style,
-                      std::string_view color) {
+void appendPipeTable(std::string& out, std::string_view text, std::string_view caption,
+                     Style style, std::string_view color) {
   const Body b = partsOf(text);
   // The pieces that name the colour, composed here: no string per table
   // for what is the same in every table of a style. The room is reserved
@@ -340,9 +339,10 @@ std::string pipeTable(std::string_view text, std::string_view caption, Style sty
                       2 * b.header.size() + 16 * std::count(b.header.begin(), b.header.end(), '|') +
                       head.size() + header_end.size() + close.size() + 2 * caption.size() +
                       b.data.size() + b.data.size() / 16 + b.rows * e.longest();
-  std::string out;
-  out.reserve(size);
-  Memory::preferHugePages(out.data(), out.capacity());
+  if (out.capacity() - out.size() < size) {
+    out.reserve(out.size() + size);
+    Memory::preferHugePages(out.data(), out.capacity());
+  }
   out += kBegin;
   out += kCentering;
   out += "\t\t\\begin{tabular}{";
@@ -354,6 +354,12 @@ std::string pipeTable(std::string_view text, std::string_view caption, Style sty
   out += close;
   appendCaption(out, caption);
   out += kEnd;
+}
+
+std::string pipeTable(std::string_view text, std::string_view caption, Style style,
+                      std::string_view color) {
+  std::string out;
+  appendPipeTable(out, text, caption, style, color);
   return out;
 }
 
@@ -549,9 +555,10 @@ namespace Code {
 
 namespace {
 
-// take: the body is not read afterwards, so it is freed before the text is
-// returned (a large table is then not held twice along with its text).
-std::string dispatch(std::string& header, std::string& body, bool take) {
+// Appends the table to out. take: the body is not read afterwards, so it is
+// freed once the table is written (a large table is then not held twice
+// along with its text).
+void dispatch(std::string& out, std::string& header, std::string& body, bool take) {
   const Fields fields = fieldsOf(header);
   const std::string_view style_field = fields.style;
   // "style1" wins over "style2"; only a styled table looks at its colour.
@@ -569,18 +576,32 @@ std::string dispatch(std::string& header, std::string& body, bool take) {
   if (csv(fields.style, fields.options)) {
     use_pgfplotstable = true;
     Logic::noSpacesStr(body);  // what is left is the file name
-    return csvTable(body, fields.caption, style, std::string(color));
+    out += csvTable(body, fields.caption, style, std::string(color));
+  } else if (!take) {
+    appendPipeTable(out, body, fields.caption, style, color);
+  } else {
+    const std::string rows = std::move(body);
+    appendPipeTable(out, rows, fields.caption, style, color);
   }
-  if (!take) return pipeTable(body, fields.caption, style, color);
-  const std::string rows = std::move(body);
-  return pipeTable(rows, fields.caption, style, color);
 }
 
 }  // namespace
 
-std::string table(std::string& header, std::string& body) { return dispatch(header, body, false); }
+std::string table(std::string& header, std::string& body) {
+  std::string out;
+  dispatch(out, header, body, false);
+  return out;
+}
 
-std::string table(std::string& header, std::string&& body) { return dispatch(header, body, true); }
+std::string table(std::string& header, std::string&& body) {
+  std::string out;
+  dispatch(out, header, body, true);
+  return out;
+}
+
+void appendTable(std::string& out, std::string& header, std::string&& body) {
+  dispatch(out, header, body, true);
+}
 
 void resetTableState() {
   use_siunitx = use_booktabs = use_xcolor = use_colortbl = use_pgfplotstable = false;

@@ -21,6 +21,9 @@ std::string table(std::string& header, std::string& body);
 /// The same for a body that nothing reads afterwards: it is freed before
 /// the text is returned.
 std::string table(std::string& header, std::string&& body);
+/// Appends that text to out instead: a large table then needs no text of
+/// its own besides the document's. What out holds already changes nothing.
+void appendTable(std::string& out, std::string& header, std::string&& body);
 /// Clears the use_* flags above (tests and fuzzing only).
 void resetTableState();
 }  // namespace Code

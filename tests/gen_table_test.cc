@@ -155,6 +155,21 @@ TEST(Tables, DispatcherChoosesTheClass) {
   resetGlobalState();
 }
 
+// Appended to a text, a table is the same text: quotes in it look only at
+// what the table wrote before them.
+TEST(Tables, AppendedTable) {
+  for (const std::string& header : {std::string("\"Cap\";style1-red"), std::string("Cap;csv")}) {
+    SCOPED_TRACE(header);
+    const std::string body = "\n\"A\"|B\n-|-\n\"x\"|\"y\"\nz|w\n";
+    std::string h1 = header, h2 = header, b1 = body;
+    const std::string alone = Code::table(h1, b1);
+    std::string out = "text \"";
+    Code::appendTable(out, h2, std::string(body));
+    EXPECT_EQ("text \"" + alone, out);
+  }
+  resetGlobalState();
+}
+
 TEST(Tables, PlainTableText) {
   struct Case {
     std::string body, want;
