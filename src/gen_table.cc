@@ -241,7 +241,8 @@ void appendRows(std::string& out, std::string_view data, size_t n, const Endings
     if (noSpecial(p, static_cast<size_t>(stop - p))) {
       const size_t from = out.size();
       while (p != stop) {
-        const char* feed = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(stop - p)));
+        const char* feed =
+            static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(stop - p)));
         out.append(p, static_cast<size_t>((feed ? feed : stop) - p));
         if (!feed) {
           p = stop;
@@ -250,6 +251,7 @@ void appendRows(std::string& out, std::string_view data, size_t n, const Endings
         out += e.next(i++, n);
         p = feed + 1;
       }
+      // The line ends hold no bar: colour names are letters.
       for (char* c = out.data() + from, *last = out.data() + out.size(); c != last; ++c)
         *c = *c == '|' ? '&' : *c;
       continue;
@@ -267,7 +269,7 @@ void appendRows(std::string& out, std::string_view data, size_t n, const Endings
           out += e.next(i++, n);
           break;
         default:
-          // After the bars are turned: a quote looks at the text before it.
+          // A quote looks at the text before it, written as printed.
           AuxFuncs::appendEscaped(out, *q);
       }
       p = q + 1;
