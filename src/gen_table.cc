@@ -222,8 +222,50 @@ struct Endings {
   }
 };
 
-// Rows are copied a block at a time when the block needs no escape: whole
-// rows in one piece, the bars turned into "&" afterwards in one sweep.
+// Whole rows ending at stop (a line feed or the end of the data), none
+// with an escaped character: each row in one piece, the bars turned into
+// "&" afterwards in one sweep.
+void appendPlainRows(std::string& out, const char* p, const char* stop, size_t& i, size_t n,
+                     const Endings& e) {
+  const size_t from = out.size();
+  while (p != stop) {
+    const char* feed =
+        static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(stop - p)));
+    out.append(p, static_cast<size_t>((feed ? feed : stop) - p));
+    if (!feed) break;
+    out += e.next(i++, n);
+    p = feed + 1;
+  }
+  // The line ends hold no bar: colour names are letters.
+  for (char* c = out.data() + from, *last = out.data() + out.size(); c != last; ++c)
+    *c = *c == '|' ? '&' : *c;
+}
+
+// The same for rows with escaped characters, a character at a time.
+void appendEscapedRows(std::string& out, const char* p, const char* stop, size_t& i, size_t n,
+                       const Endings& e) {
+  while (p != stop) {
+    const char* q = p;
+    while (q != stop && kRowClass[static_cast<unsigned char>(*q)] == kPlain) ++q;
+    out.append(p, static_cast<size_t>(q - p));
+    if (q == stop) break;
+    switch (kRowClass[static_cast<unsigned char>(*q)]) {
+      case kBar:
+        out += '&';
+        break;
+      case kFeed:
+        out += e.next(i++, n);
+        break;
+      default:
+        // A quote looks at the text before it, written as printed.
+        AuxFuncs::appendEscaped(out, *q);
+    }
+    p = q + 1;
+  }
+}
+
+// Rows are looked at a block at a time: most blocks need no escape at all;
+// in one that does, each row is looked at on its own.
 constexpr size_t kBlock = 4096;
 
 void appendRows(std::string& out, std::string_view data, size_t n, const Endings& e) {
@@ -239,42 +281,19 @@ void appendRows(std::string& out, std::string_view data, size_t n, const Endings
       if (feed) stop = static_cast<const char*>(feed) + 1;
     }
     if (noSpecial(p, static_cast<size_t>(stop - p))) {
-      const size_t from = out.size();
-      while (p != stop) {
-        const char* feed =
-            static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(stop - p)));
-        out.append(p, static_cast<size_t>((feed ? feed : stop) - p));
-        if (!feed) {
-          p = stop;
-          break;
-        }
-        out += e.next(i++, n);
-        p = feed + 1;
-      }
-      // The line ends hold no bar: colour names are letters.
-      for (char* c = out.data() + from, *last = out.data() + out.size(); c != last; ++c)
-        *c = *c == '|' ? '&' : *c;
+      appendPlainRows(out, p, stop, i, n, e);
+      p = stop;
       continue;
     }
     while (p != stop) {
-      const char* q = p;
-      while (q != stop && kRowClass[static_cast<unsigned char>(*q)] == kPlain) ++q;
-      out.append(p, static_cast<size_t>(q - p));
-      if (q == stop) break;
-      switch (kRowClass[static_cast<unsigned char>(*q)]) {
-        case kBar:
-          out += '&';
-          break;
-        case kFeed:
-          out += e.next(i++, n);
-          break;
-        default:
-          // A quote looks at the text before it, written as printed.
-          AuxFuncs::appendEscaped(out, *q);
-      }
-      p = q + 1;
+      const void* feed = std::memchr(p, '\n', static_cast<size_t>(stop - p));
+      const char* row_end = feed ? static_cast<const char*>(feed) + 1 : stop;
+      if (noSpecial(p, static_cast<size_t>(row_end - p)))
+        appendPlainRows(out, p, row_end, i, n, e);
+      else
+        appendEscapedRows(out, p, row_end, i, n, e);
+      p = row_end;
     }
-    p = stop;
   }
   out += e.last;
 }

@@ -295,7 +295,8 @@ TEST(Tables, LongTables) {
       {"style1-green",
        [](size_t i, size_t n) {
          if (i + 1 == n) return std::string(" \\\\ \n");
-         return std::string(i % 2 == 0 ? " \\\\ \\rowcolor{green!30}\n" : " \\\\ \\rowcolor{green!10}\n");
+         return std::string(i % 2 == 0 ? " \\\\ \\rowcolor{green!30}\n"
+                                       : " \\\\ \\rowcolor{green!10}\n");
        }},
       {"style2-red",
        [](size_t i, size_t n) {
