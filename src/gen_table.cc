@@ -1,10 +1,12 @@
 #include "gen_table.h"
 
 #include <algorithm>
-#include <string_view>
+#include <cstdint>
+#include <cstring>
 
 #include "gen_latex.h"
 #include "lexer_markup.h"
+#include "memory.h"
 #include "text.h"
 
 bool use_siunitx = false, use_booktabs = false, use_xcolor = false, use_colortbl = false,
@@ -12,6 +14,7 @@ bool use_siunitx = false, use_booktabs = false, use_xcolor = false, use_colortbl
 
 namespace {
 
+using Code::Tables::Style;
 using Text::kBlanks;
 const char kUndefinedColor[] = "undefined";
 
@@ -22,8 +25,11 @@ const char kEnd[] = "\t\\end{table}\n";
 
 // Captions and cells print as typed: LaTeX's special characters are escaped
 // as in running text ("<" and ">" would otherwise print as "¡" and "¿").
-void appendTyped(std::string& out, char c) { AuxFuncs::appendEscaped(out, c); }
-std::string typed(const std::string& text) { return Code::Logic::escaped(text); }
+void appendCaption(std::string& out, std::string_view text) {
+  out += "\t\t\\caption{";
+  Code::Logic::appendEscaped(out, text);
+  out += "}\n";
+}
 
 // pgfplotstable cannot open a name whose letters beyond ASCII LaTeX has made
 // active characters: such a name is handed over as plain characters.
@@ -33,51 +39,348 @@ std::string csvPath(const std::string& name) {
   return name;
 }
 
-std::string captionLine(const std::string& text) { return "\t\t\\caption{" + typed(text) + "}\n"; }
+bool contains(std::string_view s, std::string_view what) {
+  return s.find(what) != std::string_view::npos;
+}
 
-// Both styles open and close the tabular with booktabs rules.
-const char kStyledHead[] = "} \n\t\t\t\\toprule\n\t\t\t";
-const char kStyledClose[] = "\t\t\t\\bottomrule\n\t\t\\end{tabular}\n";
+bool blank(std::string_view s) { return s.find_first_not_of(kBlanks) == std::string_view::npos; }
 
-bool contains(const std::string& s, const char* what) { return s.find(what) != std::string::npos; }
+// The header split at its first two semicolons, as Logic::getParams does,
+// without a string per field.
+struct Fields {
+  std::string_view caption, style, options;
+};
 
-// Markdown's cell separator becomes LaTeX's.
-std::string ampersands(const std::string& row) {
-  std::string out;
-  out.reserve(row.size() + row.size() / 8);
-  const std::string_view text(row);
+Fields fieldsOf(std::string_view header) {
+  Fields f;
+  const size_t one = header.find(';');
+  f.caption = header.substr(0, one);
+  if (one == std::string_view::npos) return f;
+  const size_t two = header.find(';', one + 1);
+  f.style = header.substr(one + 1, two == std::string_view::npos ? two : two - one - 1);
+  if (two != std::string_view::npos) f.options = header.substr(two + 1);
+  return f;
+}
+
+bool csv(std::string_view style, std::string_view options) {
+  return contains(style, "csv") || contains(options, "csv");
+}
+
+std::string_view colorOf(std::string_view style) {
+  static constexpr std::string_view kColors[] = {
+      "black", "blue", "brown", "cyan", "darkgray", "gray", "green", "lightgray", "lime", "magenta",
+      "olive", "orange", "pink", "purple", "red", "teal", "violet", "white", "yellow"};
+  const size_t hyphen = style.find('-');
+  if (hyphen == std::string_view::npos) return kUndefinedColor;
+  const std::string_view name = style.substr(hyphen + 1);
+  for (std::string_view c : kColors)
+    if (name == c) return c;
+  return kUndefinedColor;
+}
+
+// The kept lines of a body in order, as splitRows gives them: the rest of
+// the opening line and the text before "}" only when they hold something.
+struct RowCursor {
+  std::string_view body;
+  size_t pos = 0;
+  bool done = false;
+
+  bool next(std::string_view& row) {
+    while (!done) {
+      const size_t start = pos;
+      const size_t feed = body.find('\n', start);
+      const bool last = feed == std::string_view::npos;
+      const std::string_view line = body.substr(start, last ? feed : feed - start);
+      if (last)
+        done = true;
+      else
+        pos = feed + 1;
+      if ((start != 0 && !last) || !blank(line)) {
+        row = line;
+        return true;
+      }
+    }
+    return false;
+  }
+};
+
+// The line feeds of a text, counted in byte lanes that cannot overflow:
+// the compiler checks many bytes at once, std::count widens every byte.
+size_t feeds(std::string_view text) {
+  size_t total = 0;
+  for (size_t at = 0; at < text.size();) {
+    const size_t n = std::min<size_t>(text.size() - at, 255);
+    uint8_t found = 0;
+    for (size_t i = 0; i < n; ++i) found += static_cast<uint8_t>(text[at + i] == '\n');
+    total += found;
+    at += n;
+  }
+  return total;
+}
+
+// The parts of a pipe table body: header, alignment row, and the data rows
+// as one run of lines (n of them, separated by line feeds).
+struct Body {
+  std::string_view header, align, data;
+  bool has_header = false, has_align = false;
+  size_t rows = 0;
+};
+
+Body partsOf(std::string_view text) {
+  Body b;
+  RowCursor cursor{text};
+  b.has_header = cursor.next(b.header);
+  b.has_align = b.has_header && cursor.next(b.align);
+  if (!b.has_align || cursor.done) return b;
+  // Every line after the alignment row is a data row, the last one only
+  // when it holds something.
+  const size_t last_feed = text.rfind('\n');
+  const bool last_kept = !blank(text.substr(last_feed + 1));
+  const size_t stop = last_kept ? text.size() : last_feed;
+  if (cursor.pos > stop) return b;
+  b.data = text.substr(cursor.pos, stop - cursor.pos);
+  b.rows = feeds(b.data) + 1;
+  return b;
+}
+
+// One column letter per cell of the alignment row (untrimmed cells); boxed
+// tables put a bar after each and one before all.
+void appendColumns(std::string& out, const Body& b, bool boxed) {
+  if (boxed) out += '|';
+  const auto column = [&out, boxed](char kind) {
+    if (kind == 'S') use_siunitx = true;
+    out += kind;
+    if (boxed) out += '|';
+  };
+  if (!b.has_align) {
+    // Without an alignment row, left columns, one per header cell; without
+    // any row, one empty header cell. Either way LaTeX can set it.
+    const size_t cells = static_cast<size_t>(std::count(b.header.begin(), b.header.end(), '|')) + 1;
+    for (size_t i = 0; i < cells; ++i) column('l');
+    return;
+  }
   for (size_t start = 0;;) {
-    const size_t bar = text.find('|', start);
-    Code::Logic::appendEscaped(out, text.substr(start, bar - start));
+    const size_t bar = b.align.find('|', start);
+    column(Code::Tables::columnKind(b.align.substr(start, bar - start)));
     if (bar == std::string_view::npos) break;
-    out += '&';
     start = bar + 1;
   }
-  return out;
 }
 
-// One column letter per cell; boxed tables put a bar after each and one before all.
-std::string columnSpec(const std::vector<std::string>& cells, bool boxed) {
-  std::string spec = boxed ? "|" : "";
-  for (const std::string& cell : cells) {
-    const char kind = Code::Tables::columnKind(cell);
-    if (kind == 'S') use_siunitx = true;
-    spec += kind;
-    if (boxed) spec += '|';
+// The header cells in bold, joined by " & ".
+void appendHeader(std::string& out, std::string_view row) {
+  out += "\\textbf{";
+  for (size_t start = 0;;) {
+    const size_t bar = row.find('|', start);
+    Code::Logic::appendEscaped(out, row.substr(start, bar - start));
+    if (bar == std::string_view::npos) break;
+    out += "} & \\textbf{";
+    start = bar + 1;
   }
-  return spec;
+  out += '}';
 }
 
-// The data rows, each ended by ending(i, n) for row i of n.
-template <typename Ending>
-std::string rowLines(const std::vector<std::string>& rows, Ending ending) {
-  // Room for the endings and for the head that is put in front afterwards.
-  size_t size = 4096;
-  for (const std::string& row : rows) size += row.size() + 48;
+// What the data row loop stops at: a line feed, markdown's cell separator
+// (LaTeX's is "&") and the characters escaped as in running text.
+enum : uint8_t { kPlain, kBar, kFeed, kSpecial };
+constexpr std::array<uint8_t, 256> kRowClass = [] {
+  std::array<uint8_t, 256> t{};
+  for (unsigned char c : std::string_view("#$%&_{}^~<>\\\"")) t[c] = kSpecial;
+  t['|'] = kBar;
+  t['\n'] = kFeed;
+  return t;
+}();
+
+// True when no character of the text is one that kRowClass marks special.
+// Written as comparisons, not a lookup, so that the compiler checks many
+// bytes at once: cells with such characters are rare.
+bool noSpecial(const char* text, size_t n) {
+  uint8_t found = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t c = static_cast<uint8_t>(text[i]);
+    // " # $ % &   < >   \ ^ _   { } ~
+    found |= static_cast<uint8_t>(static_cast<uint8_t>(c - 0x22) < 5) |
+             static_cast<uint8_t>((c | 2) == 0x3E) |
+             static_cast<uint8_t>((static_cast<uint8_t>(c - 0x5C) < 4) & (c != 0x5D)) |
+             static_cast<uint8_t>((static_cast<uint8_t>(c - 0x7B) < 4) & (c != 0x7C));
+  }
+  return found == 0;
+}
+
+// The line end of data row i of n, followed by the indent of the next row
+// (so only for i + 1 < n): every style has one for most rows, some another
+// for the last but one, and shaded style 1 alternates between two.
+struct Endings {
+  std::string_view even, odd, before_last;  // each with the next row's indent
+  std::string_view last;
+  std::string_view next(size_t i, size_t n) const {
+    if (i + 2 == n && !before_last.empty()) return before_last;
+    return i % 2 == 0 ? even : odd;
+  }
+  size_t longest() const {
+    return std::max({even.size(), odd.size(), last.size(), before_last.size()});
+  }
+};
+
+// Whole rows ending at stop (a line feed or the end of the data), none
+// with an escaped character: each row in one piece, the bars turned into
+// "&" afterwards in one sweep.
+void appendPlainRows(std::string& out, const char* p, const char* stop, size_t& i, size_t n,
+                     const Endings& e) {
+  const size_t from = out.size();
+  while (p != stop) {
+    const char* feed =
+        static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(stop - p)));
+    out.append(p, static_cast<size_t>((feed ? feed : stop) - p));
+    if (!feed) break;
+    out += e.next(i++, n);
+    p = feed + 1;
+  }
+  // The line ends hold no bar: colour names are letters.
+  for (char* c = out.data() + from, *last = out.data() + out.size(); c != last; ++c)
+    *c = *c == '|' ? '&' : *c;
+}
+
+// The same for rows with escaped characters, a character at a time.
+void appendEscapedRows(std::string& out, const char* p, const char* stop, size_t& i, size_t n,
+                       const Endings& e) {
+  while (p != stop) {
+    const char* q = p;
+    while (q != stop && kRowClass[static_cast<unsigned char>(*q)] == kPlain) ++q;
+    out.append(p, static_cast<size_t>(q - p));
+    if (q == stop) break;
+    switch (kRowClass[static_cast<unsigned char>(*q)]) {
+      case kBar:
+        out += '&';
+        break;
+      case kFeed:
+        out += e.next(i++, n);
+        break;
+      default:
+        // A quote looks at the text before it, written as printed.
+        AuxFuncs::appendEscaped(out, *q);
+    }
+    p = q + 1;
+  }
+}
+
+// Rows are looked at a block at a time: most blocks need no escape at all;
+// in one that does, each row is looked at on its own.
+constexpr size_t kBlock = 4096;
+
+void appendRows(std::string& out, std::string_view data, size_t n, const Endings& e) {
+  if (n == 0) return;
+  const char* p = data.data();
+  const char* const end = p + data.size();
+  size_t i = 0;  // the row being written
+  out += "\t\t\t";
+  while (p != end) {
+    const char* stop = end;
+    if (static_cast<size_t>(end - p) > kBlock) {
+      const void* feed = std::memchr(p + kBlock, '\n', static_cast<size_t>(end - p) - kBlock);
+      if (feed) stop = static_cast<const char*>(feed) + 1;
+    }
+    if (noSpecial(p, static_cast<size_t>(stop - p))) {
+      appendPlainRows(out, p, stop, i, n, e);
+      p = stop;
+      continue;
+    }
+    while (p != stop) {
+      const void* feed = std::memchr(p, '\n', static_cast<size_t>(stop - p));
+      const char* row_end = feed ? static_cast<const char*>(feed) + 1 : stop;
+      if (noSpecial(p, static_cast<size_t>(row_end - p)))
+        appendPlainRows(out, p, row_end, i, n, e);
+      else
+        appendEscapedRows(out, p, row_end, i, n, e);
+      p = row_end;
+    }
+  }
+  out += e.last;
+}
+
+// Both rule styles open and close the tabular with booktabs rules.
+const char kRulesHead[] = "} \n\t\t\t\\toprule\n\t\t\t";
+const char kRulesClose[] = "\t\t\t\\bottomrule\n\t\t\\end{tabular}\n";
+
+// The whole float of a pipe table.
+void appendPipeTable(std::string& out, std::string_view text, std::string_view caption,
+                     Style style, std::string_view color) {
+  const Body b = partsOf(text);
+  // The pieces that name the colour, composed here: no string per table
+  // for what is the same in every table of a style. The room is reserved
+  // for all of them, so a view stays valid.
+  std::string shades;
+  if (style == Style::kRulesShaded || style == Style::kSummaryShaded)
+    shades.reserve(3 * (48 + color.size()));
+  const auto shade = [&shades, color](std::string_view before, std::string_view after) {
+    const size_t at = shades.size();
+    shades.append(before).append(color).append(after);
+    return std::string_view(shades).substr(at);
+  };
+  std::string_view head = kRulesHead, header_end, close = kRulesClose;
+  // Row ends, each but the last with the next row's indent.
+  Endings e;
+  switch (style) {
+    case Style::kBoxed:
+      head = "} \\hline\n\t\t\t";
+      header_end = e.last = " \\\\ \\hline\n";
+      e.even = e.odd = " \\\\ \\hline\n\t\t\t";
+      close = "\t\t\\end{tabular}\n";
+      break;
+    case Style::kRules:
+      header_end = " \\\\ \\midrule\n";
+      e.even = e.odd = " \\\\ \n\t\t\t";
+      e.last = " \\\\ \n";
+      break;
+    case Style::kRulesShaded:
+      // \rowcolor after a line end shades the next row: 10, 30, 10, ... per cent.
+      header_end = shade(" \\\\ \\midrule \\rowcolor{", "!10}\n");
+      e.even = shade(" \\\\ \\rowcolor{", "!30}\n\t\t\t");
+      e.odd = shade(" \\\\ \\rowcolor{", "!10}\n\t\t\t");
+      e.last = " \\\\ \n";
+      break;
+    case Style::kSummary:
+      header_end = " \\\\ \\midrule\n";
+      e.even = e.odd = " \\\\ \n\t\t\t";
+      e.before_last = " \\\\ \\midrule\n\t\t\t";
+      e.last = " \\\\ \n";
+      break;
+    case Style::kSummaryShaded:
+      head = shade("} \n\t\t\t\\toprule \\rowcolor{", "!30}\n\t\t\t");
+      header_end = " \\\\ \\midrule \n";
+      e.even = e.odd = " \\\\ \n\t\t\t";
+      e.before_last = shade(" \\\\ \\midrule \\rowcolor{", "!10}\n\t\t\t");
+      e.last = " \\\\ \n";
+      break;
+  }
+  // One allocation: the rows grow by their indent and line end, cells by
+  // little more than the odd escaped character; the room left over takes a
+  // label without moving the text.
+  const size_t size = 512 + sizeof kBegin + sizeof kCentering + 2 * b.align.size() +
+                      2 * b.header.size() + 16 * std::count(b.header.begin(), b.header.end(), '|') +
+                      head.size() + header_end.size() + close.size() + 2 * caption.size() +
+                      b.data.size() + b.data.size() / 16 + b.rows * e.longest();
+  if (out.capacity() - out.size() < size) {
+    out.reserve(out.size() + size);
+    Memory::preferHugePages(out.data(), out.capacity());
+  }
+  out += kBegin;
+  out += kCentering;
+  out += "\t\t\\begin{tabular}{";
+  appendColumns(out, b, style == Style::kBoxed);
+  out += head;
+  appendHeader(out, b.header);
+  out += header_end;
+  appendRows(out, b.data, b.rows, e);
+  out += close;
+  appendCaption(out, caption);
+  out += kEnd;
+}
+
+std::string pipeTable(std::string_view text, std::string_view caption, Style style,
+                      std::string_view color) {
   std::string out;
-  out.reserve(size);
-  for (size_t i = 0; i < rows.size(); ++i)
-    out += "\t\t\t" + ampersands(rows[i]) + ending(i, rows.size());
+  appendPipeTable(out, text, caption, style, color);
   return out;
 }
 
@@ -88,43 +391,18 @@ std::string rowLines(const std::vector<std::string>& rows, Ending ending) {
 
 namespace Code::Tables {
 
-bool isCSV(const std::array<std::string, 3>& fields) {
-  return contains(fields[1], "csv") || contains(fields[2], "csv");
-}
+bool isCSV(const std::array<std::string, 3>& fields) { return csv(fields[1], fields[2]); }
 
-std::string getColorTable(const std::string& style) {
-  static const char* const kColors[] = {"black", "blue",   "brown",     "cyan",   "darkgray",
-                                        "gray",  "green",  "lightgray", "lime",   "magenta",
-                                        "olive", "orange", "pink",      "purple", "red",
-                                        "teal",  "violet", "white",     "yellow"};
-  const size_t hyphen = style.find('-');
-  if (hyphen == std::string::npos) return kUndefinedColor;
-  const std::string name = style.substr(hyphen + 1);
-  for (const char* c : kColors)
-    if (name == c) return name;
-  return kUndefinedColor;
-}
+std::string getColorTable(const std::string& style) { return std::string(colorOf(style)); }
 
 std::vector<std::string> splitRows(const std::string& body) {
   std::vector<std::string> rows;
-  rows.reserve(std::count(body.begin(), body.end(), '\n') + 1);
-  size_t start = 0;
-  for (;;) {
-    const size_t feed = body.find('\n', start);
-    const bool last = feed == std::string::npos;
-    const size_t stop = last ? body.size() : feed;
-    // The rest of the opening line and the text before "}" are rows only when
-    // they hold something; they are normally blank.
-    const std::string_view line(body.data() + start, stop - start);
-    const bool edge = start == 0 || last;
-    if (!edge || line.find_first_not_of(kBlanks) != std::string_view::npos) rows.emplace_back(line);
-    if (last) break;
-    start = feed + 1;
-  }
+  RowCursor cursor{body};
+  for (std::string_view row; cursor.next(row);) rows.emplace_back(row);
   return rows;
 }
 
-char columnKind(const std::string& cell) {
+char columnKind(std::string_view cell) {
   if (cell.empty()) return 'l';
   const char first = cell.front();
   const char last = cell.back();
@@ -138,162 +416,52 @@ char columnKind(const std::string& cell) {
 }  // namespace Code::Tables
 
 // ---------------------------------------------------------------------------
-// Plain pipe table
+// Pipe tables
 
-Table::Table(std::string body, const std::string& caption_text) : text(std::move(body)) {
-  setBegin();
-  setCentering();
-  setCaption(caption_text);
-  setEnd();
-}
+Table::Table(std::string body, const std::string& caption_text)
+    : Table(std::move(body), caption_text, Style::kBoxed, kUndefinedColor) {}
 
-void Table::setBegin() { begin = kBegin; }
-void Table::setCentering() { centering = kCentering; }
-void Table::setCaption(const std::string& caption_text) { caption = captionLine(caption_text); }
-void Table::setEnd() { end = kEnd; }
+Table::Table(std::string body, const std::string& caption_text, Style style,
+             std::string color_name)
+    : body(std::move(body)), caption(caption_text), style(style), color(std::move(color_name)) {}
 
-std::string Table::getCode() { return wrap(getContent()); }
+std::string Table::getCode() const { return pipeTable(body, caption, style, color); }
 
-// The tabular can be most of the document: it gets the float around it in place.
-std::string Table::wrap(std::string content) const {
-  content.insert(0, begin + centering);
-  return std::move(content.append(caption).append(end));
-}
-
-std::string Table::getContent() {
-  // openTabular fills rows: it must run before getRows.
-  std::string out = openTabular(true, "} \\hline\n\t\t\t", " \\\\ \\hline\n");
-  return out + getRows() + "\t\t\\end{tabular}\n";
-}
-
-void Table::fillRowsVector() {
-  rows = Code::Tables::splitRows(text);
-  std::string().swap(text);  // the rows hold it now
-}
-
-std::string Table::getHeader(const std::string& row) const {
-  std::string out = "\\textbf{";
-  for (char c : row) {
-    if (c == '|')
-      out += "} & \\textbf{";
-    else
-      appendTyped(out, c);
-  }
-  return out + "}";
-}
-
-std::vector<std::string> Table::getFormatAlign(const std::string& row) const {
-  std::vector<std::string> cells(1);
-  for (char c : row) {
-    if (c == '|')
-      cells.emplace_back();
-    else
-      cells.back() += c;
-  }
-  return cells;
-}
-
-std::string Table::getAlign(const std::string& row) {
-  return columnSpec(getFormatAlign(row), true);
-}
-
-std::string Table::getRows() {
-  return rowLines(rows, [](size_t, size_t) { return " \\\\ \\hline\n"; });
-}
-
-std::string Table::openTabular(bool boxed, const std::string& head, const std::string& header_end) {
-  fillRowsVector();
-  // A body without an alignment row gets left columns, one per header cell;
-  // without any row, one empty header cell. Either way LaTeX can set it.
-  const std::string header = rows.empty() ? std::string() : rows[0];
-  const std::vector<std::string> cells =
-      rows.size() >= 2 ? getFormatAlign(rows[1])
-                       : std::vector<std::string>(getFormatAlign(header).size());
-  std::string out =
-      "\t\t\\begin{tabular}{" + columnSpec(cells, boxed) + head + getHeader(header) + header_end;
-  rows.erase(rows.begin(), rows.begin() + std::min<size_t>(2, rows.size()));
+std::string Table::getAlign(const std::string& row) const {
+  Body b;
+  b.has_header = b.has_align = true;
+  b.align = row;
+  std::string out;
+  appendColumns(out, b, style == Style::kBoxed);
   return out;
 }
 
-// ---------------------------------------------------------------------------
-// Styled pipe tables
-
 TableStyle1::TableStyle1(std::string body, const std::string& caption_text)
-    : Table(std::move(body), caption_text) {
+    : TableStyle1(std::move(body), caption_text, Style::kRules, kUndefinedColor) {}
+
+TableStyle1::TableStyle1(std::string body, const std::string& caption_text, Style style,
+                         std::string color_name)
+    : Table(std::move(body), caption_text, style, std::move(color_name)) {
   use_booktabs = true;
-}
-
-std::string TableStyle1::getCode() { return wrap(getContent()); }
-
-std::string TableStyle1::getContent() {
-  std::string out = openTabular(false, kStyledHead, " \\\\ \\midrule\n");
-  return out + getRows() + kStyledClose;
-}
-
-std::string TableStyle1::getAlign(const std::string& row) {
-  return columnSpec(getFormatAlign(row), false);
-}
-
-std::string TableStyle1::getRows() {
-  return rowLines(rows, [](size_t, size_t) { return " \\\\ \n"; });
 }
 
 TableStyle1Colored::TableStyle1Colored(std::string body, const std::string& caption_text,
                                        const std::string& color_name)
-    : TableStyle1(std::move(body), caption_text), color(color_name) {
+    : TableStyle1Colored(std::move(body), caption_text, Style::kRulesShaded, color_name) {}
+
+TableStyle1Colored::TableStyle1Colored(std::string body, const std::string& caption_text,
+                                       Style style, std::string color_name)
+    : TableStyle1(std::move(body), caption_text, style, std::move(color_name)) {
   use_xcolor = true;
   use_colortbl = true;
 }
 
-std::string TableStyle1Colored::getCode() { return wrap(getContent()); }
-
-std::string TableStyle1Colored::getContent() {
-  std::string out =
-      openTabular(false, kStyledHead, " \\\\ \\midrule \\rowcolor{" + color + "!10}\n");
-  return out + getRows() + kStyledClose;
-}
-
-std::string TableStyle1Colored::getRows() {
-  // \rowcolor after a line end shades the next row: 10, 30, 10, ... per cent.
-  return rowLines(rows, [this](size_t i, size_t n) {
-    if (i + 1 == n) return std::string(" \\\\ \n");
-    return " \\\\ \\rowcolor{" + color + (i % 2 == 0 ? "!30}\n" : "!10}\n");
-  });
-}
-
 TableStyle2::TableStyle2(std::string body, const std::string& caption_text)
-    : TableStyle1(std::move(body), caption_text) {}
-
-std::string TableStyle2::getCode() { return wrap(getContent()); }
-
-std::string TableStyle2::getContent() {
-  std::string out = openTabular(false, kStyledHead, " \\\\ \\midrule\n");
-  return out + getRows() + kStyledClose;
-}
-
-std::string TableStyle2::getRows() {
-  return rowLines(rows,
-                  [](size_t i, size_t n) { return i + 2 == n ? " \\\\ \\midrule\n" : " \\\\ \n"; });
-}
+    : TableStyle1(std::move(body), caption_text, Style::kSummary, kUndefinedColor) {}
 
 TableStyle2Colored::TableStyle2Colored(std::string body, const std::string& caption_text,
                                        const std::string& color_name)
-    : TableStyle1Colored(std::move(body), caption_text, color_name), color(color_name) {}
-
-std::string TableStyle2Colored::getCode() { return wrap(getContent()); }
-
-std::string TableStyle2Colored::getContent() {
-  std::string out = openTabular(false, "} \n\t\t\t\\toprule \\rowcolor{" + color + "!30}\n\t\t\t",
-                                " \\\\ \\midrule \n");
-  return out + getRows() + kStyledClose;
-}
-
-std::string TableStyle2Colored::getRows() {
-  return rowLines(rows, [this](size_t i, size_t n) {
-    if (i + 2 == n) return " \\\\ \\midrule \\rowcolor{" + color + "!10}\n";
-    return std::string(" \\\\ \n");
-  });
-}
+    : TableStyle1Colored(std::move(body), caption_text, Style::kSummaryShaded, color_name) {}
 
 // ---------------------------------------------------------------------------
 // CSV tables
@@ -311,134 +479,150 @@ const char kHeadRules[] =
 const char kLastRowMidrule[] = "\t\t\tevery last row/.style={after row=\\midrule},\n";
 const char kTypesetClose[] = "\t\t]{";
 
+// The float around a \pgfplotstabletypeset command.
+std::string csvTable(const std::string& file_name, std::string_view caption, Style style,
+                     const std::string& color) {
+  std::string out = kBegin;
+  out += kCentering;
+  out += kTypesetOpen;
+  switch (style) {
+    case Style::kBoxed:
+      out += kBoldNames;
+      out +=
+          "\t\t\tevery head row/.style={before row=\\hline},\n"
+          "\t\t\tevery last row/.style={after row=\\hline},\n"
+          "\t\t\tevery even row/.style={before row=\\hline, after row=\\hline},\n"
+          "\t\t\tevery last column/.style={column type/.add={}{|}},\n"
+          "\t\t\tevery even column/.style={column type/.add={|}{|}}\n";
+      break;
+    case Style::kRules:
+      out += kBoldNames;
+      out += kHeadRules;
+      out += kLastRowMidrule;
+      break;
+    case Style::kRulesShaded:
+      out += kHeadRules;
+      out += kBoldNames;
+      out += "\t\t\tevery even row/.style={after row ={\\rowcolor{" + color +
+             "!30}}, before row={\\rowcolor{" + color + "!10}}},\n";
+      out += kLastRowMidrule;
+      break;
+    case Style::kSummary:
+      out += kHeadRules;
+      out += kBoldNames;
+      out += "\t\t\tevery last row/.style={before row=\\midrule, after row=\\bottomrule},\n";
+      break;
+    case Style::kSummaryShaded:
+      out += "\t\t\tevery head row/.style={before row=\\rowcolor{" + color +
+             "!30} \\toprule, after row=\\midrule},\n";
+      out += kBoldNames;
+      out += "\t\t\tevery last row/.style={before row=\\rowcolor{" + color +
+             "!10} \\midrule, after row=\\bottomrule},\n";
+      break;
+  }
+  out += kTypesetClose;
+  out += csvPath(file_name);
+  out += "}\n";
+  appendCaption(out, caption);
+  out += kEnd;
+  return out;
+}
+
 }  // namespace
 
 TableCSV::TableCSV(const std::string& file_name, const std::string& caption_text)
-    : path(csvPath(file_name)) {
+    : TableCSV(file_name, caption_text, Style::kBoxed, kUndefinedColor) {}
+
+TableCSV::TableCSV(const std::string& file_name, const std::string& caption_text, Style style,
+                   const std::string& color_name)
+    : code(csvTable(file_name, caption_text, style, color_name)) {
   use_pgfplotstable = true;
-  setBegin();
-  setCentering();
-  setCaption(caption_text);
-  setEnd();
-  code = wrap(getContent());
-}
-
-void TableCSV::setBegin() { begin = kBegin; }
-void TableCSV::setCentering() { centering = kCentering; }
-void TableCSV::setCaption(const std::string& caption_text) { caption = captionLine(caption_text); }
-void TableCSV::setEnd() { end = kEnd; }
-
-std::string TableCSV::wrap(const std::string& content) const {
-  return begin + centering + content + caption + end;
-}
-
-std::string TableCSV::getContent() const {
-  return std::string(kTypesetOpen) + kBoldNames +
-         "\t\t\tevery head row/.style={before row=\\hline},\n"
-         "\t\t\tevery last row/.style={after row=\\hline},\n"
-         "\t\t\tevery even row/.style={before row=\\hline, after row=\\hline},\n"
-         "\t\t\tevery last column/.style={column type/.add={}{|}},\n"
-         "\t\t\tevery even column/.style={column type/.add={|}{|}}\n" +
-         kTypesetClose + path + "}\n";
 }
 
 TableCSVStyle1::TableCSVStyle1(const std::string& file_name, const std::string& caption_text)
-    : TableCSV(file_name, caption_text) {
-  use_booktabs = true;
-  code = wrap(getContent());
-}
+    : TableCSVStyle1(file_name, caption_text, Style::kRules, kUndefinedColor) {}
 
-std::string TableCSVStyle1::getContent() const {
-  return std::string(kTypesetOpen) + kBoldNames + kHeadRules + kLastRowMidrule + kTypesetClose +
-         path + "}\n";
+TableCSVStyle1::TableCSVStyle1(const std::string& file_name, const std::string& caption_text,
+                               Style style, const std::string& color_name)
+    : TableCSV(file_name, caption_text, style, color_name) {
+  use_booktabs = true;
 }
 
 TableCSVStyle1Colored::TableCSVStyle1Colored(const std::string& file_name,
                                              const std::string& caption_text,
                                              const std::string& color_name)
-    : TableCSVStyle1(file_name, caption_text), color(color_name) {
+    : TableCSVStyle1Colored(file_name, caption_text, Style::kRulesShaded, color_name) {}
+
+TableCSVStyle1Colored::TableCSVStyle1Colored(const std::string& file_name,
+                                             const std::string& caption_text, Style style,
+                                             const std::string& color_name)
+    : TableCSVStyle1(file_name, caption_text, style, color_name) {
   use_xcolor = true;
   use_colortbl = true;
-  code = wrap(getContent());
-}
-
-std::string TableCSVStyle1Colored::getContent() const {
-  return std::string(kTypesetOpen) + kHeadRules + kBoldNames +
-         "\t\t\tevery even row/.style={after row ={\\rowcolor{" + color +
-         "!30}}, before row={\\rowcolor{" + color + "!10}}},\n" + kLastRowMidrule + kTypesetClose +
-         path + "}\n";
 }
 
 TableCSVStyle2::TableCSVStyle2(const std::string& file_name, const std::string& caption_text)
-    : TableCSVStyle1(file_name, caption_text) {
-  code = wrap(getContent());
-}
-
-std::string TableCSVStyle2::getContent() const {
-  return std::string(kTypesetOpen) + kHeadRules + kBoldNames +
-         "\t\t\tevery last row/.style={before row=\\midrule, after row=\\bottomrule},\n" +
-         kTypesetClose + path + "}\n";
-}
+    : TableCSVStyle1(file_name, caption_text, Style::kSummary, kUndefinedColor) {}
 
 TableCSVStyle2Colored::TableCSVStyle2Colored(const std::string& file_name,
                                              const std::string& caption_text,
                                              const std::string& color_name)
-    : TableCSVStyle1Colored(file_name, caption_text, color_name), color(color_name) {
-  code = wrap(getContent());
-}
-
-std::string TableCSVStyle2Colored::getContent() const {
-  return std::string(kTypesetOpen) + "\t\t\tevery head row/.style={before row=\\rowcolor{" + color +
-         "!30} \\toprule, after row=\\midrule},\n" + kBoldNames +
-         "\t\t\tevery last row/.style={before row=\\rowcolor{" + color +
-         "!10} \\midrule, after row=\\bottomrule},\n" + kTypesetClose + path + "}\n";
-}
+    : TableCSVStyle1Colored(file_name, caption_text, Style::kSummaryShaded, color_name) {}
 
 // ---------------------------------------------------------------------------
 // Dispatcher
-
-namespace {
-
-// The colour decides between the plain and the shaded class of one style.
-template <typename Plain, typename Shaded>
-std::string styled(std::string body, const std::string& caption, const std::string& color) {
-  if (color == kUndefinedColor) return Plain(std::move(body), caption).getCode();
-  return Shaded(std::move(body), caption, color).getCode();
-}
-
-}  // namespace
 
 namespace Code {
 
 namespace {
 
-// take: a pipe table takes the body over instead of copying it.
-std::string dispatch(std::string& header, std::string& body, bool take) {
-  const std::array<std::string, 3> fields = Logic::getParams(header);
-  const std::string& caption = fields[0];
-  const std::string& style = fields[1];
+// Appends the table to out. take: the body is not read afterwards, so it is
+// freed once the table is written (a large table is then not held twice
+// along with its text).
+void dispatch(std::string& out, std::string& header, std::string& body, bool take) {
+  const Fields fields = fieldsOf(header);
+  const std::string_view style_field = fields.style;
   // "style1" wins over "style2"; only a styled table looks at its colour.
-  const bool style1 = contains(style, "style1");
-  const bool style2 = !style1 && contains(style, "style2");
-  const std::string color = style1 || style2 ? Tables::getColorTable(style) : kUndefinedColor;
+  const bool style1 = contains(style_field, "style1");
+  const bool style2 = !style1 && contains(style_field, "style2");
+  const bool shaded = (style1 || style2) && colorOf(style_field) != kUndefinedColor;
+  const Style style = style1   ? (shaded ? Style::kRulesShaded : Style::kRules)
+                      : style2 ? (shaded ? Style::kSummaryShaded : Style::kSummary)
+                               : Style::kBoxed;
+  const std::string_view color = shaded ? colorOf(style_field) : kUndefinedColor;
 
-  if (Tables::isCSV(fields)) {
+  // The flags as the classes set them.
+  if (style1 || style2) use_booktabs = true;
+  if (shaded) use_xcolor = use_colortbl = true;
+  if (csv(fields.style, fields.options)) {
+    use_pgfplotstable = true;
     Logic::noSpacesStr(body);  // what is left is the file name
-    if (style1) return styled<TableCSVStyle1, TableCSVStyle1Colored>(body, caption, color);
-    if (style2) return styled<TableCSVStyle2, TableCSVStyle2Colored>(body, caption, color);
-    return TableCSV(body, caption).getCode();
+    out += csvTable(body, fields.caption, style, std::string(color));
+  } else if (!take) {
+    appendPipeTable(out, body, fields.caption, style, color);
+  } else {
+    const std::string rows = std::move(body);
+    appendPipeTable(out, rows, fields.caption, style, color);
   }
-  std::string rows = take ? std::move(body) : body;
-  if (style1) return styled<TableStyle1, TableStyle1Colored>(std::move(rows), caption, color);
-  if (style2) return styled<TableStyle2, TableStyle2Colored>(std::move(rows), caption, color);
-  return Table(std::move(rows), caption).getCode();
 }
 
 }  // namespace
 
-std::string table(std::string& header, std::string& body) { return dispatch(header, body, false); }
+std::string table(std::string& header, std::string& body) {
+  std::string out;
+  dispatch(out, header, body, false);
+  return out;
+}
 
-std::string table(std::string& header, std::string&& body) { return dispatch(header, body, true); }
+std::string table(std::string& header, std::string&& body) {
+  std::string out;
+  dispatch(out, header, body, true);
+  return out;
+}
+
+void appendTable(std::string& out, std::string& header, std::string&& body) {
+  dispatch(out, header, body, true);
+}
 
 void resetTableState() {
   use_siunitx = use_booktabs = use_xcolor = use_colortbl = use_pgfplotstable = false;

@@ -1,13 +1,15 @@
 #pragma once
 // Table blocks: pipe tables in three styles and CSV tables.
 //
-// The classes have no virtual operations: each one hides its base's getCode,
-// getContent and getRows, and the dispatcher Code::table always calls the
-// concrete class. Constructors record in the use_* flags what the document
+// Every pipe table is written in one pass over its body, straight into the
+// text that is returned: a table can be most of the document, so no row and
+// no cell gets a string of its own. The classes are the ways to build one
+// table; their constructors record in the use_* flags what the document
 // must load.
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 /// What the document's tables need loaded; set by the table classes.
@@ -16,8 +18,12 @@ extern bool use_siunitx, use_booktabs, use_xcolor, use_colortbl, use_pgfplotstab
 namespace Code {
 /// The LaTeX of a table block from its header ("caption;style;options") and body.
 std::string table(std::string& header, std::string& body);
-/// The same for a body that nothing reads afterwards: a pipe table takes it over.
+/// The same for a body that nothing reads afterwards: it is freed before
+/// the text is returned.
 std::string table(std::string& header, std::string&& body);
+/// Appends that text to out instead: a large table then needs no text of
+/// its own besides the document's. What out holds already changes nothing.
+void appendTable(std::string& out, std::string& header, std::string&& body);
 /// Clears the use_* flags above (tests and fuzzing only).
 void resetTableState();
 }  // namespace Code
@@ -30,60 +36,40 @@ std::string getColorTable(const std::string& style);
 /// The body lines of a table block: header row, alignment row, data rows.
 std::vector<std::string> splitRows(const std::string& body);
 /// The column letter for one alignment cell: 'c', 'l', 'r' or 'S' (numbers).
-char columnKind(const std::string& cell);
+char columnKind(std::string_view cell);
+
+/// The five looks of a pipe table.
+enum class Style { kBoxed, kRules, kRulesShaded, kSummary, kSummaryShaded };
 }  // namespace Code::Tables
 
 /// A plain pipe table: boxed cells with \hline between rows.
 class Table {
  public:
   Table(std::string body, const std::string& caption_text);
-  std::string getBegin() const { return begin; }
-  std::string getCentering() const { return centering; }
-  std::string getCaption() const { return caption; }
-  std::string getEnd() const { return end; }
-  /// The whole float; consumes the body, so call it once.
-  std::string getCode();
-  /// The tabular environment.
-  std::string getContent();
-  /// Splits the body into rows.
-  void fillRowsVector();
-  /// The header cells in bold, joined by " & ".
-  std::string getHeader(const std::string& row) const;
-  /// The cells of the alignment row, untrimmed.
-  std::vector<std::string> getFormatAlign(const std::string& row) const;
-  /// The column specification with vertical bars, e.g. "|l|r|".
-  std::string getAlign(const std::string& row);
-  /// The data rows, each closed by \hline.
-  std::string getRows();
+  /// The whole float.
+  std::string getCode() const;
+  /// The column specification for an alignment row, e.g. "|l|r|".
+  std::string getAlign(const std::string& row) const;
 
  protected:
-  void setBegin();
-  void setCentering();
-  void setCaption(const std::string& caption_text);
-  void setEnd();
-  /// Splits the body and opens the tabular: column specification (boxed: with
-  /// vertical bars), head, header cells, header_end. Leaves the data rows in rows.
-  std::string openTabular(bool boxed, const std::string& head, const std::string& header_end);
-  /// The float around a tabular.
-  std::string wrap(std::string content) const;
+  Table(std::string body, const std::string& caption_text, Code::Tables::Style style,
+        std::string color_name);
 
-  std::vector<std::string> rows;
-  std::string begin;
-  std::string centering;
-  std::string text;
+  std::string body;
   std::string caption;
-  std::string end;
+  Code::Tables::Style style;
+  std::string color;
 };
 
-/// booktabs rules above and below the header and below the last row.
+/// booktabs rules above and below the header and below the last row; the
+/// column specification has no vertical bars, e.g. "lcr".
 class TableStyle1 : public Table {
  public:
   TableStyle1(std::string body, const std::string& caption_text);
-  std::string getCode();
-  std::string getContent();
-  /// One letter per column, no vertical bars, e.g. "lcr".
-  std::string getAlign(const std::string& row);
-  std::string getRows();
+
+ protected:
+  TableStyle1(std::string body, const std::string& caption_text, Code::Tables::Style style,
+              std::string color_name);
 };
 
 /// Style 1 with the data rows shaded alternately.
@@ -91,21 +77,16 @@ class TableStyle1Colored : public TableStyle1 {
  public:
   TableStyle1Colored(std::string body, const std::string& caption_text,
                      const std::string& color_name);
-  std::string getCode();
-  std::string getContent();
-  std::string getRows();
 
  protected:
-  std::string color;
+  TableStyle1Colored(std::string body, const std::string& caption_text, Code::Tables::Style style,
+                     std::string color_name);
 };
 
 /// Style 1 with a rule above the last data row, for a summary row.
 class TableStyle2 : public TableStyle1 {
  public:
   TableStyle2(std::string body, const std::string& caption_text);
-  std::string getCode();
-  std::string getContent();
-  std::string getRows();
 };
 
 /// Style 2 with the header and the last data row shaded.
@@ -113,12 +94,6 @@ class TableStyle2Colored : public TableStyle1Colored {
  public:
   TableStyle2Colored(std::string body, const std::string& caption_text,
                      const std::string& color_name);
-  std::string getCode();
-  std::string getContent();
-  std::string getRows();
-
- protected:
-  std::string color;
 };
 
 /// A table that pgfplotstable reads from a CSV file when LaTeX runs; the text
@@ -126,70 +101,42 @@ class TableStyle2Colored : public TableStyle1Colored {
 class TableCSV {
  public:
   TableCSV(const std::string& file_name, const std::string& caption_text);
-  std::string getBegin() const { return begin; }
-  std::string getCentering() const { return centering; }
-  std::string getCaption() const { return caption; }
-  std::string getEnd() const { return end; }
   std::string getCode() const { return code; }
-  /// The \pgfplotstabletypeset command.
-  std::string getContent() const;
 
  protected:
-  void setBegin();
-  void setCentering();
-  void setCaption(const std::string& caption_text);
-  void setEnd();
-  /// The float around a \pgfplotstabletypeset command.
-  std::string wrap(const std::string& content) const;
+  /// The five looks as for pipe tables, by the same names.
+  TableCSV(const std::string& file_name, const std::string& caption_text,
+           Code::Tables::Style style, const std::string& color_name);
 
-  std::string begin;
-  std::string centering;
-  std::string caption;
-  std::string end;
   std::string code;
-  std::string path;
 };
 
 class TableCSVStyle1 : public TableCSV {
  public:
   TableCSVStyle1(const std::string& file_name, const std::string& caption_text);
-  std::string getCode() const { return code; }
-  std::string getContent() const;
 
  protected:
-  std::string code;
+  TableCSVStyle1(const std::string& file_name, const std::string& caption_text,
+                 Code::Tables::Style style, const std::string& color_name);
 };
 
 class TableCSVStyle1Colored : public TableCSVStyle1 {
  public:
   TableCSVStyle1Colored(const std::string& file_name, const std::string& caption_text,
                         const std::string& color_name);
-  std::string getCode() const { return code; }
-  std::string getContent() const;
 
  protected:
-  std::string color;
-  std::string code;
+  TableCSVStyle1Colored(const std::string& file_name, const std::string& caption_text,
+                        Code::Tables::Style style, const std::string& color_name);
 };
 
 class TableCSVStyle2 : public TableCSVStyle1 {
  public:
   TableCSVStyle2(const std::string& file_name, const std::string& caption_text);
-  std::string getCode() const { return code; }
-  std::string getContent() const;
-
- protected:
-  std::string code;
 };
 
 class TableCSVStyle2Colored : public TableCSVStyle1Colored {
  public:
   TableCSVStyle2Colored(const std::string& file_name, const std::string& caption_text,
                         const std::string& color_name);
-  std::string getCode() const { return code; }
-  std::string getContent() const;
-
- protected:
-  std::string color;
-  std::string code;
 };

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "gen_latex.h"
+#include "lexer_markup.h"
 #include "test_util.h"
 
 namespace {
@@ -154,6 +155,21 @@ TEST(Tables, DispatcherChoosesTheClass) {
   resetGlobalState();
 }
 
+// Appended to a text, a table is the same text: quotes in it look only at
+// what the table wrote before them.
+TEST(Tables, AppendedTable) {
+  for (const std::string& header : {std::string("\"Cap\";style1-red"), std::string("Cap;csv")}) {
+    SCOPED_TRACE(header);
+    const std::string body = "\n\"A\"|B\n-|-\n\"x\"|\"y\"\nz|w\n";
+    std::string h1 = header, h2 = header, b1 = body;
+    const std::string alone = Code::table(h1, b1);
+    std::string out = "text \"";
+    Code::appendTable(out, h2, std::string(body));
+    EXPECT_EQ("text \"" + alone, out);
+  }
+  resetGlobalState();
+}
+
 TEST(Tables, PlainTableText) {
   struct Case {
     std::string body, want;
@@ -177,6 +193,14 @@ TEST(Tables, PlainTableText) {
            kClose},
       // No row at all: one empty header cell.
       {"", kOpen + "|l|} \\hline\n\t\t\t\\textbf{} \\\\ \\hline\n" + kClose},
+      // Rows on the brace lines; an empty line between rows is an empty row.
+      {"A|B\n-|-\nx|y\n\nz|w",
+       kOpen + "|l|l|} \\hline\n\t\t\t\\textbf{A} & \\textbf{B} \\\\ \\hline\n" +
+           "\t\t\tx&y \\\\ \\hline\n\t\t\t \\\\ \\hline\n\t\t\tz&w \\\\ \\hline\n" + kClose},
+      // Blanks before "}" are no row, blanks inside a row stay.
+      {" \nA\n-\n x \n\t ",
+       kOpen + "|l|} \\hline\n\t\t\t\\textbf{A} \\\\ \\hline\n\t\t\t x  \\\\ \\hline\n" +
+           kClose},
       // "<" and ">" in cells are printed as such; in the alignment row they still mark numbers.
       {"\nx<y|a>b\n<->|-\n1<2|3>2\n",
        kOpen + "|S|l|} \\hline\n\t\t\t\\textbf{x\\textless{}y} & \\textbf{a\\textgreater{}b}" +
@@ -216,6 +240,79 @@ TEST(Tables, StyledRowEndings) {
     std::string header = "Cap;" + c.style;
     std::string body = c.body;
     EXPECT_EQ(c.want, dataLines(Code::table(header, body)));
+  }
+  resetGlobalState();
+}
+
+// Every character of a data row is escaped as in running text, whichever
+// way the row is copied: a row on its own and one after a block of plain rows.
+TEST(Tables, DataRowCharacters) {
+  resetGlobalState();
+  const std::string plain(5000, 'p');  // more than one block of rows
+  for (int c = 1; c < 256; ++c) {
+    if (c == '\n' || c == '|') continue;
+    const std::string cell = std::string("x") + static_cast<char>(c) + "y";
+    SCOPED_TRACE(testing::PrintToString(cell));
+    const std::string want = "\t\t\t" + Code::Logic::escaped(cell) + "&z \\\\ \n";
+    for (const std::string& before : {std::string(), plain + "\n"}) {
+      std::string header = "Cap;style1";
+      std::string body = "\nH|I\n-|-\n" + before + cell + "|z\n";
+      EXPECT_EQ((before.empty() ? "" : "\t\t\t" + plain + " \\\\ \n") + want,
+                dataLines(Code::table(header, body)));
+    }
+  }
+  resetGlobalState();
+}
+
+// Long tables: rows that cross the blocks rows are copied in, escaped
+// characters in some blocks only, quotes that look at the text before them,
+// and the alternate shading counted through it all.
+TEST(Tables, LongTables) {
+  // The row as running text would print it, bars as "&".
+  const auto row = [](const std::string& text) {
+    std::string out;
+    for (char c : text) {
+      if (c == '|')
+        out += '&';
+      else
+        AuxFuncs::appendEscaped(out, c);
+    }
+    return out;
+  };
+  std::vector<std::string> rows;
+  for (int i = 0; i < 900; ++i) {
+    std::string r = "cell " + std::to_string(i) + "|" + std::string(i % 37, 'w') + "|end";
+    if (i % 97 == 5) r += "|50% & \"more\" ~x";
+    if (i % 131 == 7) r = "\"quoted\"|" + r;
+    if (i == 400) r = std::string(9000, 'l') + "|" + r;  // longer than a block
+    rows.push_back(r);
+  }
+  struct Case {
+    std::string style;
+    std::function<std::string(size_t i, size_t n)> ending;
+  };
+  const Case cases[] = {
+      {"style1-green",
+       [](size_t i, size_t n) {
+         if (i + 1 == n) return std::string(" \\\\ \n");
+         return std::string(i % 2 == 0 ? " \\\\ \\rowcolor{green!30}\n"
+                                       : " \\\\ \\rowcolor{green!10}\n");
+       }},
+      {"style2-red",
+       [](size_t i, size_t n) {
+         return std::string(i + 2 == n ? " \\\\ \\midrule \\rowcolor{red!10}\n" : " \\\\ \n");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    std::string header = "Cap;" + c.style;
+    std::string body = "\nH|I|J\n-|-|-\n";
+    std::string want;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      body += rows[i] + "\n";
+      want += "\t\t\t" + row(rows[i]) + c.ending(i, rows.size());
+    }
+    EXPECT_EQ(want, dataLines(Code::table(header, std::move(body))));
   }
   resetGlobalState();
 }
