@@ -6,6 +6,9 @@
 // string: nothing is inserted into the middle of a long text.
 #include <algorithm>
 #include <array>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <map>
 #include <string>
 
@@ -273,6 +276,34 @@ bool crossReference(std::string_view in, size_t& i, std::string& out, long line)
   return true;
 }
 
+// The end of the run from i of bytes that no marker, escape or command
+// starts with, at most end.
+size_t plainRunEnd(const char* in, size_t i, size_t end) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: a few ranges hold every special byte (and a
+  // few others, looked up like the rest).
+  const auto in_range = [](__m128i v, char lo, char hi) {
+    return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(lo - 1))),
+                         _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(hi + 1))));
+  };
+  while (i < end && end - i >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    __m128i maybe = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')), in_range(v, '"', '&'));
+    maybe = _mm_or_si128(maybe, _mm_cmpeq_epi8(v, _mm_set1_epi8('*')));
+    maybe = _mm_or_si128(maybe, in_range(v, ':', '@'));
+    maybe = _mm_or_si128(maybe, in_range(v, '[', '`'));
+    maybe = _mm_or_si128(maybe, _mm_cmpgt_epi8(v, _mm_set1_epi8('z')));
+    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(maybe)); mask != 0; mask &= mask - 1) {
+      const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
+      if (kSpecial[static_cast<unsigned char>(in[at])]) return at;
+    }
+    i += 16;
+  }
+#endif
+  while (i < end && !kSpecial[static_cast<unsigned char>(in[i])]) ++i;
+  return i;
+}
+
 void convert(std::string_view in, bool text_line, bool& open, std::string& out,
              const Where& where) {
   const size_t n = in.size();
@@ -289,8 +320,7 @@ void convert(std::string_view in, bool text_line, bool& open, std::string& out,
   };
   size_t i = 0;
   while (i < n) {
-    size_t j = i;
-    while (j < plain_end && !kSpecial[static_cast<unsigned char>(in[j])]) ++j;
+    const size_t j = plainRunEnd(in.data(), i, plain_end);
     if (j > i) {
       out.append(in.data() + i, j - i);
       i = j;

@@ -136,6 +136,48 @@ TEST(Inline, HardLineBreakInTextLinesOnly) {
 }
 
 // Headings and parameter values are text lines too; each line starts afresh.
+// Plain runs are found many bytes at a time: wherever a special byte falls
+// in the line, letters in front of it only come first in the output.
+TEST(Inline, EverySpecialByteAtEveryPlace) {
+  const std::string specials = "*_~#$%&{}^<>\\[]|\t`@:\";=?!'.,()-0";
+  std::string samples[] = {"x", "xa", "xa b", "xab cd ef gh ij kl mn op"};
+  for (const std::string& tail : samples) {
+    for (char c : specials) {
+      for (const std::string& after : {std::string(), std::string("y z"), std::string(20, 'w')}) {
+        const std::string line = tail + c + after;
+        resetGlobalState();
+        const std::string base = AuxFuncs::analyzeTextLine(line);
+        for (size_t k = 1; k <= 33; ++k) {
+          SCOPED_TRACE(std::to_string(k) + " letters before \"" + line + "\"");
+          resetGlobalState();
+          EXPECT_EQ(std::string(k, 'a') + base, AuxFuncs::analyzeTextLine(std::string(k, 'a') + line));
+        }
+      }
+    }
+  }
+  resetGlobalState();
+}
+
+// A text line is read many bytes at a time too: a byte that cannot stand in
+// it ends it wherever it is, one that can never does.
+TEST(Inline, EveryTextLineByteAtEveryPlace) {
+  for (size_t k = 0; k <= 40; ++k) {
+    const std::string before(k, 'a'), after(40 - k, 'b');
+    for (const char* bad : {"\x01", "\x7f", "\xff", "\x80", "\xc3"}) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ("Line 1: invalid character", testing_util::parseError(before + bad + after + "\n"));
+    }
+    for (const char* good : {"\t", "~", " ", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80"}) {
+      SCOPED_TRACE(k);
+      const std::string text = before + good + after;
+      Ast::BlockElement* root = testing_util::parse(text + "\n");
+      ASSERT_EQ(1u, root->elements.size());
+      EXPECT_EQ(Ast::PlainText_kind, root->elements[0]->kind);
+    }
+  }
+  resetGlobalState();
+}
+
 TEST(Inline, ThroughTheScanner) {
   testing::internal::CaptureStdout();
   const std::string doc = compile(
