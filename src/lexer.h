@@ -48,7 +48,11 @@ class Lexer : public yyFlexLexer {
   int scan();  // body generated from lexer.l
   /// The line at p, a position in the buffer at or after the start of the
   /// current match; the count moves there from where it stood.
-  long countLines(const char* p) const;
+  long countLines(const char* p) const {
+    // Most calls find the count already there.
+    return p == counted_at_ && p != nullptr ? line_ : moveCount(p);
+  }
+  long moveCount(const char* p) const;
   long lineNow() const { return countLines(yy_c_buf_p); }
   /// Whether a keyword matched here is one: at a parameter's name, and in the
   /// value of the parameters whose values are keywords.
@@ -93,6 +97,8 @@ class Lexer : public yyFlexLexer {
   // The line count: the line at the stream position counted_to_.
   mutable std::streamoff counted_to_ = 0;
   mutable long line_ = 1;
+  // Where counted_to_ is in the buffer; null after a refill, which may move it.
+  mutable const char* counted_at_ = nullptr;
   bool in_param_block_ = false;       // inside a "!-- ... --!" parameter block
   bool logo_path_next_ = false;  // the next ':' of the block introduces a logo path
   std::string token_text_;

@@ -6,7 +6,7 @@
 %define api.token.prefix {TOK_}
 %define parse.error verbose
 %define api.value.automove
-%define api.location.file none
+%define api.location.type {Expr::Lines}
 %locations
 
 %code requires {
@@ -14,6 +14,16 @@
 #include <string_view>
 #include "ast.h"
 class Lexer;
+namespace Expr {
+// Where a symbol stands: its first and last source line, all the messages
+// and nodes need (a small value, moved with every symbol).
+struct Lines {
+  struct Line {
+    int line = 1;
+  };
+  Line begin, end;
+};
+}  // namespace Expr
 }
 
 %param { Lexer& lexer }
