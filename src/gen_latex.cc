@@ -1,5 +1,9 @@
 #include "gen_latex.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <fcntl.h>
@@ -295,7 +299,14 @@ std::vector<bool> mapped_used(std::size(kMap), false);
 void note(const std::string& text) {
   const size_t n = text.size();
   for (size_t i = 0; i < n; ++i) {
-    // Eight bytes at a time past plain ASCII, which most text is.
+    // Sixteen or eight bytes at a time past plain ASCII, which most text is.
+#if defined(__SSE2__)
+    while (i + 16 <= n) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+      if (_mm_movemask_epi8(v) != 0) break;
+      i += 16;
+    }
+#endif
     while (i + 8 <= n) {
       uint64_t word;
       std::memcpy(&word, text.data() + i, sizeof word);
