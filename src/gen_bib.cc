@@ -394,7 +394,9 @@ char* nameListValue(string_view v, char* p) {
 // time it holds a chunk (or grows, without a stream).
 class Writer {
  public:
-  explicit Writer(std::ostream* out) : out_(out) { buf_.resize(kChunk + (kChunk >> 4)); }
+  // The room starts small (a short database touches little memory) and
+  // grows up to about a chunk before the text goes to the stream.
+  explicit Writer(std::ostream* out) : out_(out) { buf_.resize(kFirstRoom); }
 
   bool entry(string_view key, string_view type) {
     char* p = room(key.size() + type.size() + 16);
@@ -446,10 +448,11 @@ class Writer {
 
  private:
   static constexpr size_t kChunk = size_t{1} << 20;
+  static constexpr size_t kFirstRoom = size_t{64} << 10;
 
   char* room(size_t bytes) {
     if (buf_.size() - used_ < bytes) {
-      if (out_) flush();
+      if (out_ && used_ >= kChunk) flush();
       if (buf_.size() - used_ < bytes) buf_.resize(std::max(2 * buf_.size(), used_ + bytes));
     }
     return buf_.data() + used_;
