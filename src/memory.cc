@@ -14,6 +14,8 @@ namespace {
 constexpr size_t kHugePage = size_t{2} << 20;
 constexpr size_t kFirstChunk = size_t{64} << 10;
 constexpr size_t kLargestChunk = size_t{16} << 20;
+// A text this long keeps its own buffer: copying it would hold it twice.
+constexpr size_t kTakeWhole = size_t{64} << 10;
 }  // namespace
 
 void preferHugePages(void* p, size_t n) {
@@ -29,6 +31,7 @@ TextStore::~TextStore() { clear(); }
 void TextStore::clear() {
   for (char* c : chunks_) std::free(c);
   chunks_.clear();
+  taken_.clear();
   next_ = end_ = nullptr;
   chunk_size_ = 0;
 }
@@ -44,6 +47,15 @@ void TextStore::grow(size_t need) {
   chunks_.push_back(chunk);
   next_ = chunk;
   end_ = chunk + size;
+}
+
+std::string_view TextStore::keep(std::string& text) {
+  if (text.size() < kTakeWhole) return keep(std::string_view(text));
+  // A deque does not move its strings, nor does a move of a long string
+  // move its bytes.
+  taken_.push_back(std::move(text));
+  text.clear();
+  return taken_.back();
 }
 
 std::string_view TextStore::keep(std::string_view text) {

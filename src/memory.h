@@ -3,6 +3,8 @@
 // without a heap block per piece.
 
 #include <cstddef>
+#include <deque>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +26,9 @@ class TextStore {
   ~TextStore();
 
   std::string_view keep(std::string_view text);
+  /// The same for a string that may give its buffer: a long one is kept as
+  /// it stands, without a copy (text is left empty then).
+  std::string_view keep(std::string& text);
   /// Gives every chunk back (the views into them end).
   void clear();
 
@@ -31,6 +36,7 @@ class TextStore {
   void grow(size_t need);
 
   std::vector<char*> chunks_;
+  std::deque<std::string> taken_;  // long texts, kept whole
   char* next_ = nullptr;
   char* end_ = nullptr;
   size_t chunk_size_ = 0;
