@@ -315,6 +315,7 @@ void convert(std::string_view in, bool text_line, bool& open, std::string& out,
   size_t counted = 0;
   long line = where.line;
   const auto lineAt = [&](size_t i) {
+    if (text_line) return line;  // one line, no line feed in it
     for (; counted < i; ++counted) line += in[counted] == '\n';
     return line;
   };

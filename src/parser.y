@@ -141,6 +141,10 @@ input:
 element_list:
     element_list element { $$ = $1; $$->elements.push_back($2); }
   | element { $$ = at(@$, new Ast::BlockElement({$1})); }
+    /* A line of running text, the most common element, joins the list in
+       one step: one symbol fewer on the stack for each. */
+  | element_list "text" { $$ = $1; $$->elements.push_back(at(@2, new Ast::PlainText($2))); }
+  | "text" { $$ = at(@$, new Ast::BlockElement({at(@1, new Ast::PlainText($1))})); }
   ;
 
 element:
@@ -149,7 +153,6 @@ element:
   | "h3" "text" { $$ = at(@$, new Ast::SubSubSection(std::string($2))); }
   | "h4" "text" { $$ = at(@$, new Ast::Paragraph(std::string($2))); }
   | "h5" "text" { $$ = at(@$, new Ast::SubParagraph(std::string($2))); }
-  | "text" { $$ = at(@$, new Ast::PlainText($1)); }
   | "figure" "[" "{" "figureLabel" "," "figureLabel" "}" ":" multiple_figures_param "]" "(" multiple_figures_label ")"
       { $$ = at(@$, new Ast::MultipleFigures($4, $6, $9, $12)); }
   | "figure" "[" "{" "figureLabel" "}" ":" multiple_figures_param "]" "(" multiple_figures_label ")"
