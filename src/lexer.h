@@ -67,6 +67,9 @@ class Lexer : public yyFlexLexer {
   // the token of the whole match.
   bool extendText();
   int textLine();
+  // The next token when it is a text line after a line feed, read without
+  // the scanner; 0 when the scanner is to read on.
+  int nextTextLine();
   // After "![" or "[": the token of the figure, table or list whose whole
   // shape follows (TOK_FIGURE, TOK_TABLE, TOK_LIST), 0 for none.
   int blockAhead();

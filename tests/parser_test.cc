@@ -48,6 +48,10 @@ TEST(Parser, TreeShapes) {
        "BlockElement[ParamsLevel1[ToC], PlainText, PlainText]"},
       {"![Fig_1](a.png)\n", "BlockElement[Figure]"},
       {"  \t \nx\n", "BlockElement[PlainText]"},
+      // Text after text, the last line with and without its line feed.
+      {"a\nb", "BlockElement[PlainText, PlainText]"},
+      {"a\nb\nc\n", "BlockElement[PlainText, PlainText, PlainText]"},
+      {"a\nb\xff", "Line 2: invalid character\n   2 | b?\n     |  ^ byte 0xFF"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.src);
