@@ -105,7 +105,7 @@ class AstNode {
   static void operator delete(void* ptr, size_t size);
 
   int kind;
-  long linenum = 0;  ///< first source line, set by the parser
+  int linenum = 0;  ///< first source line, set by the parser (a source holds fewer than 2^31)
 };
 
 class Element : public AstNode {
