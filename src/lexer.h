@@ -30,6 +30,11 @@ class Lexer : public yyFlexLexer {
     Expr::Parser::location_type where;
     return getNextToken(yylval, &where);
   }
+  /// Whether consecutive lines of running text reach the parser as one text
+  /// token ("\n\t" between them, as the document writes them): fewer tokens
+  /// and nodes, the same document. Only for a run that maps no output line
+  /// back to its source line, since the node of joined lines has one line.
+  void joinLines(bool on) { join_lines_ = on; }
   /// The current line: 1 plus the line feeds consumed so far.
   int getLineNo() const { return static_cast<int>(lineNow()); }
   /// Keeps the matched text as the current token text; returns tok.
@@ -70,6 +75,10 @@ class Lexer : public yyFlexLexer {
   // The next token when it is a text line after a line feed, read without
   // the scanner; 0 when the scanner is to read on.
   int nextTextLine();
+  // Appends the text lines that follow the current one to its token.
+  void joinTextLines();
+  bool join_lines_ = false;
+  std::string joined_;
   // After "![" or "[": the token of the figure, table or list whose whole
   // shape follows (TOK_FIGURE, TOK_TABLE, TOK_LIST), 0 for none.
   int blockAhead();

@@ -166,6 +166,8 @@ int run(int argc, char** argv) {
     {
       // The scanner's buffer, as large as the longest block, goes once the tree stands.
       Lexer lexer(in);
+      // The line map of --pdf wants a node per source line.
+      lexer.joinLines(!pdf);
       Expr::Parser parser(lexer, root);
       parser.parse();
     }

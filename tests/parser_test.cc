@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "test_util.h"
 
 using testing_util::parse;
@@ -98,6 +100,64 @@ TEST(Parser, BlockShapesAndNearMisses) {
     const std::string got = testing_util::withoutColor(dumpOf(c.src));
     EXPECT_EQ(c.tree, got.substr(0, got.find('\n')));
   }
+}
+
+// The document, or the whole error, for src with lines of running text
+// joined into one token or not (no line map either way).
+std::string documentOf(const std::string& src, bool join) {
+  try {
+    resetGlobalState();
+    std::istringstream in(src);
+    Lexer lexer(in);
+    lexer.joinLines(join);
+    Ast::BlockElement* root = nullptr;
+    Expr::Parser parser(lexer, root);
+    parser.parse();
+    root->map_lines = false;
+    const std::string head = root->genBody();
+    return Ast::dump(root) + "\n" + head + root->code;
+  } catch (const std::string& e) {
+    return "error\n" + testing_util::withoutColor(e);
+  }
+}
+
+// Joined lines are converted one by one as before: the same document and the
+// same errors on the same lines, with fewer nodes.
+TEST(Parser, JoinedTextLinesWriteTheSameDocument) {
+  const std::string paragraph(200 * 40, 'x');  // lines across the joined size
+  std::string long_lines;
+  for (int i = 0; i < 400; ++i) long_lines += "line " + std::to_string(i) + " *b* " + paragraph.substr(0, i % 90) + "\n";
+  const std::string cases[] = {
+      "a\nb\nc\n",
+      "a\nb",
+      "a  \nb *c\nd* e  \n\nf\n",
+      "# Head\nline one\nline two\n\n## Next\nmore\n",
+      "[^n]: the note\nafter the note\nand on, with[^n]\n",
+      "text\n!--\ntitle: x\n--!\nafter\nthe block\n",
+      "one\n  two\n\tthree\nfour\n---\nfive\nsix\n",
+      "a \"q\"\nb [1] $x$ and $5\nc @sec:s\n# S {#sec:s}\n",
+      "a\nb [^none]\nc\n",
+      "a\nb \xff\nc\n",
+      "a\nb\nc\xe9",
+      "a\nb\n![cap](x.png)\nc\nd\n",
+      long_lines,
+      long_lines + "x\xff\n",
+  };
+  for (const std::string& src : cases) {
+    SCOPED_TRACE(src.substr(0, 80));
+    // The tree, on the first line, differs.
+    const auto body = [&src](bool join) {
+      const std::string doc = documentOf(src, join);
+      return doc.substr(doc.find('\n'));
+    };
+    EXPECT_EQ(body(false), body(true));
+  }
+  const auto tree = [](const std::string& src) {
+    const std::string doc = documentOf(src, true);
+    return doc.substr(0, doc.find('\n'));
+  };
+  EXPECT_EQ("BlockElement[PlainText]", tree("a\nb\nc\n"));
+  EXPECT_EQ("BlockElement[Section, PlainText, ParagraphBreak, PlainText]", tree("# H\na\nb\n\nc\nd\n"));
 }
 
 TEST(Parser, ValuesReachTheNodes) {
