@@ -5,6 +5,7 @@
 #if !defined(yyFlexLexerOnce)
 #include <FlexLexer.h>
 #endif
+#include <cstdint>
 #include <istream>
 #include <sstream>
 #include <string>
@@ -74,11 +75,16 @@ class Lexer : public yyFlexLexer {
   int textLine();
   // The next token when it is a text line after a line feed, read without
   // the scanner; 0 when the scanner is to read on.
-  int nextTextLine();
-  // Appends the text lines that follow the current one to its token.
+  // A line longer than `longest` bytes is left to the scanner.
+  int nextTextLine(size_t longest = SIZE_MAX);
+  // Joins the text lines that follow the current one to its text.
   void joinTextLines();
+  // The current text token's text, kept for the node that views it.
+  std::string_view keptText();
   bool join_lines_ = false;
-  std::string joined_;
+  bool has_joined_ = false;  // joined_ holds the current token's text
+  std::string_view joined_;
+  std::string first_line_;  // the first of the lines joined, its buffer reused
   // After "![" or "[": the token of the figure, table or list whose whole
   // shape follows (TOK_FIGURE, TOK_TABLE, TOK_LIST), 0 for none.
   int blockAhead();

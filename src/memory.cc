@@ -32,7 +32,7 @@ void TextStore::clear() {
   for (char* c : chunks_) std::free(c);
   chunks_.clear();
   taken_.clear();
-  next_ = end_ = nullptr;
+  open_ = next_ = end_ = nullptr;
   chunk_size_ = 0;
 }
 
@@ -65,6 +65,20 @@ std::string_view TextStore::keep(std::string_view text) {
   std::memcpy(at, text.data(), text.size());
   next_ += text.size();
   return {at, text.size()};
+}
+
+void TextStore::append(std::string_view piece) {
+  if (static_cast<size_t>(end_ - next_) < piece.size()) {
+    // The text so far moves to the new chunk: it must stay in one piece.
+    const size_t built = static_cast<size_t>(next_ - open_);
+    const char* const from = open_;
+    grow(built + piece.size());
+    if (built > 0) std::memcpy(next_, from, built);
+    open_ = next_;
+    next_ += built;
+  }
+  if (!piece.empty()) std::memcpy(next_, piece.data(), piece.size());
+  next_ += piece.size();
 }
 
 }  // namespace Memory

@@ -29,6 +29,12 @@ class TextStore {
   /// The same for a string that may give its buffer: a long one is kept as
   /// it stands, without a copy (text is left empty then).
   std::string_view keep(std::string& text);
+  /// A text built in place from pieces, without a copy of the whole at the
+  /// end: open(), append() the pieces, close() gives its view. One at a time,
+  /// and no keep() while it is open.
+  void open() { open_ = next_; }
+  void append(std::string_view piece);
+  std::string_view close() const { return {open_, static_cast<size_t>(next_ - open_)}; }
   /// Gives every chunk back (the views into them end).
   void clear();
 
@@ -37,6 +43,7 @@ class TextStore {
 
   std::vector<char*> chunks_;
   std::deque<std::string> taken_;  // long texts, kept whole
+  char* open_ = nullptr;  // the start of the text being built
   char* next_ = nullptr;
   char* end_ = nullptr;
   size_t chunk_size_ = 0;

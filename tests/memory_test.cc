@@ -36,4 +36,31 @@ TEST(TextStore, ViewsOutliveLaterTexts) {
   EXPECT_EQ("again", store.keep(std::string_view("again")));
 }
 
+// A text built from pieces stays in one piece when a chunk fills up under it,
+// and the texts kept before it stay as they were.
+TEST(TextStore, BuiltTextsMoveWholeToANewChunk) {
+  Memory::TextStore store;
+  std::vector<std::string> texts;
+  std::vector<std::string_view> views;
+  for (int i = 0; i < 3000; ++i) {
+    std::string expected;
+    if (i % 2 == 0) {
+      store.open();
+      for (int piece = 0; piece < i % 40; ++piece) {
+        const std::string text(static_cast<size_t>(piece * 7 % 500), static_cast<char>('a' + piece % 26));
+        store.append(text);
+        expected += text;
+      }
+      views.push_back(store.close());
+    } else {
+      expected = std::to_string(i);
+      views.push_back(store.keep(std::string_view(expected)));
+    }
+    texts.push_back(expected);
+  }
+  for (size_t i = 0; i < texts.size(); ++i) ASSERT_EQ(texts[i], views[i]) << i;
+  store.open();
+  EXPECT_TRUE(store.close().empty());
+}
+
 }  // namespace

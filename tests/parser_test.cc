@@ -142,6 +142,7 @@ TEST(Parser, JoinedTextLinesWriteTheSameDocument) {
       "a\nb\n![cap](x.png)\nc\nd\n",
       long_lines,
       long_lines + "x\xff\n",
+      "a\nb\n" + paragraph + paragraph + "\nc *d*\ne\n",  // a long line is left alone
   };
   for (const std::string& src : cases) {
     SCOPED_TRACE(src.substr(0, 80));
