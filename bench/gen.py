@@ -300,8 +300,27 @@ def deep_doc(p, size):
     return deep_list(500, max(1, size // ramp))
 
 
+# The letters of German, French and Spanish beyond ASCII, and a word pool
+# where about every other word has one: text as writers in those languages
+# type it.
+ACCENTS = {"a": "\u00e4\u00e0\u00e1", "e": "\u00e9\u00e8\u00ea", "i": "\u00ed\u00ee",
+           "o": "\u00f6\u00f3\u00f4", "u": "\u00fc\u00fa\u00f9", "n": "\u00f1", "s": "\u00df", "c": "\u00e7"}
+
+
+def accented(p, n):
+    def accent(w):
+        at = [i for i, c in enumerate(w) if c in ACCENTS]
+        if not at or p.rng.random() < 0.5:
+            return w
+        i = p.rng.choice(at)
+        return w[:i] + p.rng.choice(ACCENTS[w[i]]) + w[i + 1:]
+    p.words = [accent(w) for w in p.words]
+    return repeat(p, n, prose_block)
+
+
 KINDS = {
     "prose": lambda p, n: repeat(p, n, prose_block),
+    "accented": accented,
     "tables": lambda p, n: repeat(p, n, table_block),
     "lists": lambda p, n: repeat(p, n, list_block),
     "nested": lambda p, n: repeat(p, n, nested_block),

@@ -31,6 +31,7 @@ MB = 1 << 20
 SIZES = [1, 2, 4, 8, 16, 32, 64]
 KINDS = [
     ("prose", "headed prose with emphasis, escapes and citations"),
+    ("accented", "the same prose, every other word with a letter beyond ASCII"),
     ("tables", "many pipe tables, all styles"),
     ("lists", "many flat lists of the four kinds"),
     ("nested", "many nested lists, six levels"),
@@ -57,7 +58,7 @@ GOAL_KIND = 0.6       # every other kind's MB/s over prose's, at least
 GOAL_SCALE = 9.0      # time(8 x size) / time(size), at most
 GOAL_SIZES = [8, 64]  # the sizes at which the ratios count
 # The kinds held to a share of prose's speed.
-RATIO_KINDS = ["tables", "lists", "nested", "bib", "mixed"]
+RATIO_KINDS = ["accented", "tables", "lists", "nested", "bib", "mixed"]
 
 
 def bound(size):

@@ -293,6 +293,24 @@ constexpr Mapped kTextCommands[] = {
 
 bool beyond_ascii = false;  // a character other than the inverted marks
 std::vector<bool> mapped_used(std::size(kMap), false);
+bool greek_used = false;
+
+bool isGreek(char32_t code) { return code >= 0x0391 && code <= 0x03C9; }
+
+// The entry of kMap for each code point up to the last one it holds, plus
+// one; 0 for none. Text in any language is full of letters beyond ASCII: each
+// is looked up once, not compared with every entry.
+const std::vector<uint8_t>& mapIndex() {
+  static_assert(std::size(kMap) < 255);
+  static const std::vector<uint8_t> index = [] {
+    char32_t last = 0;
+    for (const Mapped& m : kMap) last = std::max(last, m.code);
+    std::vector<uint8_t> t(last + 1, 0);
+    for (size_t m = 0; m < std::size(kMap); ++m) t[kMap[m].code] = static_cast<uint8_t>(m + 1);
+    return t;
+  }();
+  return index;
+}
 
 }  // namespace
 
@@ -326,10 +344,15 @@ void note(const std::string& text) {
     beyond_ascii = true;
     // A Greek letter brings the whole alphabet: LaTeX upper-cases running
     // heads and small capitals on its own.
-    const bool greek = code >= 0x0391 && code <= 0x03C9;
-    for (size_t m = 0; m < std::size(kMap); ++m)
-      if (kMap[m].code == code || (greek && kMap[m].code >= 0x0391 && kMap[m].code <= 0x03C9))
-        mapped_used[m] = true;
+    if (isGreek(code)) {
+      if (greek_used) continue;
+      greek_used = true;
+      for (size_t m = 0; m < std::size(kMap); ++m)
+        if (isGreek(kMap[m].code)) mapped_used[m] = true;
+      continue;
+    }
+    const std::vector<uint8_t>& index = mapIndex();
+    if (code < index.size() && index[code] != 0) mapped_used[index[code] - 1] = true;
   }
 }
 
@@ -371,6 +394,7 @@ std::vector<std::pair<std::string, const char*>> codeCharacters(const std::strin
 
 void reset() {
   beyond_ascii = false;
+  greek_used = false;
   mapped_used.assign(std::size(kMap), false);
 }
 
