@@ -314,46 +314,54 @@ const std::vector<uint8_t>& mapIndex() {
 
 }  // namespace
 
-void note(const std::string& text) {
+namespace {
+
+// The character whose UTF-8 sequence starts at text[i] (a byte of 0x80 or
+// more): noted, and the length of its sequence returned.
+size_t noteAt(const std::string& text, size_t i) {
   const size_t n = text.size();
-  for (size_t i = 0; i < n; ++i) {
-    // Sixteen or eight bytes at a time past plain ASCII, which most text is.
-#if defined(__SSE2__)
-    while (i + 16 <= n) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-      if (_mm_movemask_epi8(v) != 0) break;
-      i += 16;
-    }
-#endif
-    while (i + 8 <= n) {
-      uint64_t word;
-      std::memcpy(&word, text.data() + i, sizeof word);
-      if ((word & 0x8080808080808080ULL) != 0) break;
-      i += 8;
-    }
-    if (i >= n) break;
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) continue;
-    // The scanner let only well-formed UTF-8 through: a lead byte and its tail.
-    int len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-    if (i + len > n) len = static_cast<int>(n - i);
-    char32_t code = c & (len == 4 ? 0x07 : len == 3 ? 0x0F : 0x1F);
-    for (int k = 1; k < len; ++k) code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    i += len - 1;
-    if (code == 0xA1 || code == 0xBF) continue;
-    beyond_ascii = true;
-    // A Greek letter brings the whole alphabet: LaTeX upper-cases running
-    // heads and small capitals on its own.
-    if (isGreek(code)) {
-      if (greek_used) continue;
+  const unsigned char c = static_cast<unsigned char>(text[i]);
+  // The scanner let only well-formed UTF-8 through: a lead byte and its tail.
+  size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+  if (i + len > n) len = n - i;
+  char32_t code = c & (len == 4 ? 0x07 : len == 3 ? 0x0F : 0x1F);
+  for (size_t k = 1; k < len; ++k) code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+  if (code == 0xA1 || code == 0xBF) return len;
+  beyond_ascii = true;
+  // A Greek letter brings the whole alphabet: LaTeX upper-cases running
+  // heads and small capitals on its own.
+  if (isGreek(code)) {
+    if (!greek_used) {
       greek_used = true;
       for (size_t m = 0; m < std::size(kMap); ++m)
         if (isGreek(kMap[m].code)) mapped_used[m] = true;
-      continue;
     }
-    const std::vector<uint8_t>& index = mapIndex();
-    if (code < index.size() && index[code] != 0) mapped_used[index[code] - 1] = true;
+    return len;
   }
+  const std::vector<uint8_t>& index = mapIndex();
+  if (code < index.size() && index[code] != 0) mapped_used[index[code] - 1] = true;
+  return len;
+}
+
+}  // namespace
+
+void note(const std::string& text) {
+  const size_t n = text.size();
+  size_t i = 0;  // where the next sequence starts
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: a block of plain ASCII, which most text is, is
+  // passed at once; in any other, each sequence that starts there is noted.
+  for (size_t block = 0; block + 16 <= n; block += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + block));
+    for (auto high = static_cast<unsigned>(_mm_movemask_epi8(v)); high != 0; high &= high - 1) {
+      const size_t at = block + static_cast<size_t>(__builtin_ctz(high));
+      if (at >= i) i = at + noteAt(text, at);
+    }
+    i = std::max(i, block + 16);
+  }
+#endif
+  for (; i < n; ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x80) i += noteAt(text, i) - 1;
 }
 
 std::string fontCode() {
