@@ -26,15 +26,19 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
-inline Outcome compileOnce(const std::string& src) {
+/// With join, lines of running text are joined into one token and no line
+/// map is made, as the driver runs without --pdf.
+inline Outcome compileOnce(const std::string& src, bool join = false) {
   Outcome outcome;
   {
     std::istringstream in(src);
     Lexer lexer(in);
+    lexer.joinLines(join);
     Ast::BlockElement* root = nullptr;
     Expr::Parser parser(lexer, root);
     try {
       parser.parse();
+      root->map_lines = !join;
       outcome.text = root->genLatex();
     } catch (const std::string& message) {
       outcome = {true, message};
@@ -241,6 +245,7 @@ inline std::string runPipeline(const std::string& src) {
   // between two runs of the same source.
   if (compileOnce(kEveryFeature).failed) return "the document that uses everything fails";
   if (!(compileOnce(src) == first)) return "the result depends on the document compiled before";
+  if (!(compileOnce(src, true) == first)) return "joined lines of running text change the result";
   const std::string& text = first.text;
   if (!first.failed) {
     if (text.rfind("\\documentclass", 0) != 0 ||
