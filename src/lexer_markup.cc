@@ -6,6 +6,8 @@
 // string: nothing is inserted into the middle of a long text.
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -27,6 +29,7 @@ namespace {
 // own, which TeX reads as the end of the paragraph.
 constexpr std::string_view kHardBreak = "\\newline";
 
+#if !defined(__SSE2__)
 // Bytes that a marker, an escape, a command word or a citation may start with;
 // runs of all other bytes are copied as they are.
 constexpr std::array<bool, 256> kSpecial = [] {
@@ -35,6 +38,7 @@ constexpr std::array<bool, 256> kSpecial = [] {
     t[c] = true;
   return t;
 }();
+#endif
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isWordChar(char c) { return Xref::isNameChar(c) && c != '-'; }
@@ -276,33 +280,85 @@ bool crossReference(std::string_view in, size_t& i, std::string& out, long line)
   return true;
 }
 
-// The end of the run from i of bytes that no marker, escape or command
-// starts with, at most end.
-size_t plainRunEnd(const char* in, size_t i, size_t end) {
+// A bit for each of the 16 bytes at p, set at least for every special one. A
+// few others, rare in prose, are let through: a run that ends at one goes on
+// after it, as the byte is copied like any other.
+inline unsigned specialBits16(const char* p) {
 #if defined(__SSE2__)
-  // Sixteen bytes at a time: a few ranges hold every special byte (and a
-  // few others, looked up like the rest).
-  const auto in_range = [](__m128i v, char lo, char hi) {
-    return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(lo - 1))),
-                         _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(hi + 1))));
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  // With bit 5 set "[\]^_" fall together with "{|}~" and "@" with "`"; the
+  // other ranges then take in only control bytes besides ";" and "=".
+  const __m128i y = _mm_or_si128(v, _mm_set1_epi8(0x20));
+  // Biased so that lo is the least signed byte, a range takes one compare.
+  const auto in_range = [y](int lo, int hi) {
+    const __m128i x = _mm_add_epi8(y, _mm_set1_epi8(static_cast<char>(-128 - lo)));
+    return _mm_cmplt_epi8(x, _mm_set1_epi8(static_cast<char>(-128 + hi - lo + 1)));
   };
-  while (i < end && end - i >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-    __m128i maybe = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')), in_range(v, '"', '&'));
-    maybe = _mm_or_si128(maybe, _mm_cmpeq_epi8(v, _mm_set1_epi8('*')));
-    maybe = _mm_or_si128(maybe, in_range(v, ':', '@'));
-    maybe = _mm_or_si128(maybe, in_range(v, '[', '`'));
-    maybe = _mm_or_si128(maybe, _mm_cmpgt_epi8(v, _mm_set1_epi8('z')));
-    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(maybe)); mask != 0; mask &= mask - 1) {
-      const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
-      if (kSpecial[static_cast<unsigned char>(in[at])]) return at;
-    }
-    i += 16;
-  }
+  __m128i s = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
+                           _mm_cmpeq_epi8(y, _mm_set1_epi8('*')));
+  s = _mm_or_si128(s, in_range('"', '&'));
+  s = _mm_or_si128(s, in_range(':', '>'));
+  s = _mm_or_si128(s, _mm_cmpeq_epi8(y, _mm_set1_epi8('`')));
+  s = _mm_or_si128(s, _mm_cmpgt_epi8(y, _mm_set1_epi8('z')));
+  return static_cast<unsigned>(_mm_movemask_epi8(s));
+#else
+  unsigned bits = 0;
+  for (int k = 0; k < 16; ++k)
+    bits |= static_cast<unsigned>(kSpecial[static_cast<unsigned char>(p[k])]) << k;
+  return bits;
 #endif
-  while (i < end && !kSpecial[static_cast<unsigned char>(in[i])]) ++i;
-  return i;
 }
+
+// Finds the runs of plain bytes in a text, 64 bytes classified at a time: the
+// bits of one load serve all the specials in it.
+class PlainRuns {
+ public:
+  PlainRuns(std::string_view in, size_t end) : in_(in), end_(end) { load(0); }
+
+  // The end of the run of plain bytes from i, at most end.
+  size_t from(size_t i) {
+    if (i >= end_) return i;
+    for (;;) {
+      if (i - at_ >= 64) load(i);
+      const uint64_t bits = bits_ >> (i - at_);
+      if (bits != 0) return std::min(end_, i + static_cast<size_t>(__builtin_ctzll(bits)));
+      i = at_ + 64;
+      if (i >= end_) return end_;
+    }
+  }
+
+ private:
+  // The bits of in[i, i + 64); none past the end. Only the blocks up to
+  // the end are read, the last short one as the last 16 bytes of the text.
+  // Kept out of line: inlined, its constants would be reloaded at every run.
+  [[gnu::noinline]] void load(size_t i) {
+    const size_t n = in_.size(), left = n - i;
+    const char* p = in_.data() + i;
+    at_ = i;
+    uint64_t bits = 0;
+    size_t k = 0;
+    for (; k < 64 && left - k >= 16; k += 16)
+      bits |= static_cast<uint64_t>(specialBits16(p + k)) << k;
+    bits_ = bits;
+    if (k == 64 || k == left) return;
+    const size_t rest = left - k;
+    unsigned tail;
+    if (n >= 16) {
+      tail = specialBits16(in_.data() + n - 16) >> (16 - rest);
+    } else {
+      // No load may read past the text: a short one is copied out.
+      char pad[16] = {};
+      std::memcpy(pad, p + k, rest);
+      tail = specialBits16(pad);
+    }
+    bits_ = bits | static_cast<uint64_t>(tail) << k;
+  }
+
+  std::string_view in_;
+  size_t end_;
+  size_t at_;
+  uint64_t bits_;
+};
 
 void convert(std::string_view in, bool text_line, bool& open, std::string& out,
              const Where& where) {
@@ -311,6 +367,7 @@ void convert(std::string_view in, bool text_line, bool& open, std::string& out,
   // The hard break is tested at the last two bytes only.
   const size_t plain_end = text_line && n >= 2 ? n - 2 : n;
   Spans spans;
+  PlainRuns plain(in, plain_end);
   // The source line at i, for references: counted only when one is met.
   size_t counted = 0;
   long line = where.line;
@@ -321,7 +378,7 @@ void convert(std::string_view in, bool text_line, bool& open, std::string& out,
   };
   size_t i = 0;
   while (i < n) {
-    const size_t j = plainRunEnd(in.data(), i, plain_end);
+    const size_t j = plain.from(i);
     if (j > i) {
       out.append(in.data() + i, j - i);
       i = j;
