@@ -90,22 +90,39 @@ bool endsUrl(char c) {
 struct Spans {
   size_t math_fail = 0;   // no closing "$" before this position
   size_t bracket_at = 0;  // the first "]" at or after the last "[" searched
+  size_t line_end = 0;    // the end of the line of the last "$" searched from
   std::map<size_t, size_t> code_fail;  // no run of n backquotes before this
 };
 
 // "$...$" at in[i]: a "$" before a non-blank opens; a "$" after a non-blank
 // and before no digit closes, on the same line.
-bool mathSpan(std::string_view in, size_t& i, std::string& out, Spans& spans) {
+bool mathSpan(std::string_view in, bool text_line, size_t& i, std::string& out, Spans& spans) {
   if (i + 1 >= in.size() || Text::isBlank(in[i + 1]) || in[i + 1] == '$' || i + 2 < spans.math_fail)
     return false;
-  // The end of the line is found on the way, not first: a dollar that ends
-  // the search early would leave a whole long line read for nothing.
-  size_t j = i + 2;
-  for (; j < in.size() && in[j] != '\n'; ++j) {
-    if (in[j] != '$' || in[j - 1] == '\\') continue;
+  // The search goes from dollar to dollar, up to the end of the line: a text
+  // line has no line feed, a list body's line ends are found once each.
+  const size_t n = in.size();
+  if (text_line) {
+    spans.line_end = n;
+  } else if (spans.line_end < i + 2) {
+    const void* feed = std::memchr(in.data() + i + 2, '\n', n - i - 2);
+    spans.line_end = feed ? static_cast<const char*>(feed) - in.data() : n;
+  }
+  const size_t end = spans.line_end;
+  for (size_t from = i + 2;;) {
+    const void* found = std::memchr(in.data() + from, '$', end - from);
+    if (!found) {
+      spans.math_fail = end;
+      return false;
+    }
+    const size_t j = static_cast<const char*>(found) - in.data();
+    if (in[j - 1] == '\\') {
+      from = j + 1;
+      continue;
+    }
     // A dollar that cannot close ends the search: math never holds a bare
     // "$", so "$5 and $x$" is a price and then math.
-    if (Text::isBlank(in[j - 1]) || (j + 1 < in.size() && isDigit(in[j + 1]))) {
+    if (Text::isBlank(in[j - 1]) || (j + 1 < n && isDigit(in[j + 1]))) {
       spans.math_fail = j;
       return false;
     }
@@ -114,8 +131,6 @@ bool mathSpan(std::string_view in, size_t& i, std::string& out, Spans& spans) {
     Xref::registry.math = true;
     return true;
   }
-  spans.math_fail = j;
-  return false;
 }
 
 // "`code`" at in[i]: a run of backquotes up to the next run of the same length.
@@ -393,7 +408,7 @@ void convert(std::string_view in, bool text_line, bool& open, std::string& out,
     const char c = in[i];
     switch (c) {
       case '$':
-        if (mathSpan(in, i, out, spans)) continue;
+        if (mathSpan(in, text_line, i, out, spans)) continue;
         // Two dollars inside a line open nothing, neither of them.
         if (i + 1 < n && in[i + 1] == '$') {
           out += "\\$\\$";
