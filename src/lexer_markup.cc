@@ -12,6 +12,7 @@
 #include <emmintrin.h>
 #endif
 #include <map>
+#include <optional>
 #include <string>
 
 #include "lexer_markup.h"
@@ -91,7 +92,8 @@ struct Spans {
   size_t math_fail = 0;   // no closing "$" before this position
   size_t bracket_at = 0;  // the first "]" at or after the last "[" searched
   size_t line_end = 0;    // the end of the line of the last "$" searched from
-  std::map<size_t, size_t> code_fail;  // no run of n backquotes before this
+  // No run of n backquotes before this; made at the first failed code span.
+  std::optional<std::map<size_t, size_t>> code_fail;
 };
 
 // "$...$" at in[i]: a "$" before a non-blank opens; a "$" after a non-blank
@@ -137,8 +139,10 @@ bool mathSpan(std::string_view in, bool text_line, size_t& i, std::string& out, 
 bool codeSpan(std::string_view in, size_t& i, std::string& out, Spans& spans) {
   size_t n = 0;
   while (i + n < in.size() && in[i + n] == '`') ++n;
-  const auto failed = spans.code_fail.find(n);
-  if (failed != spans.code_fail.end() && i + n < failed->second) return false;
+  if (spans.code_fail) {
+    const auto failed = spans.code_fail->find(n);
+    if (failed != spans.code_fail->end() && i + n < failed->second) return false;
+  }
   size_t j = i + n;
   while (j < in.size() && in[j] != '\n') {
     if (in[j] != '`') {
@@ -161,7 +165,8 @@ bool codeSpan(std::string_view in, size_t& i, std::string& out, Spans& spans) {
     }
     j += m;
   }
-  spans.code_fail[n] = j;
+  if (!spans.code_fail) spans.code_fail.emplace();
+  (*spans.code_fail)[n] = j;
   return false;
 }
 
@@ -295,6 +300,51 @@ bool crossReference(std::string_view in, size_t& i, std::string& out, long line)
   return true;
 }
 
+bool isSingleMarker(char c) { return c == '*' || c == '_'; }
+
+// The step of emphasisCommands, inlined into the conversion.
+inline bool emphasisStep(std::string_view in, size_t& i, bool open, std::string& out) {
+  const char c = in[i];
+  const bool has_next = i + 1 < in.size();
+  const bool doubled = has_next && in[i + 1] == c;
+  // The opening forms need a non-space after the marker; "no character" (the
+  // end of the text) is not a space.
+  const bool word_follows_pair = i + 2 < in.size() && in[i + 2] != ' ';
+  if (!open) {
+    if (isSingleMarker(c) && doubled && word_follows_pair) {
+      out += "\\textbf{";
+      i += 2;
+      return true;
+    }
+    if (isSingleMarker(c) && !(has_next && (doubled || in[i + 1] == ' '))) {
+      out += "\\textit{";
+      i += 1;
+      return true;
+    }
+    if (c == '~' && doubled && word_follows_pair) {
+      out += "\\underline{";
+      i += 2;
+      return true;
+    }
+    return false;
+  }
+  // Groups do not nest: any closing marker closes the one open group. The
+  // character before it is the last one written, replacements included.
+  const bool after_space = !out.empty() && out.back() == ' ';
+  if (after_space) return true;
+  if ((isSingleMarker(c) || c == '~') && doubled) {
+    out += '}';
+    i += 2;
+    return false;
+  }
+  if (isSingleMarker(c)) {
+    out += '}';
+    i += 1;
+    return false;
+  }
+  return true;
+}
+
 // A bit for each of the 16 bytes at p, set at least for every special one. A
 // few others, rare in prose, are let through: a run that ends at one goes on
 // after it, as the byte is copied like any other.
@@ -397,13 +447,13 @@ void convert(std::string_view in, bool text_line, bool& open, std::string& out,
     if (j > i) {
       out.append(in.data() + i, j - i);
       i = j;
-      continue;
+      if (i == n) break;
     }
     if (text_line && i + 2 == n && in[i] == ' ' && in[i + 1] == ' ') out += kHardBreak;
     // A replaced marker leaves i on the character after it, which gets no
     // emphasis step of its own but still goes through the escapes below.
     // Only a marker opens or closes a group.
-    if (in[i] == '*' || in[i] == '_' || in[i] == '~') open = emphasisCommands(in, i, open, out);
+    if (in[i] == '*' || in[i] == '_' || in[i] == '~') open = emphasisStep(in, i, open, out);
     if (i == n) break;
     const char c = in[i];
     switch (c) {
@@ -478,57 +528,22 @@ void convert(std::string_view in, bool text_line, bool& open, std::string& out,
       case '\t':
         out += text_line ? ' ' : '\t';
         break;
-      default:
-        out += c;
+      default: {
+        // The plain run after it goes out with it.
+        const size_t j = plain.from(i + 1);
+        out.append(in.data() + i, j - i);
+        i = j;
+        continue;
+      }
     }
     ++i;
   }
 }
 
-bool isSingleMarker(char c) { return c == '*' || c == '_'; }
-
 }  // namespace
 
 bool emphasisCommands(std::string_view in, size_t& i, bool open, std::string& out) {
-  const char c = in[i];
-  const bool has_next = i + 1 < in.size();
-  const bool doubled = has_next && in[i + 1] == c;
-  // The opening forms need a non-space after the marker; "no character" (the
-  // end of the text) is not a space.
-  const bool word_follows_pair = i + 2 < in.size() && in[i + 2] != ' ';
-  if (!open) {
-    if (isSingleMarker(c) && doubled && word_follows_pair) {
-      out += "\\textbf{";
-      i += 2;
-      return true;
-    }
-    if (isSingleMarker(c) && !(has_next && (doubled || in[i + 1] == ' '))) {
-      out += "\\textit{";
-      i += 1;
-      return true;
-    }
-    if (c == '~' && doubled && word_follows_pair) {
-      out += "\\underline{";
-      i += 2;
-      return true;
-    }
-    return false;
-  }
-  // Groups do not nest: any closing marker closes the one open group. The
-  // character before it is the last one written, replacements included.
-  const bool after_space = !out.empty() && out.back() == ' ';
-  if (after_space) return true;
-  if ((isSingleMarker(c) || c == '~') && doubled) {
-    out += '}';
-    i += 2;
-    return false;
-  }
-  if (isSingleMarker(c)) {
-    out += '}';
-    i += 1;
-    return false;
-  }
-  return true;
+  return emphasisStep(in, i, open, out);
 }
 
 void specialLatexCommands(char c, std::string& out) {
