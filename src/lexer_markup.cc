@@ -345,6 +345,66 @@ inline bool emphasisStep(std::string_view in, size_t& i, bool open, std::string&
   return true;
 }
 
+// The steps of specialLatexCommands, quoteCommand and appendEscaped, inlined
+// into the conversion.
+inline void latexCommand(char c, std::string& out) {
+  // The empty group ends the command word, so a following letter or blank
+  // stays text.
+  switch (c) {
+    case '<':
+      out += "\\textless{}";
+      break;
+    case '>':
+      out += "\\textgreater{}";
+      break;
+    default:
+      out += "\\textbackslash{}";
+  }
+}
+
+inline void quote(std::string& out) {
+  const char before = out.empty() ? ' ' : out.back();
+  const bool opens = Text::isBlank(before) || before == '(' || before == '[' || before == '{';
+  // An apostrophe right before would join the pair into a triple.
+  if (!opens && before == '\'') out += "{}";
+  out += opens ? "``" : "''";
+}
+
+inline void escape(std::string& out, char c) {
+  switch (c) {
+    case '#':
+    case '$':
+    case '%':
+    case '&':
+    case '_':
+    case '{':
+    case '}':
+      out += '\\';
+      out += c;
+      break;
+    // Followed by an empty group so that they stay accents of nothing.
+    case '^':
+      out += "\\^{}";
+      break;
+    case '~':
+      out += "\\~{}";
+      break;
+    case '<':
+    case '>':
+    case '\\':
+      latexCommand(c, out);
+      break;
+    case '|':
+      out += "\\textbar{}";
+      break;
+    case '"':
+      quote(out);
+      break;
+    default:
+      out += c;
+  }
+}
+
 // A bit for each of the 16 bytes at p, set at least for every special one. A
 // few others, rare in prose, are let through: a run that ends at one goes on
 // after it, as the byte is copied like any other.
@@ -429,8 +489,8 @@ void convert(std::string_view in, bool text_line, bool& open, std::string& out,
              const Where& where) {
   const size_t n = in.size();
   out.reserve(n + n / 4 + kHardBreak.size());
-  // The hard break is tested at the last two bytes only.
-  const size_t plain_end = text_line && n >= 2 ? n - 2 : n;
+  // The hard break is tested at the last two bytes, if they are blanks.
+  const size_t plain_end = text_line && n >= 2 && in[n - 2] == ' ' && in[n - 1] == ' ' ? n - 2 : n;
   Spans spans;
   PlainRuns plain(in, plain_end);
   // The source line at i, for references: counted only when one is met.
@@ -494,11 +554,11 @@ void convert(std::string_view in, bool text_line, bool& open, std::string& out,
       case '}':
       case '^':
       case '~':
-        appendEscaped(out, c);
+        escape(out, c);
         break;
       case '<':
         if (autolink(in, i, out)) continue;
-        specialLatexCommands(c, out);
+        latexCommand(c, out);
         break;
       case '\\':
         // "\$" is a dollar that opens no math.
@@ -507,10 +567,10 @@ void convert(std::string_view in, bool text_line, bool& open, std::string& out,
           i += 2;
           continue;
         }
-        specialLatexCommands(c, out);
+        latexCommand(c, out);
         break;
       case '>':
-        specialLatexCommands(c, out);
+        latexCommand(c, out);
         break;
       case '[':
         if (footnoteReference(in, i, out, lineAt(i), where.in_footnote)) continue;
@@ -521,7 +581,7 @@ void convert(std::string_view in, bool text_line, bool& open, std::string& out,
       // A bare bar prints as a dash in LaTeX's default font encoding.
       case '|':
       case '"':
-        appendEscaped(out, c);
+        escape(out, c);
         break;
       // Inside running text a TAB is a blank; a list body keeps it, since
       // TABs give the depth of nested entries.
@@ -546,20 +606,6 @@ bool emphasisCommands(std::string_view in, size_t& i, bool open, std::string& ou
   return emphasisStep(in, i, open, out);
 }
 
-void specialLatexCommands(char c, std::string& out) {
-  // The empty group ends the command word, so a following letter or blank
-  // stays text.
-  switch (c) {
-    case '<':
-      out += "\\textless{}";
-      break;
-    case '>':
-      out += "\\textgreater{}";
-      break;
-    default:
-      out += "\\textbackslash{}";
-  }
-}
 
 namespace {
 
@@ -612,48 +658,13 @@ bool citationCommand(std::string_view in, size_t& i, std::string& out) {
   return true;
 }
 
-void appendEscaped(std::string& out, char c) {
-  switch (c) {
-    case '#':
-    case '$':
-    case '%':
-    case '&':
-    case '_':
-    case '{':
-    case '}':
-      out += '\\';
-      out += c;
-      break;
-    // Followed by an empty group so that they stay accents of nothing.
-    case '^':
-      out += "\\^{}";
-      break;
-    case '~':
-      out += "\\~{}";
-      break;
-    case '<':
-    case '>':
-    case '\\':
-      specialLatexCommands(c, out);
-      break;
-    case '|':
-      out += "\\textbar{}";
-      break;
-    case '"':
-      quoteCommand(out);
-      break;
-    default:
-      out += c;
-  }
-}
 
-void quoteCommand(std::string& out) {
-  const char before = out.empty() ? ' ' : out.back();
-  const bool opens = Text::isBlank(before) || before == '(' || before == '[' || before == '{';
-  // An apostrophe right before would join the pair into a triple.
-  if (!opens && before == '\'') out += "{}";
-  out += opens ? "``" : "''";
-}
+
+void specialLatexCommands(char c, std::string& out) { latexCommand(c, out); }
+
+void appendEscaped(std::string& out, char c) { escape(out, c); }
+
+void quoteCommand(std::string& out) { quote(out); }
 
 std::string analyzeTextLine(std::string_view line, long source_line, bool in_footnote) {
   std::string out;
