@@ -6,10 +6,13 @@
 // string: nothing is inserted into the middle of a long text.
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 #include <map>
+#include <optional>
 #include <string>
 
 #include "lexer_markup.h"
@@ -27,6 +30,7 @@ namespace {
 // own, which TeX reads as the end of the paragraph.
 constexpr std::string_view kHardBreak = "\\newline";
 
+#if !defined(__SSE2__)
 // Bytes that a marker, an escape, a command word or a citation may start with;
 // runs of all other bytes are copied as they are.
 constexpr std::array<bool, 256> kSpecial = [] {
@@ -35,6 +39,7 @@ constexpr std::array<bool, 256> kSpecial = [] {
     t[c] = true;
   return t;
 }();
+#endif
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isWordChar(char c) { return Xref::isNameChar(c) && c != '-'; }
@@ -86,22 +91,40 @@ bool endsUrl(char c) {
 struct Spans {
   size_t math_fail = 0;   // no closing "$" before this position
   size_t bracket_at = 0;  // the first "]" at or after the last "[" searched
-  std::map<size_t, size_t> code_fail;  // no run of n backquotes before this
+  size_t line_end = 0;    // the end of the line of the last "$" searched from
+  // No run of n backquotes before this; made at the first failed code span.
+  std::optional<std::map<size_t, size_t>> code_fail;
 };
 
 // "$...$" at in[i]: a "$" before a non-blank opens; a "$" after a non-blank
 // and before no digit closes, on the same line.
-bool mathSpan(std::string_view in, size_t& i, std::string& out, Spans& spans) {
+bool mathSpan(std::string_view in, bool text_line, size_t& i, std::string& out, Spans& spans) {
   if (i + 1 >= in.size() || Text::isBlank(in[i + 1]) || in[i + 1] == '$' || i + 2 < spans.math_fail)
     return false;
-  // The end of the line is found on the way, not first: a dollar that ends
-  // the search early would leave a whole long line read for nothing.
-  size_t j = i + 2;
-  for (; j < in.size() && in[j] != '\n'; ++j) {
-    if (in[j] != '$' || in[j - 1] == '\\') continue;
+  // The search goes from dollar to dollar, up to the end of the line: a text
+  // line has no line feed, a list body's line ends are found once each.
+  const size_t n = in.size();
+  if (text_line) {
+    spans.line_end = n;
+  } else if (spans.line_end < i + 2) {
+    const void* feed = std::memchr(in.data() + i + 2, '\n', n - i - 2);
+    spans.line_end = feed ? static_cast<const char*>(feed) - in.data() : n;
+  }
+  const size_t end = spans.line_end;
+  for (size_t from = i + 2;;) {
+    const void* found = std::memchr(in.data() + from, '$', end - from);
+    if (!found) {
+      spans.math_fail = end;
+      return false;
+    }
+    const size_t j = static_cast<const char*>(found) - in.data();
+    if (in[j - 1] == '\\') {
+      from = j + 1;
+      continue;
+    }
     // A dollar that cannot close ends the search: math never holds a bare
     // "$", so "$5 and $x$" is a price and then math.
-    if (Text::isBlank(in[j - 1]) || (j + 1 < in.size() && isDigit(in[j + 1]))) {
+    if (Text::isBlank(in[j - 1]) || (j + 1 < n && isDigit(in[j + 1]))) {
       spans.math_fail = j;
       return false;
     }
@@ -110,16 +133,16 @@ bool mathSpan(std::string_view in, size_t& i, std::string& out, Spans& spans) {
     Xref::registry.math = true;
     return true;
   }
-  spans.math_fail = j;
-  return false;
 }
 
 // "`code`" at in[i]: a run of backquotes up to the next run of the same length.
 bool codeSpan(std::string_view in, size_t& i, std::string& out, Spans& spans) {
   size_t n = 0;
   while (i + n < in.size() && in[i + n] == '`') ++n;
-  const auto failed = spans.code_fail.find(n);
-  if (failed != spans.code_fail.end() && i + n < failed->second) return false;
+  if (spans.code_fail) {
+    const auto failed = spans.code_fail->find(n);
+    if (failed != spans.code_fail->end() && i + n < failed->second) return false;
+  }
   size_t j = i + n;
   while (j < in.size() && in[j] != '\n') {
     if (in[j] != '`') {
@@ -142,7 +165,8 @@ bool codeSpan(std::string_view in, size_t& i, std::string& out, Spans& spans) {
     }
     j += m;
   }
-  spans.code_fail[n] = j;
+  if (!spans.code_fail) spans.code_fail.emplace();
+  (*spans.code_fail)[n] = j;
   return false;
 }
 
@@ -276,148 +300,10 @@ bool crossReference(std::string_view in, size_t& i, std::string& out, long line)
   return true;
 }
 
-// The end of the run from i of bytes that no marker, escape or command
-// starts with, at most end.
-size_t plainRunEnd(const char* in, size_t i, size_t end) {
-#if defined(__SSE2__)
-  // Sixteen bytes at a time: a few ranges hold every special byte (and a
-  // few others, looked up like the rest).
-  const auto in_range = [](__m128i v, char lo, char hi) {
-    return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(lo - 1))),
-                         _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(hi + 1))));
-  };
-  while (i < end && end - i >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-    __m128i maybe = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')), in_range(v, '"', '&'));
-    maybe = _mm_or_si128(maybe, _mm_cmpeq_epi8(v, _mm_set1_epi8('*')));
-    maybe = _mm_or_si128(maybe, in_range(v, ':', '@'));
-    maybe = _mm_or_si128(maybe, in_range(v, '[', '`'));
-    maybe = _mm_or_si128(maybe, _mm_cmpgt_epi8(v, _mm_set1_epi8('z')));
-    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(maybe)); mask != 0; mask &= mask - 1) {
-      const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
-      if (kSpecial[static_cast<unsigned char>(in[at])]) return at;
-    }
-    i += 16;
-  }
-#endif
-  while (i < end && !kSpecial[static_cast<unsigned char>(in[i])]) ++i;
-  return i;
-}
-
-void convert(std::string_view in, bool text_line, bool& open, std::string& out,
-             const Where& where) {
-  const size_t n = in.size();
-  out.reserve(n + n / 4 + kHardBreak.size());
-  // The hard break is tested at the last two bytes only.
-  const size_t plain_end = text_line && n >= 2 ? n - 2 : n;
-  Spans spans;
-  // The source line at i, for references: counted only when one is met.
-  size_t counted = 0;
-  long line = where.line;
-  const auto lineAt = [&](size_t i) {
-    if (text_line) return line;  // one line, no line feed in it
-    for (; counted < i; ++counted) line += in[counted] == '\n';
-    return line;
-  };
-  size_t i = 0;
-  while (i < n) {
-    const size_t j = plainRunEnd(in.data(), i, plain_end);
-    if (j > i) {
-      out.append(in.data() + i, j - i);
-      i = j;
-      continue;
-    }
-    if (text_line && i + 2 == n && in[i] == ' ' && in[i + 1] == ' ') out += kHardBreak;
-    // A replaced marker leaves i on the character after it, which gets no
-    // emphasis step of its own but still goes through the escapes below.
-    // Only a marker opens or closes a group.
-    if (in[i] == '*' || in[i] == '_' || in[i] == '~') open = emphasisCommands(in, i, open, out);
-    if (i == n) break;
-    const char c = in[i];
-    switch (c) {
-      case '$':
-        if (mathSpan(in, i, out, spans)) continue;
-        // Two dollars inside a line open nothing, neither of them.
-        if (i + 1 < n && in[i + 1] == '$') {
-          out += "\\$\\$";
-          i += 2;
-          continue;
-        }
-        out += "\\$";
-        break;
-      case '`': {
-        if (codeSpan(in, i, out, spans)) continue;
-        // A run without its closing run is text as a whole.
-        const size_t run = in.find_first_not_of('`', i);
-        const size_t end = run == std::string_view::npos ? n : run;
-        // "!`" and "?`" are the ligatures of the inverted marks: keep them apart.
-        if (!out.empty() && (out.back() == '!' || out.back() == '?')) out += "{}";
-        out.append(end - i, '`');
-        i = end;
-        continue;
-      }
-      case ':':
-        if (bareUrl(in, i, out)) continue;
-        out += c;
-        break;
-      case '@':
-        if (crossReference(in, i, out, lineAt(i))) continue;
-        out += c;
-        break;
-      case '#':
-      case '%':
-      case '&':
-      case '_':
-      case '{':
-      case '}':
-      case '^':
-      case '~':
-        appendEscaped(out, c);
-        break;
-      case '<':
-        if (autolink(in, i, out)) continue;
-        specialLatexCommands(c, out);
-        break;
-      case '\\':
-        // "\$" is a dollar that opens no math.
-        if (i + 1 < n && in[i + 1] == '$') {
-          out += "\\$";
-          i += 2;
-          continue;
-        }
-        specialLatexCommands(c, out);
-        break;
-      case '>':
-        specialLatexCommands(c, out);
-        break;
-      case '[':
-        if (footnoteReference(in, i, out, lineAt(i), where.in_footnote)) continue;
-        if (text_line && citationCommand(in, i, out)) continue;
-        if (link(in, i, out, spans, where)) continue;
-        out += c;
-        break;
-      // A bare bar prints as a dash in LaTeX's default font encoding.
-      case '|':
-      case '"':
-        appendEscaped(out, c);
-        break;
-      // Inside running text a TAB is a blank; a list body keeps it, since
-      // TABs give the depth of nested entries.
-      case '\t':
-        out += text_line ? ' ' : '\t';
-        break;
-      default:
-        out += c;
-    }
-    ++i;
-  }
-}
-
 bool isSingleMarker(char c) { return c == '*' || c == '_'; }
 
-}  // namespace
-
-bool emphasisCommands(std::string_view in, size_t& i, bool open, std::string& out) {
+// The step of emphasisCommands, inlined into the conversion.
+inline bool emphasisStep(std::string_view in, size_t& i, bool open, std::string& out) {
   const char c = in[i];
   const bool has_next = i + 1 < in.size();
   const bool doubled = has_next && in[i + 1] == c;
@@ -459,7 +345,9 @@ bool emphasisCommands(std::string_view in, size_t& i, bool open, std::string& ou
   return true;
 }
 
-void specialLatexCommands(char c, std::string& out) {
+// The steps of specialLatexCommands, quoteCommand and appendEscaped, inlined
+// into the conversion.
+inline void latexCommand(char c, std::string& out) {
   // The empty group ends the command word, so a following letter or blank
   // stays text.
   switch (c) {
@@ -473,6 +361,251 @@ void specialLatexCommands(char c, std::string& out) {
       out += "\\textbackslash{}";
   }
 }
+
+inline void quote(std::string& out) {
+  const char before = out.empty() ? ' ' : out.back();
+  const bool opens = Text::isBlank(before) || before == '(' || before == '[' || before == '{';
+  // An apostrophe right before would join the pair into a triple.
+  if (!opens && before == '\'') out += "{}";
+  out += opens ? "``" : "''";
+}
+
+inline void escape(std::string& out, char c) {
+  switch (c) {
+    case '#':
+    case '$':
+    case '%':
+    case '&':
+    case '_':
+    case '{':
+    case '}':
+      out += '\\';
+      out += c;
+      break;
+    // Followed by an empty group so that they stay accents of nothing.
+    case '^':
+      out += "\\^{}";
+      break;
+    case '~':
+      out += "\\~{}";
+      break;
+    case '<':
+    case '>':
+    case '\\':
+      latexCommand(c, out);
+      break;
+    case '|':
+      out += "\\textbar{}";
+      break;
+    case '"':
+      quote(out);
+      break;
+    default:
+      out += c;
+  }
+}
+
+// A bit for each of the 16 bytes at p, set at least for every special one. A
+// few others, rare in prose, are let through: a run that ends at one goes on
+// after it, as the byte is copied like any other.
+inline unsigned specialBits16(const char* p) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  // With bit 5 set "[\]^_" fall together with "{|}~" and "@" with "`"; the
+  // other ranges then take in only control bytes besides ";" and "=".
+  const __m128i y = _mm_or_si128(v, _mm_set1_epi8(0x20));
+  // Biased so that lo is the least signed byte, a range takes one compare.
+  const auto in_range = [y](int lo, int hi) {
+    const __m128i x = _mm_add_epi8(y, _mm_set1_epi8(static_cast<char>(-128 - lo)));
+    return _mm_cmplt_epi8(x, _mm_set1_epi8(static_cast<char>(-128 + hi - lo + 1)));
+  };
+  __m128i s = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
+                           _mm_cmpeq_epi8(y, _mm_set1_epi8('*')));
+  s = _mm_or_si128(s, in_range('"', '&'));
+  s = _mm_or_si128(s, in_range(':', '>'));
+  s = _mm_or_si128(s, _mm_cmpeq_epi8(y, _mm_set1_epi8('`')));
+  s = _mm_or_si128(s, _mm_cmpgt_epi8(y, _mm_set1_epi8('z')));
+  return static_cast<unsigned>(_mm_movemask_epi8(s));
+#else
+  unsigned bits = 0;
+  for (int k = 0; k < 16; ++k)
+    bits |= static_cast<unsigned>(kSpecial[static_cast<unsigned char>(p[k])]) << k;
+  return bits;
+#endif
+}
+
+// Finds the runs of plain bytes in a text, 64 bytes classified at a time: the
+// bits of one load serve all the specials in it.
+class PlainRuns {
+ public:
+  PlainRuns(std::string_view in, size_t end) : in_(in), end_(end) { load(0); }
+
+  // The end of the run of plain bytes from i, at most end.
+  size_t from(size_t i) {
+    if (i >= end_) return i;
+    for (;;) {
+      if (i - at_ >= 64) load(i);
+      const uint64_t bits = bits_ >> (i - at_);
+      if (bits != 0) return std::min(end_, i + static_cast<size_t>(__builtin_ctzll(bits)));
+      i = at_ + 64;
+      if (i >= end_) return end_;
+    }
+  }
+
+ private:
+  // The bits of in[i, i + 64); none past the end. Only the blocks up to
+  // the end are read, the last short one as the last 16 bytes of the text.
+  // Kept out of line: inlined, its constants would be reloaded at every run.
+  [[gnu::noinline]] void load(size_t i) {
+    const size_t n = in_.size(), left = n - i;
+    const char* p = in_.data() + i;
+    at_ = i;
+    uint64_t bits = 0;
+    size_t k = 0;
+    for (; k < 64 && left - k >= 16; k += 16)
+      bits |= static_cast<uint64_t>(specialBits16(p + k)) << k;
+    bits_ = bits;
+    if (k == 64 || k == left) return;
+    const size_t rest = left - k;
+    unsigned tail;
+    if (n >= 16) {
+      tail = specialBits16(in_.data() + n - 16) >> (16 - rest);
+    } else {
+      // No load may read past the text: a short one is copied out.
+      char pad[16] = {};
+      std::memcpy(pad, p + k, rest);
+      tail = specialBits16(pad);
+    }
+    bits_ = bits | static_cast<uint64_t>(tail) << k;
+  }
+
+  std::string_view in_;
+  size_t end_;
+  size_t at_;
+  uint64_t bits_;
+};
+
+void convert(std::string_view in, bool text_line, bool& open, std::string& out,
+             const Where& where) {
+  const size_t n = in.size();
+  out.reserve(n + n / 4 + kHardBreak.size());
+  // The hard break is tested at the last two bytes, if they are blanks.
+  const size_t plain_end = text_line && n >= 2 && in[n - 2] == ' ' && in[n - 1] == ' ' ? n - 2 : n;
+  Spans spans;
+  PlainRuns plain(in, plain_end);
+  // The source line at i, for references: counted only when one is met.
+  size_t counted = 0;
+  long line = where.line;
+  const auto lineAt = [&](size_t i) {
+    if (text_line) return line;  // one line, no line feed in it
+    for (; counted < i; ++counted) line += in[counted] == '\n';
+    return line;
+  };
+  size_t i = 0;
+  while (i < n) {
+    const size_t j = plain.from(i);
+    if (j > i) {
+      out.append(in.data() + i, j - i);
+      i = j;
+      if (i == n) break;
+    }
+    if (text_line && i + 2 == n && in[i] == ' ' && in[i + 1] == ' ') out += kHardBreak;
+    // A replaced marker leaves i on the character after it, which gets no
+    // emphasis step of its own but still goes through the escapes below.
+    // Only a marker opens or closes a group.
+    if (in[i] == '*' || in[i] == '_' || in[i] == '~') open = emphasisStep(in, i, open, out);
+    if (i == n) break;
+    const char c = in[i];
+    switch (c) {
+      case '$':
+        if (mathSpan(in, text_line, i, out, spans)) continue;
+        // Two dollars inside a line open nothing, neither of them.
+        if (i + 1 < n && in[i + 1] == '$') {
+          out += "\\$\\$";
+          i += 2;
+          continue;
+        }
+        out += "\\$";
+        break;
+      case '`': {
+        if (codeSpan(in, i, out, spans)) continue;
+        // A run without its closing run is text as a whole.
+        const size_t run = in.find_first_not_of('`', i);
+        const size_t end = run == std::string_view::npos ? n : run;
+        // "!`" and "?`" are the ligatures of the inverted marks: keep them apart.
+        if (!out.empty() && (out.back() == '!' || out.back() == '?')) out += "{}";
+        out.append(end - i, '`');
+        i = end;
+        continue;
+      }
+      case ':':
+        if (bareUrl(in, i, out)) continue;
+        out += c;
+        break;
+      case '@':
+        if (crossReference(in, i, out, lineAt(i))) continue;
+        out += c;
+        break;
+      case '#':
+      case '%':
+      case '&':
+      case '_':
+      case '{':
+      case '}':
+      case '^':
+      case '~':
+        escape(out, c);
+        break;
+      case '<':
+        if (autolink(in, i, out)) continue;
+        latexCommand(c, out);
+        break;
+      case '\\':
+        // "\$" is a dollar that opens no math.
+        if (i + 1 < n && in[i + 1] == '$') {
+          out += "\\$";
+          i += 2;
+          continue;
+        }
+        latexCommand(c, out);
+        break;
+      case '>':
+        latexCommand(c, out);
+        break;
+      case '[':
+        if (footnoteReference(in, i, out, lineAt(i), where.in_footnote)) continue;
+        if (text_line && citationCommand(in, i, out)) continue;
+        if (link(in, i, out, spans, where)) continue;
+        out += c;
+        break;
+      // A bare bar prints as a dash in LaTeX's default font encoding.
+      case '|':
+      case '"':
+        escape(out, c);
+        break;
+      // Inside running text a TAB is a blank; a list body keeps it, since
+      // TABs give the depth of nested entries.
+      case '\t':
+        out += text_line ? ' ' : '\t';
+        break;
+      default: {
+        // The plain run after it goes out with it.
+        const size_t j = plain.from(i + 1);
+        out.append(in.data() + i, j - i);
+        i = j;
+        continue;
+      }
+    }
+    ++i;
+  }
+}
+
+}  // namespace
+
+bool emphasisCommands(std::string_view in, size_t& i, bool open, std::string& out) {
+  return emphasisStep(in, i, open, out);
+}
+
 
 namespace {
 
@@ -525,48 +658,13 @@ bool citationCommand(std::string_view in, size_t& i, std::string& out) {
   return true;
 }
 
-void appendEscaped(std::string& out, char c) {
-  switch (c) {
-    case '#':
-    case '$':
-    case '%':
-    case '&':
-    case '_':
-    case '{':
-    case '}':
-      out += '\\';
-      out += c;
-      break;
-    // Followed by an empty group so that they stay accents of nothing.
-    case '^':
-      out += "\\^{}";
-      break;
-    case '~':
-      out += "\\~{}";
-      break;
-    case '<':
-    case '>':
-    case '\\':
-      specialLatexCommands(c, out);
-      break;
-    case '|':
-      out += "\\textbar{}";
-      break;
-    case '"':
-      quoteCommand(out);
-      break;
-    default:
-      out += c;
-  }
-}
 
-void quoteCommand(std::string& out) {
-  const char before = out.empty() ? ' ' : out.back();
-  const bool opens = Text::isBlank(before) || before == '(' || before == '[' || before == '{';
-  // An apostrophe right before would join the pair into a triple.
-  if (!opens && before == '\'') out += "{}";
-  out += opens ? "``" : "''";
-}
+
+void specialLatexCommands(char c, std::string& out) { latexCommand(c, out); }
+
+void appendEscaped(std::string& out, char c) { escape(out, c); }
+
+void quoteCommand(std::string& out) { quote(out); }
 
 std::string analyzeTextLine(std::string_view line, long source_line, bool in_footnote) {
   std::string out;

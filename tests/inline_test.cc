@@ -137,17 +137,20 @@ TEST(Inline, HardLineBreakInTextLinesOnly) {
 
 // Headings and parameter values are text lines too; each line starts afresh.
 // Plain runs are found many bytes at a time: wherever a special byte falls
-// in the line, letters in front of it only come first in the output.
+// in the line, letters in front of it only come first in the output. The
+// letters reach past the first 64 bytes, and the longest lines end beyond a
+// second 64.
 TEST(Inline, EverySpecialByteAtEveryPlace) {
-  const std::string specials = "*_~#$%&{}^<>\\[]|\t`@:\";=?!'.,()-0";
+  const std::string specials = "*_~#$%&{}^<>\\[]|\t`@:\";=?!'.,()-0\x02\x1c";
   std::string samples[] = {"x", "xa", "xa b", "xab cd ef gh ij kl mn op"};
   for (const std::string& tail : samples) {
     for (char c : specials) {
-      for (const std::string& after : {std::string(), std::string("y z"), std::string(20, 'w')}) {
+      for (const std::string& after :
+           {std::string(), std::string("y z"), std::string(20, 'w'), std::string(70, 'w') + "%"}) {
         const std::string line = tail + c + after;
         resetGlobalState();
         const std::string base = AuxFuncs::analyzeTextLine(line);
-        for (size_t k = 1; k <= 33; ++k) {
+        for (size_t k = 1; k <= 70; ++k) {
           SCOPED_TRACE(std::to_string(k) + " letters before \"" + line + "\"");
           resetGlobalState();
           EXPECT_EQ(std::string(k, 'a') + base, AuxFuncs::analyzeTextLine(std::string(k, 'a') + line));
