@@ -52,6 +52,7 @@ STRESS = [
     ("bibentries", "100000", "bibliography of 100,000 entries"),
 ]
 TIMEOUT = 60
+ROUNDS = 7            # timed rounds; each runs every size of a kind in turn
 GOAL_CMARK = 7.0      # cmark / folio on headed prose, at least
 GOAL_FLOOR = 1.6      # folio / floor on headed prose, at most
 GOAL_KIND = 0.6       # every other kind's MB/s over prose's, at least
@@ -104,10 +105,12 @@ def peak(cmd, cwd, stdout_path=os.devnull, clean=()):
     return int(r.stderr.split()[-1]) * 1024
 
 
-def median_runs(cmds, cwd, runs):
+def median_runs(cmds, cwd, runs, rounds=None):
     """Runs each command once per round, side by side, for several rounds; then
-    once more each under /usr/bin/time for the peak memory."""
-    times = {k: [] for k in cmds}
+    once more each under /usr/bin/time for the peak memory. The times of every
+    round go into rounds, when given, for ratios within a round."""
+    times = {k: [] for k in cmds} if rounds is None else rounds
+    times.update({k: [] for k in cmds})
     for cmd, stdout_path, clean in cmds.values():
         run(cmd, cwd, stdout_path, clean)  # untimed: the first run of a size pays for a cold start
     for _ in range(runs):
@@ -120,6 +123,13 @@ def median_runs(cmds, cwd, runs):
             times[k].append(t)
     return {k: (statistics.median(times[k]), peak(cmd, cwd, out, clean))
             for k, (cmd, out, clean) in cmds.items()}
+
+
+def paired(rounds, a, b):
+    """The median over the rounds of a's time over b's in the same round: the
+    machine's speed moves by tens of percent from minute to minute here, and
+    two programs that ran within the same second share its state."""
+    return statistics.median(x / y for x, y in zip(rounds[a], rounds[b]))
 
 
 def folio_cmd(folio, work, path):
@@ -337,8 +347,9 @@ def main(argv):
 
     say("Machine: " + machine() + ".")
     say()
-    say("Scaling: median of several runs per size; MB/s is input megabytes per second;")
-    say("peak is the maximum resident set size; bound is 3 x input + 16 MB.")
+    say("Scaling: median of %d rounds, each running every size of the kind in turn; MB/s is" % ROUNDS)
+    say("input megabytes per second; peak is the maximum resident set size; bound is 3 x input")
+    say("+ 16 MB.")
     say()
     say("| kind | MB | seconds | MB/s | peak MB | bound MB |")
     say("|---|---:|---:|---:|---:|---:|")
@@ -346,38 +357,45 @@ def main(argv):
     for kind, _ in KINDS:
         if only is not None and kind not in only:
             continue
-        times = {}
+        # Every size of the kind in each round, so that the ratio of 8 times
+        # the input to the input is taken within a round too.
+        cmds, sizes_of = {}, {}
         for mb in sizes:
             path = os.path.join(docs, "%s-%d.md" % (kind, mb))
             generate(kind, "%dM" % mb, path)
-            size = os.path.getsize(path)
-            cmds = {"folio": folio_cmd(folio, work, path)}
+            sizes_of[mb] = os.path.getsize(path)
+            cmds[(mb, "folio")] = folio_cmd(folio, work, path)
             if kind == "prose":
                 floor_out = os.path.join(work, "floor.tex")
-                cmds["floor"] = ([floor, path, floor_out], os.devnull, [floor_out])
-                cmds["cmark"] = (["cmark", "-t", "latex", path], os.path.join(work, "cmark.out"), [])
-                cmds["cat"] = (["cat", path], os.path.join(work, "cat.out"), [])
-            r = median_runs(cmds, work, 7 if mb <= 8 else 5 if mb <= 32 else 3)
-            if r is None:
-                say("| %s | %d | timeout | | | |" % (kind, mb))
-                failures.append("%s %d MB: no result within %d s" % (kind, mb, TIMEOUT))
-                break
-            t, m = r["folio"]
-            times[mb] = t
+                cmds[(mb, "floor")] = ([floor, path, floor_out], os.devnull, [floor_out])
+                cmds[(mb, "cmark")] = (["cmark", "-t", "latex", path], os.path.join(work, "cmark.out"), [])
+                cmds[(mb, "cat")] = (["cat", path], os.path.join(work, "cat.out"), [])
+        rounds = {}
+        r = median_runs(cmds, work, ROUNDS, rounds)
+        if r is None:
+            say("| %s | | timeout | | | |" % kind)
+            failures.append("%s: a run took more than %d s" % (kind, TIMEOUT))
+            continue
+        for mb in sizes:
+            size = sizes_of[mb]
+            t, m = r[(mb, "folio")]
             speed[(kind, mb)] = size / MB / t
             b = bound(size)
             if m > b:
                 failures.append("%s %d MB: peak %s MB over %s MB" % (kind, mb, fmt_mb(m), fmt_mb(b)))
             say("| %s | %d | %.4f | %.0f | %s | %s |" % (kind, mb, t, size / MB / t, fmt_mb(m), fmt_mb(b)))
             if kind == "prose":
-                results[mb] = (size, r)
-        ratios = [times[8 * s] / times[s] for s in sizes if 8 * s in times]
+                results[mb] = (size, {name: r[(mb, name)] for name in ("folio", "floor", "cmark", "cat")},
+                               paired(rounds, (mb, "cmark"), (mb, "folio")),
+                               paired(rounds, (mb, "folio"), (mb, "floor")))
+        ratios = [paired(rounds, (8 * s, "folio"), (s, "folio")) for s in sizes if 8 * s in sizes]
         scale[kind] = max(ratios) if ratios else None
         if scale[kind] is not None and scale[kind] > GOAL_SCALE:
             failures.append("%s: 8 times the input took %.1f times as long" % (kind, scale[kind]))
 
     say()
-    say("Linear cost: the largest ratio time(8 x size) / time(size) over the sizes (goal at most %.0f)." % GOAL_SCALE)
+    say("Linear cost: time(8 x size) / time(size) within a round, its median over the rounds; the")
+    say("largest over the sizes (goal at most %.0f)." % GOAL_SCALE)
     say()
     say("| kind | documents | ratio |")
     say("|---|---|---:|")
@@ -388,20 +406,21 @@ def main(argv):
     say()
     say("Headed prose against the floor program (bench/floor.cc: one read, the specials escaped")
     say("through a table, one write and rename), `cmark -t latex` and `cat`, taking turns in each")
-    say("round; each writes its output to a file. Goals at %s MB: cmark / folio at least %.0f, folio /"
+    say("round; each writes its output to a file. Times are medians; a ratio is the median over the")
+    say("rounds of the ratio within a round. Goals at %s MB: cmark / folio at least %.0f, folio /"
         % (" and ".join(map(str, GOAL_SIZES)), GOAL_CMARK))
     say("floor at most %.1f." % GOAL_FLOOR)
     say()
     say("| MB | folio s | floor s | cmark s | cat s | folio MB/s | floor MB/s | cmark MB/s | cmark / folio | folio / floor |")
     say("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
-    for mb, (size, r) in sorted(results.items()):
+    for mb, (size, r, over_cmark, over_floor) in sorted(results.items()):
         f, fl, c, k = r["folio"][0], r["floor"][0], r["cmark"][0], r["cat"][0]
-        if mb in GOAL_SIZES and c / f < GOAL_CMARK:
-            failures.append("prose %d MB: only %.1f times faster than cmark" % (mb, c / f))
-        if mb in GOAL_SIZES and f / fl > GOAL_FLOOR:
-            failures.append("prose %d MB: %.2f times the floor's time" % (mb, f / fl))
+        if mb in GOAL_SIZES and over_cmark < GOAL_CMARK:
+            failures.append("prose %d MB: only %.1f times faster than cmark" % (mb, over_cmark))
+        if mb in GOAL_SIZES and over_floor > GOAL_FLOOR:
+            failures.append("prose %d MB: %.2f times the floor's time" % (mb, over_floor))
         say("| %d | %.4f | %.4f | %.4f | %.4f | %.0f | %.0f | %.0f | %.1f | %.2f |" % (
-            mb, f, fl, c, k, size / MB / f, size / MB / fl, size / MB / c, c / f, f / fl))
+            mb, f, fl, c, k, size / MB / f, size / MB / fl, size / MB / c, over_cmark, over_floor))
 
     say()
     say("Every other kind against headed prose: MB/s over prose's MB/s at the same size (goal at")
