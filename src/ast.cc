@@ -321,7 +321,16 @@ std::string BlockElement::genBody() {
   const std::string begin = Code::beginDocument();
   std::vector<TextSpan> spans;  // offsets into the body
   if (map_lines) spans.reserve(elements.size());  // about one span each: no regrowth
+  // The characters beyond ASCII are noted in what each element wrote, while
+  // it is still in the cache, not in a second pass over the whole body.
+  size_t noted = code.size();
+  Code::Unicode::note(code);
+  const auto noteNew = [this, &noted] {
+    Code::Unicode::note(std::string_view(code).substr(noted));
+    noted = code.size();
+  };
   for (Element* e : elements) {
+    noteNew();
     if (!map_lines && e->kind == PlainText_kind) {
       // The most common node, written straight into the document.
       code += '\t';
@@ -374,7 +383,10 @@ std::string BlockElement::genBody() {
     body_line += std::count(code.begin() + static_cast<long>(counted), code.end(), '\n');
   }
   // References and footnotes are written now that every label and heading is known.
-  if (Xref::registry.hasMarks()) code = Xref::registry.resolve(code, doc_language);
+  if (Xref::registry.hasMarks()) {
+    code = Xref::registry.resolve(code, doc_language);
+    noted = 0;  // resolved anew: noted again as a whole
+  }
   if (Xref::registry.math) {
     package.add(AMSMATH);
     package.add(AMSSYMB);
@@ -382,7 +394,7 @@ std::string BlockElement::genBody() {
   if (Xref::registry.link) package.add(HYPERREF);
   const std::string end = Code::endDocument();
   code += end;
-  Code::Unicode::note(code);
+  noteNew();
   // Fonts and language: a block of their own, ended by an empty line.
   std::string fonts = Code::Unicode::fontCode() + Code::languageCode();
   if (!fonts.empty()) fonts += "\n";

@@ -318,7 +318,7 @@ namespace {
 
 // The character whose UTF-8 sequence starts at text[i] (a byte of 0x80 or
 // more): noted, and the length of its sequence returned.
-size_t noteAt(const std::string& text, size_t i) {
+size_t noteAt(std::string_view text, size_t i) {
   const size_t n = text.size();
   const unsigned char c = static_cast<unsigned char>(text[i]);
   // The scanner let only well-formed UTF-8 through: a lead byte and its tail.
@@ -345,7 +345,7 @@ size_t noteAt(const std::string& text, size_t i) {
 
 }  // namespace
 
-void note(const std::string& text) {
+void note(std::string_view text) {
   const size_t n = text.size();
   size_t i = 0;  // where the next sequence starts
 #if defined(__SSE2__)

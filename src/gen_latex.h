@@ -115,7 +115,7 @@ std::string includeGraphicsParams(const std::vector<std::string>& params, bool l
 /// Characters beyond ASCII: the font set up that prints them.
 namespace Unicode {
 /// Notes the characters of a text that the document will print.
-void note(const std::string& text);
+void note(std::string_view text);
 /// The font and character lines of the preamble: empty for a document whose
 /// only characters beyond ASCII are the inverted marks, which LaTeX's default
 /// fonts print; otherwise T1 Latin Modern and the map of the Greek letters and

@@ -51,6 +51,9 @@ class Lexer : public yyFlexLexer {
   int LexerInput(char* buf, int max_size) override;
 
  private:
+  int readPiece(char* buf, int max_size);
+
+ private:
   int scan();  // body generated from lexer.l
   /// The line at p, a position in the buffer at or after the start of the
   /// current match; the count moves there from where it stood.

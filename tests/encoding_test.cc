@@ -2,6 +2,7 @@
 // and the punctuation of captions, cells and references.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -205,6 +206,25 @@ TEST(Encoding, WindowsCopiesOfTheGoldenDocumentsGiveTheSameOutput) {
     const std::string lf = readFile(e.path());
     EXPECT_EQ(compile(lf), compile(withCrLf(lf)));
   }
+}
+
+// The source is read a megabyte at a time: every CR LF that meets the seam of
+// two pieces is read as one, and a lone CR there stays an error on its line.
+TEST(Encoding, CrLfAtTheSeamOfTwoReads) {
+  const std::string line = "Una l\xc3\xadnea con *algo* y [1] m\xc3\xa1s.\n";
+  std::string lf;
+  while (lf.size() < (size_t{1} << 20) + 4096) lf += line;
+  for (size_t shift = 0; shift <= line.size(); ++shift) {
+    SCOPED_TRACE(shift);
+    const std::string doc = std::string(shift, 'x') + lf;
+    EXPECT_EQ(compile(doc), compile(withCrLf(doc)));
+  }
+  std::string lone = withCrLf(lf);
+  const size_t seam = size_t{1} << 20;
+  lone[seam - 1] = '\r';
+  lone[seam] = 'y';
+  const long line_no = std::count(lone.begin(), lone.begin() + static_cast<long>(seam), '\n') + 1;
+  EXPECT_EQ("Line " + std::to_string(line_no) + ": invalid character", testing_util::parseError(lone));
 }
 
 }  // namespace
