@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <ostream>
 
 #include "gen_bib.h"
 #include "gen_latex.h"
@@ -300,8 +301,36 @@ void coverSpans(std::vector<TextSpan>& spans, const std::string& code, size_t in
 
 }  // namespace
 
+void BlockElement::writeBody(std::ostream& out) const {
+  size_t written = 0;
+  for (const auto& [at, text] : in_place) {
+    out.write(code.data() + written, static_cast<std::streamsize>(at - written));
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    written = at;
+  }
+  out.write(code.data() + written, static_cast<std::streamsize>(code.size() - written));
+}
+
+void BlockElement::joinBody() {
+  if (in_place.empty()) return;
+  size_t size = code.size();
+  for (const auto& piece : in_place) size += piece.second.size();
+  std::string whole;
+  whole.reserve(size);
+  size_t written = 0;
+  for (const auto& [at, text] : in_place) {
+    whole.append(code, written, at - written);
+    whole += text;
+    written = at;
+  }
+  whole.append(code, written);
+  code = std::move(whole);
+  in_place.clear();
+}
+
 std::string BlockElement::genLatex() {
   const std::string head = genBody();
+  joinBody();
   code.insert(0, head);
   return std::move(code);
 }
@@ -329,12 +358,24 @@ std::string BlockElement::genBody() {
     Code::Unicode::note(std::string_view(code).substr(noted));
     noted = code.size();
   };
+  // A list's text is converted now and may hold a reference: then the texts
+  // go into code after all, before the references are resolved in it.
+  in_place.clear();
+  const bool leave_texts = !map_lines && !Xref::registry.hasMarks();
+  if (leave_texts) in_place.reserve(elements.size());
   for (Element* e : elements) {
     noteNew();
     if (!map_lines && e->kind == PlainText_kind) {
-      // The most common node, written straight into the document.
+      // The most common node, written straight into the document, or left
+      // where it is to be written from there.
+      const std::string_view text = static_cast<PlainText*>(e)->text;
       code += '\t';
-      code += static_cast<PlainText*>(e)->text;
+      if (leave_texts) {
+        in_place.emplace_back(code.size(), text);
+        Code::Unicode::note(text);
+      } else {
+        code += text;
+      }
       code += '\n';
       continue;
     }
@@ -384,6 +425,7 @@ std::string BlockElement::genBody() {
   }
   // References and footnotes are written now that every label and heading is known.
   if (Xref::registry.hasMarks()) {
+    joinBody();
     code = Xref::registry.resolve(code, doc_language);
     noted = 0;  // resolved anew: noted again as a whole
   }

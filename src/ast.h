@@ -3,6 +3,7 @@
 // and that generate their LaTeX text.
 
 #include <cstddef>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -156,13 +157,21 @@ class BlockElement : public Element {
   }
   FOLIO_NODE(BlockElement)
   /// Writes the body into code and returns the head that goes in front of it,
-  /// known only once the body is written; genLatex joins the two.
+  /// known only once the body is written; genLatex joins the two. Without a
+  /// line map and with nothing to resolve, the lines of running text are not
+  /// copied: code holds the rest, and in_place where each text goes.
   std::string genBody();
+  /// The body genBody made, its texts in their places.
+  void writeBody(std::ostream& out) const;
+  /// Puts the texts left in place into code, which then holds the whole body.
+  void joinBody();
   /// The source line that wrote line n of the generated document (0: none).
   long sourceLine(long n) const;
   std::vector<Element*> elements;
   std::vector<OutputSpan> line_map;  ///< filled by genLatex, in output order
   std::string code;  ///< the body, then the document
+  /// Texts that belong in code at an offset, in order.
+  std::vector<std::pair<size_t, std::string_view>> in_place;
   bool map_lines = true;  ///< whether genLatex fills line_map (only --pdf reads it)
 };
 

@@ -186,11 +186,11 @@ int run(int argc, char** argv) {
     return kExitFailure;
   }
   const std::string out = outFileName(argv[1]);
-  // The head and the body as they stand: the body is not moved up for the head.
-  const std::string& body = root->code;
-  const auto write = [&head, &body](std::ostream& o) {
+  // The head and the body as they stand: the body is not moved up for the
+  // head, nor its texts into it.
+  const auto write = [&head, root](std::ostream& o) {
     o.write(head.data(), static_cast<std::streamsize>(head.size()));
-    o.write(body.data(), static_cast<std::streamsize>(body.size()));
+    root->writeBody(o);
   };
   if (!writeFileAtomically(out, write, err)) {
     std::cerr << "folio: cannot write " << out << ": " << err << "\n";

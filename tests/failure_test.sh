@@ -135,7 +135,9 @@ if grep -qa __asan_init "$folio"; then
   echo "SKIP out-of-memory case: sanitizer build"
 else
   fresh
-  yes y | head -c 8000000 > doc.md
+  # Paragraphs of one line each: a node or two for every three bytes (lines
+  # of one paragraph would share a node).
+  yes $'y\n' | head -c 8000000 > doc.md
   launch=(bash -c 'ulimit -v 40000 && exec "$0" "$@"')
   run out-of-memory 2 "folio: out of memory" doc.md
   launch=()

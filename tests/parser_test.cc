@@ -103,7 +103,8 @@ TEST(Parser, BlockShapesAndNearMisses) {
 }
 
 // The document, or the whole error, for src with lines of running text
-// joined into one token or not (no line map either way).
+// joined into one token and left in place in the tree, as without --pdf, or
+// neither, with the line map of --pdf.
 std::string documentOf(const std::string& src, bool join) {
   try {
     resetGlobalState();
@@ -113,16 +114,18 @@ std::string documentOf(const std::string& src, bool join) {
     Ast::BlockElement* root = nullptr;
     Expr::Parser parser(lexer, root);
     parser.parse();
-    root->map_lines = false;
+    root->map_lines = !join;
     const std::string head = root->genBody();
+    root->joinBody();
     return Ast::dump(root) + "\n" + head + root->code;
   } catch (const std::string& e) {
     return "error\n" + testing_util::withoutColor(e);
   }
 }
 
-// Joined lines are converted one by one as before: the same document and the
-// same errors on the same lines, with fewer nodes.
+// Joined lines are converted one by one as before, and texts left in place
+// are written where they belong: the same document and the same errors on
+// the same lines, with fewer nodes.
 TEST(Parser, JoinedTextLinesWriteTheSameDocument) {
   const std::string paragraph(200 * 40, 'x');  // lines across the joined size
   std::string long_lines;
@@ -143,6 +146,9 @@ TEST(Parser, JoinedTextLinesWriteTheSameDocument) {
       long_lines,
       long_lines + "x\xff\n",
       "a\nb\n" + paragraph + paragraph + "\nc *d*\ne\n",  // a long line is left alone
+      // A reference found only when the list is written.
+      "a\nb\n[unordered-list]{\n- see @sec:s\n}\nc\n# S {#sec:s}\nd\ne\n",
+      "a\n[unordered-list]{\n- see @sec:none\n}\n",
   };
   for (const std::string& src : cases) {
     SCOPED_TRACE(src.substr(0, 80));
