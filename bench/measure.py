@@ -18,6 +18,7 @@ the result markers of README.
 
 import os
 import platform
+import random
 import re
 import shutil
 import statistics
@@ -113,8 +114,13 @@ def median_runs(cmds, cwd, runs, rounds=None):
     times.update({k: [] for k in cmds})
     for cmd, stdout_path, clean in cmds.values():
         run(cmd, cwd, stdout_path, clean)  # untimed: the first run of a size pays for a cold start
-    for _ in range(runs):
-        for k, (cmd, stdout_path, clean) in cmds.items():
+    for n in range(runs):
+        # A new order each round (the same in every run of the script): a
+        # program runs slower right after one that freed much memory, as cmark
+        # does, and no program is always the one after it.
+        order = list(cmds.items())
+        random.Random(n).shuffle(order)
+        for k, (cmd, stdout_path, clean) in order:
             t, rc = run(cmd, cwd, stdout_path, clean)
             if t is None:
                 return None
