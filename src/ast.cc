@@ -371,8 +371,7 @@ std::string BlockElement::genBody() {
       const std::string_view text = static_cast<PlainText*>(e)->text;
       code += '\t';
       if (leave_texts) {
-        in_place.emplace_back(code.size(), text);
-        Code::Unicode::note(text);
+        in_place.emplace_back(code.size(), text);  // its characters noted by the scanner
       } else {
         code += text;
       }

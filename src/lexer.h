@@ -82,8 +82,9 @@ class Lexer : public yyFlexLexer {
   int nextTextLine(size_t longest = SIZE_MAX);
   // Joins the text lines that follow the current one to its text.
   void joinTextLines();
-  // The current text token's text, kept for the node that views it.
-  std::string_view keptText();
+  // The current text token's text, kept for the node that views it; the
+  // characters of running text are noted for the document's fonts.
+  std::string_view keptText(bool running_text);
   bool join_lines_ = false;
   bool has_joined_ = false;  // joined_ holds the current token's text
   std::string_view joined_;

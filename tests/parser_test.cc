@@ -149,6 +149,8 @@ TEST(Parser, JoinedTextLinesWriteTheSameDocument) {
       // A reference found only when the list is written.
       "a\nb\n[unordered-list]{\n- see @sec:s\n}\nc\n# S {#sec:s}\nd\ne\n",
       "a\n[unordered-list]{\n- see @sec:none\n}\n",
+      // Characters beyond ASCII in running text only: the fonts for them.
+      "Gr\xc3\xbc\xc3\x9f\x65\nund \xce\xb1\n\n\xe2\x89\xa4 x\n",
   };
   for (const std::string& src : cases) {
     SCOPED_TRACE(src.substr(0, 80));
