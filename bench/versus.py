@@ -33,6 +33,9 @@ def main(argv):
             cmds = {"before": measure.folio_cmd(before, work, path),
                     "after": measure.folio_cmd(after, work, path)}
             r = measure.median_runs(cmds, work, 7 if mb <= 8 else 3)
+            if r is None:
+                print("| %s | %d | over %d s | | | | |" % (kind, mb, measure.TIMEOUT), flush=True)
+                continue
             b, a = r["before"], r["after"]
             print("| %s | %d | %.4f | %.4f | %.2f | %s | %s |" % (
                 kind, mb, b[0], a[0], b[0] / a[0], measure.fmt_mb(b[1]), measure.fmt_mb(a[1])),
