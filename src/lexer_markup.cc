@@ -606,7 +606,6 @@ bool emphasisCommands(std::string_view in, size_t& i, bool open, std::string& ou
   return emphasisStep(in, i, open, out);
 }
 
-
 namespace {
 
 // The characters BibTeX allows in a key that folio cites by name.
