@@ -352,8 +352,7 @@ std::string BlockElement::genBody() {
   if (map_lines) spans.reserve(elements.size());  // about one span each: no regrowth
   // The characters beyond ASCII are noted in what each element wrote, while
   // it is still in the cache, not in a second pass over the whole body.
-  size_t noted = code.size();
-  Code::Unicode::note(code);
+  size_t noted = 0;
   const auto noteNew = [this, &noted] {
     Code::Unicode::note(std::string_view(code).substr(noted));
     noted = code.size();
