@@ -16,6 +16,8 @@
 #include "diagnostics.h"
 #include "gen_latex.h"
 #include "lexer.h"
+#include "render.h"
+#include "xref.h"
 
 namespace fuzzing {
 
@@ -26,20 +28,20 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
-/// With join, lines of running text are joined into one token and no line
-/// map is made, as the driver runs without --pdf.
-inline Outcome compileOnce(const std::string& src, bool join = false) {
+/// With map_lines the line map is made as for --pdf, which must change
+/// nothing in the document.
+inline Outcome compileOnce(const std::string& src, bool map_lines = false) {
   Outcome outcome;
   {
     std::istringstream in(src);
     Lexer lexer(in);
-    lexer.joinLines(join);
-    Ast::BlockElement* root = nullptr;
+    Ast::Document* root = nullptr;
     Expr::Parser parser(lexer, root);
     try {
       parser.parse();
-      root->map_lines = !join;
-      outcome.text = root->genLatex();
+      Render::Options options;
+      options.map_lines = map_lines;
+      outcome.text = Render::render(*root, Xref::registry, options).text();
     } catch (const std::string& message) {
       outcome = {true, message};
     }
@@ -245,7 +247,7 @@ inline std::string runPipeline(const std::string& src) {
   // between two runs of the same source.
   if (compileOnce(kEveryFeature).failed) return "the document that uses everything fails";
   if (!(compileOnce(src) == first)) return "the result depends on the document compiled before";
-  if (!(compileOnce(src, true) == first)) return "joined lines of running text change the result";
+  if (!(compileOnce(src, true) == first)) return "the line map of --pdf changes the result";
   const std::string& text = first.text;
   if (!first.failed) {
     if (text.rfind("\\documentclass", 0) != 0 ||

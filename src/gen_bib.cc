@@ -1,7 +1,5 @@
 #include "gen_bib.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -10,12 +8,9 @@
 #include <iostream>
 #include <string_view>
 
-#include "file_writer.h"
 #include "gen_latex.h"
-#include "program.h"
 #include "text.h"
 
-bool bib_write_failed = false;
 
 namespace {
 
@@ -531,13 +526,6 @@ std::string BibData::getBibCode() const {
   return out.take();
 }
 
-Bibliography::Bibliography(std::string block) : text(std::move(block)) {
-  folder = dev_mode ? "../latex/bib" : "latex/bib";
-  mkdir(folder.c_str(), kFolderMode);  // an existing folder is fine; a failure shows at writing
-  genBib();
-  std::string().swap(text);
-}
-
 std::string Bibliography::nameFault(const std::string& block, size_t& at) {
   FaultFinder finder;
   Reader().read(block, finder);
@@ -555,23 +543,9 @@ std::vector<BibData> Bibliography::readEntries(const std::string& block) {
   return std::move(collector.entries);
 }
 
-void Bibliography::genBib() {
+void Bibliography::writeDatabase(const std::string& block, std::ostream& stream) {
   // Written as it is read: the database can be as large as the document.
-  const auto write = [this](std::ostream& stream) {
-    Writer out(&stream);
-    Reader().read(text, out);
-    out.flush();
-  };
-  std::string err;
-  if (writeFileAtomically(folder + "/bibliography.bib", write, err)) return;
-  std::cerr << "the file could not be opened\n";
-  bib_write_failed = true;
+  Writer out(&stream);
+  Reader().read(block, out);
+  out.flush();
 }
-
-namespace Code {
-
-void bibliography(std::string text) { Bibliography bibliography(std::move(text)); }
-
-void resetBibState() { bib_write_failed = false; }
-
-}  // namespace Code

@@ -1,19 +1,10 @@
 #pragma once
 // The bibliography block and its BibTeX database file.
 
+#include <iosfwd>
 #include <string>
 #include <utility>
 #include <vector>
-
-/// Set when a database file could not be written; the run then fails at exit.
-extern bool bib_write_failed;
-
-namespace Code {
-/// Converts a bibliography block and writes its database file.
-void bibliography(std::string text);
-/// Clears bib_write_failed (tests and fuzzing only).
-void resetBibState();
-}  // namespace Code
 
 /// A field of an entry: name and value, both trimmed.
 using BibField = std::pair<std::string, std::string>;
@@ -33,22 +24,16 @@ class BibData {
   std::vector<BibField> fields;
 };
 
-/// Converts one bibliography block and writes the database file, all in the
-/// constructor. The block is read in one pass and the database is written
-/// from views into it; no entry is kept.
+/// The bibliography block and its database. The block is read in one pass
+/// and the database is written from views into it; no entry is kept.
 class Bibliography {
  public:
-  explicit Bibliography(std::string block);
+  /// Writes the BibTeX database of a block to stream.
+  static void writeDatabase(const std::string& block, std::ostream& stream);
   /// The entries of a block, read without writing any file.
   static std::vector<BibData> readEntries(const std::string& block);
   /// The first key, entry type or field name of a block that BibTeX cannot
   /// read (a blank in a key or name, or one of " # % ' ( ) , = { } ~ \),
   /// as a message, and in at its byte offset in the block; "" when all are sound.
   static std::string nameFault(const std::string& block, size_t& at);
- private:
-  /// Writes bibliography.bib into the folder; on failure says so on stderr.
-  void genBib();
-
-  std::string text;
-  std::string folder;
 };

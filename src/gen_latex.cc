@@ -24,19 +24,6 @@
 #include "lexer_markup.h"
 #include "text.h"
 
-std::string dev_arg;
-bool dev_mode = false;
-std::string headcode;
-bool latexclass_exist = false;
-bool is_numbered = false;
-bool is_reportcover = false;
-bool is_bibliography = false;
-std::string doc_language;
-bool use_chapters = false;
-
-Package package;
-Preamble preamble;
-
 namespace {
 
 // The backslash that the inline markup puts before a literal "&": authors are
@@ -136,20 +123,7 @@ std::string Preamble::getCode() const {
 
 namespace Code {
 
-void resetLatexState() {
-  dev_arg.clear();
-  dev_mode = false;
-  headcode.clear();
-  latexclass_exist = false;
-  is_numbered = false;
-  is_reportcover = false;
-  is_bibliography = false;
-  doc_language.clear();
-  use_chapters = false;
-  package.reset();
-  preamble.reset();
-  Unicode::reset();
-}
+void resetLatexState() { Unicode::reset(); }
 
 namespace Colored {
 void warningDefaultValue(const std::string& name) {
@@ -446,16 +420,16 @@ const LanguageWords* findLanguage(const std::string& name) {
 
 bool knownLanguage(const std::string& name) { return findLanguage(name) != nullptr; }
 
-std::string languageCode() {
-  if (doc_language.empty()) return std::string();
+std::string languageCode(const std::string& language) {
+  if (language.empty()) return std::string();
   // Spanish calls a table "Cuadro" unless told otherwise; references say "Tabla".
-  const char* option = doc_language == "spanish" ? ",es-tabla" : "";
-  return "\\usepackage[" + doc_language + option + "]{babel}\n";
+  const char* option = language == "spanish" ? ",es-tabla" : "";
+  return "\\usepackage[" + language + option + "]{babel}\n";
 }
 
-std::string authorHeading(bool several) {
+std::string authorHeading(const std::string& language, bool several) {
   // Without a language parameter the cover keeps its Spanish words.
-  const LanguageWords* l = findLanguage(doc_language);
+  const LanguageWords* l = findLanguage(language);
   if (l == nullptr) return several ? "Autores" : "Autor";
   return several ? l->authors : l->author;
 }
@@ -466,9 +440,9 @@ std::string authorHeading(bool several) {
 std::string documentClass() { return "\\documentclass{article}\n\n"; }
 std::string documentClass(const std::string& name) { return "\\documentclass{" + name + "}\n\n"; }
 std::string beginDocument() { return "\\begin{document}\n"; }
-std::string endDocument() {
+std::string endDocument(bool bibliography) {
   std::string end = "\\end{document}";
-  if (is_bibliography) end = "\t\\newpage\n\t\\printbibliography\n" + end;
+  if (bibliography) end = "\t\\newpage\n\t\\printbibliography\n" + end;
   return end;
 }
 
@@ -522,11 +496,11 @@ std::string reportCoverLogo(const std::string& v) {
   return "\t\t\\includegraphics[width=0.2\\textwidth]{../images/" + v + "}\\par\n";
 }
 
-std::string reportCoverAuthor(const std::string& v) {
+std::string reportCoverAuthor(const std::string& v, const std::string& language) {
   if (v.find('&') == std::string::npos)
-    return "\t\t\\large " + authorHeading(false) + " \\par\n\t\t\\Large " + v +
+    return "\t\t\\large " + authorHeading(language, false) + " \\par\n\t\t\\Large " + v +
            " \\par\n\t\t\\vfill\n";
-  std::string out = "\t\t\\large " + authorHeading(true) + " \\par\n";
+  std::string out = "\t\t\\large " + authorHeading(language, true) + " \\par\n";
   std::vector<std::string> names = authorNames(v);
   if (names.back().empty()) names.pop_back();  // a value that ends with "&"
   for (const std::string& name : names) out += "\t\t\\Large " + name + " \\par\n";

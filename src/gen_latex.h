@@ -10,17 +10,6 @@
 
 #include "diagnostics.h"  // Color, for the messages of the generators
 
-// Process-wide state, false or empty at start and only ever set during a run.
-extern std::string dev_arg;  ///< second command-line argument, when given
-extern bool dev_mode;        ///< true when dev_arg is "--dev": paths one level up
-extern std::string headcode;  ///< class line chosen by the class parameter
-extern bool latexclass_exist;  ///< the document names its own class
-extern bool is_numbered;       ///< headings after a "numbered: yes" are numbered
-extern bool is_reportcover;    ///< a report cover has started generating
-extern bool is_bibliography;   ///< the document ends with the reference list
-extern std::string doc_language;  ///< babel name of the document's language, "" when none
-extern bool use_chapters;         ///< headings after a "chapters: yes" start at \chapter
-
 /// Package ids, in name-table order.
 enum PackageId {
   GRAPHICX,
@@ -79,13 +68,9 @@ class Preamble {
   std::map<int, std::string> snippets_;
 };
 
-extern Package package;
-extern Preamble preamble;
-
 namespace Code {
 
-/// Clears the flags above, the package and preamble registries and the
-/// characters noted (tests and fuzzing only).
+/// Forgets the characters noted (tests and fuzzing only).
 void resetLatexState();
 
 namespace Colored {
@@ -132,15 +117,16 @@ void reset();
 /// The languages the language parameter accepts, by their babel names.
 bool knownLanguage(const std::string& name);
 /// The babel line of the preamble: empty without a language parameter.
-std::string languageCode();
+std::string languageCode(const std::string& language);
 /// The report cover's heading over one author or several, in the document's language.
-std::string authorHeading(bool several);
+std::string authorHeading(const std::string& language, bool several);
 
 // Document frame.
 std::string documentClass();
 std::string documentClass(const std::string& name);
 std::string beginDocument();
-std::string endDocument();
+/// "\\end{document}", after the reference list when the document has a bibliography.
+std::string endDocument(bool bibliography);
 
 // Headings, text and page numbering.
 std::string chapter(const std::string& text, bool numbered);
@@ -160,7 +146,7 @@ std::string centering();
 std::string endTitlePage();
 std::string reportCoverTitle(const std::string& v);
 std::string reportCoverDate(const std::string& v);
-std::string reportCoverAuthor(const std::string& v);
+std::string reportCoverAuthor(const std::string& v, const std::string& language);
 std::string reportCoverInstitution(const std::string& v);
 std::string reportCoverSubject(const std::string& v);
 std::string reportCoverPlace(const std::string& v);

@@ -13,8 +13,6 @@
 #include "text.h"
 #include "xref.h"
 
-bool use_enumitem = false, use_amssymb = false, use_pifont = false;
-
 // Every list is written straight into one string: the body's lines are views
 // into it and each entry is appended where it ends up, since one list can be
 // most of the document.
@@ -112,14 +110,15 @@ size_t countLineFeeds(string_view s) {
 // An empty string with room for the whole list, so that a long one is written
 // once instead of regrown: the body and the commands of each line. Unused room
 // is never touched.
-std::string roomFor(string_view body, size_t extra) {
+// Makes room in out for a list of this body and extra bytes more.
+void makeRoom(std::string& out, string_view body, size_t extra) {
   // A short list is not worth the count: twice its size is room enough but
   // for lines of a few bytes, and regrowing a short string is cheap.
   const size_t lines = body.size() < kCountFrom ? body.size() / 32 : 1 + countLineFeeds(body);
-  std::string out;
-  out.reserve(body.size() + 32 * lines + 256 + extra);
+  const size_t need = out.size() + body.size() + 32 * lines + 256 + extra;
+  if (need <= out.capacity()) return;
+  out.reserve(need);
   Memory::preferHugePages(out.data(), out.capacity());
-  return out;
 }
 
 const char* nestedEnv(int level) { return level < kEnumerateLevels ? "enumerate" : "itemize"; }
@@ -173,13 +172,16 @@ bool isPlain(string_view s) {
 // last conversion, valid until the next one.
 class Markup {
  public:
+  /// line: the list's source line, which references in it name.
+  explicit Markup(long line) : line_(line) {}
   string_view convert(string_view raw, bool& open) {
     if (isPlain(raw)) return raw;
-    converted_ = AuxFuncs::analyzeListText(raw, open);
+    converted_ = AuxFuncs::analyzeListText(raw, open, line_);
     return converted_;
   }
 
  private:
+  long line_;
   std::string converted_;
 };
 
@@ -187,6 +189,7 @@ class Markup {
 // over the entry's lines but never into the next entry.
 class EntryMarkup {
  public:
+  explicit EntryMarkup(long line) : markup_(line) {}
   string_view convert(string_view raw) { return markup_.convert(raw, open_); }
   // Ends the entry: a group still open is closed at the end of its last line,
   // which out ends with (the line feed stays last).
@@ -235,8 +238,8 @@ const char* orderedParam(string_view param) {
   return "label=\\arabic*.";
 }
 
-void orderedItems(string_view body, std::string& out) {
-  EntryMarkup markup;
+void orderedItems(string_view body, std::string& out, long line) {
+  EntryMarkup markup(line);
   bool bare = false;  // the last entry has no text yet: a "[" would still be its label
   bool started = false;
   Text::forEachNonEmptyLine(body, [&](string_view line) {
@@ -307,8 +310,8 @@ const char* unorderedParam(string_view param) {
   return "label=$\\bullet$";
 }
 
-void unorderedItems(string_view body, std::string& out) {
-  EntryMarkup markup;
+void unorderedItems(string_view body, std::string& out, long line) {
+  EntryMarkup markup(line);
   bool started = false;
   Text::forEachNonEmptyLine(body, [&](string_view line) {
     const string_view t = trimmed(line);
@@ -345,8 +348,8 @@ const char* descriptionParam(string_view param) {
   return "";
 }
 
-void descriptionItems(string_view body, std::string& out) {
-  Markup markup;
+void descriptionItems(string_view body, std::string& out, long line) {
+  Markup markup(line);
   Text::forEachNonEmptyLine(body, [&](string_view line) {
     if (trimmed(line).empty()) return;  // a line of blanks is an empty line
     // Without a "." or "-" the whole line is the term, with no description.
@@ -372,8 +375,8 @@ void descriptionItems(string_view body, std::string& out) {
 // ---------------------------------------------------------------------------
 // To-do list: check boxes, an itemize holding the todolist environment of the preamble.
 
-void todoItems(string_view body, std::string& out) {
-  EntryMarkup markup;
+void todoItems(string_view body, std::string& out, long line) {
+  EntryMarkup markup(line);
   bool started = false;
   Text::forEachNonEmptyLine(body, [&](string_view line) {
     const string_view t = trimmed(line);
@@ -411,7 +414,7 @@ void todoItems(string_view body, std::string& out) {
 
 class NestedItems {
  public:
-  explicit NestedItems(std::string& out) : out_(out) {}
+  NestedItems(std::string& out, long line) : out_(out), markup_(line) {}
 
   void line(string_view line) {
     size_t spaces = 0;
@@ -468,20 +471,19 @@ class NestedItems {
   std::array<bool, kLevels> opened_{};
 };
 
-void nestedItems(string_view body, std::string& out) {
-  NestedItems nested(out);
+void nestedItems(string_view body, std::string& out, long line) {
+  NestedItems nested(out, line);
   Text::forEachNonEmptyLine(body, [&](string_view line) { nested.line(line); });
   nested.closeDeeperThan(-1);
 }
 
 // The flat kinds: the environment's opening, the entries, its closing.
 template <typename Items>
-std::string wrapped(const std::string& begin, string_view body, Items items, const char* end) {
-  std::string out = roomFor(body, begin.size());
+void wrapped(std::string& out, const std::string& begin, string_view body, long line, Items items,
+             const char* end) {
   out += begin;
-  items(body, out);
+  items(body, out, line);
   out += end;
-  return out;
 }
 
 }  // namespace
@@ -490,34 +492,37 @@ std::string wrapped(const std::string& begin, string_view body, Items items, con
 
 namespace Code {
 
-// The list takes the body over: it can be most of the document.
-std::string list(const std::string& header, std::string body) {
-  const std::array<std::string, 3> fields = Logic::getParams(header);
+void appendList(std::string& out, std::string_view header, std::string_view body, long line,
+                ListNeeds& needs) {
+  const std::array<std::string, 3> fields = Logic::getParams(std::string(header));
   const std::string kind = Logic::trim(fields[0]);
   const bool known = kind == "unordered-list" || kind == "ordered-list" || kind == "nested-list" ||
                      kind == "description-list" || kind == "todo-list";
-  if (!known) return std::string();
-  if (!fields[1].empty()) use_enumitem = true;
+  if (!known) return;
+  makeRoom(out, body, 0);
+  if (!fields[1].empty()) needs.enumitem = true;
   if (kind == "unordered-list")
-    return wrapped("\t\\begin{itemize}" + options(fields, unorderedParam) + "\n", body,
+    return wrapped(out, "\t\\begin{itemize}" + options(fields, unorderedParam) + "\n", body, line,
                    unorderedItems, "\t\\end{itemize}\n");
   if (kind == "ordered-list")
-    return wrapped("\t\\begin{enumerate} " + options(fields, orderedParam) + "\n", body,
+    return wrapped(out, "\t\\begin{enumerate} " + options(fields, orderedParam) + "\n", body, line,
                    orderedItems, "\t\\end{enumerate}\n");
   if (kind == "description-list")
-    return wrapped("\t\\begin{description}" + options(fields, descriptionParam) + "\n", body,
-                   descriptionItems, "\t\\end{description}\n");
+    return wrapped(out, "\t\\begin{description}" + options(fields, descriptionParam) + "\n", body,
+                   line, descriptionItems, "\t\\end{description}\n");
   if (kind == "todo-list") {
-    use_enumitem = use_amssymb = use_pifont = true;
-    return wrapped("\t\\begin{itemize}[label=]\n\t\t\\item \\begin{todolist}[label=$\\square$]\n",
-                   body, todoItems, "\t\t\\end{todolist}\n\t\\end{itemize}\n");
+    needs.enumitem = needs.amssymb = needs.pifont = true;
+    return wrapped(out, "\t\\begin{itemize}[label=]\n\t\t\\item \\begin{todolist}[label=$\\square$]\n",
+                   body, line, todoItems, "\t\t\\end{todolist}\n\t\\end{itemize}\n");
   }
   // Nested lists take no options and stand without an environment of their own.
-  std::string out = roomFor(body, 0);
-  nestedItems(body, out);
-  return out;
+  nestedItems(body, out, line);
 }
 
-void resetListState() { use_enumitem = use_amssymb = use_pifont = false; }
+std::string list(std::string_view header, std::string_view body, ListNeeds& needs, long line) {
+  std::string out;
+  appendList(out, header, body, line, needs);
+  return out;
+}
 
 }  // namespace Code

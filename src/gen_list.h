@@ -2,14 +2,19 @@
 // List blocks: unordered, ordered, description, to-do and nested lists.
 
 #include <string>
-
-/// What the document's lists need loaded; set by the lists.
-extern bool use_enumitem, use_amssymb, use_pifont;
+#include <string_view>
 
 namespace Code {
-/// The LaTeX of a list block from its header ("kind;option;option") and body;
-/// "" for an unknown kind.
-std::string list(const std::string& header, std::string body);
-/// Clears the use_* flags above (tests and fuzzing only).
-void resetListState();
+/// What the lists written so far need loaded.
+struct ListNeeds {
+  bool enumitem = false, amssymb = false, pifont = false;
+};
+/// Appends the LaTeX of a list block, from its header ("kind;option;option")
+/// and body, to out (nothing for an unknown kind); notes in needs what it
+/// needs loaded. line: the list's source line, which references in it name.
+/// One list can be most of the document: it is written straight into out.
+void appendList(std::string& out, std::string_view header, std::string_view body, long line,
+                ListNeeds& needs);
+/// The same as a text of its own.
+std::string list(std::string_view header, std::string_view body, ListNeeds& needs, long line = 0);
 }  // namespace Code

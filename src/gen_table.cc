@@ -9,9 +9,6 @@
 #include "memory.h"
 #include "text.h"
 
-bool use_siunitx = false, use_booktabs = false, use_xcolor = false, use_colortbl = false,
-     use_pgfplotstable = false;
-
 namespace {
 
 using Code::Tables::Style;
@@ -145,10 +142,10 @@ Body partsOf(std::string_view text) {
 
 // One column letter per cell of the alignment row (untrimmed cells); boxed
 // tables put a bar after each and one before all.
-void appendColumns(std::string& out, const Body& b, bool boxed) {
+void appendColumns(std::string& out, const Body& b, bool boxed, bool& numbers) {
   if (boxed) out += '|';
-  const auto column = [&out, boxed](char kind) {
-    if (kind == 'S') use_siunitx = true;
+  const auto column = [&out, boxed, &numbers](char kind) {
+    if (kind == 'S') numbers = true;
     out += kind;
     if (boxed) out += '|';
   };
@@ -304,7 +301,7 @@ const char kRulesClose[] = "\t\t\t\\bottomrule\n\t\t\\end{tabular}\n";
 
 // The whole float of a pipe table.
 void appendPipeTable(std::string& out, std::string_view text, std::string_view caption,
-                     Style style, std::string_view color) {
+                     Style style, std::string_view color, bool& numbers) {
   const Body b = partsOf(text);
   // The pieces that name the colour, composed here: no string per table
   // for what is the same in every table of a style. The room is reserved
@@ -367,7 +364,7 @@ void appendPipeTable(std::string& out, std::string_view text, std::string_view c
   out += kBegin;
   out += kCentering;
   out += "\t\t\\begin{tabular}{";
-  appendColumns(out, b, style == Style::kBoxed);
+  appendColumns(out, b, style == Style::kBoxed, numbers);
   out += head;
   appendHeader(out, b.header);
   out += header_end;
@@ -377,12 +374,6 @@ void appendPipeTable(std::string& out, std::string_view text, std::string_view c
   out += kEnd;
 }
 
-std::string pipeTable(std::string_view text, std::string_view caption, Style style,
-                      std::string_view color) {
-  std::string out;
-  appendPipeTable(out, text, caption, style, color);
-  return out;
-}
 
 }  // namespace
 
@@ -417,51 +408,6 @@ char columnKind(std::string_view cell) {
 
 // ---------------------------------------------------------------------------
 // Pipe tables
-
-Table::Table(std::string body, const std::string& caption_text)
-    : Table(std::move(body), caption_text, Style::kBoxed, kUndefinedColor) {}
-
-Table::Table(std::string body, const std::string& caption_text, Style style,
-             std::string color_name)
-    : body(std::move(body)), caption(caption_text), style(style), color(std::move(color_name)) {}
-
-std::string Table::getCode() const { return pipeTable(body, caption, style, color); }
-
-std::string Table::getAlign(const std::string& row) const {
-  Body b;
-  b.has_header = b.has_align = true;
-  b.align = row;
-  std::string out;
-  appendColumns(out, b, style == Style::kBoxed);
-  return out;
-}
-
-TableStyle1::TableStyle1(std::string body, const std::string& caption_text)
-    : TableStyle1(std::move(body), caption_text, Style::kRules, kUndefinedColor) {}
-
-TableStyle1::TableStyle1(std::string body, const std::string& caption_text, Style style,
-                         std::string color_name)
-    : Table(std::move(body), caption_text, style, std::move(color_name)) {
-  use_booktabs = true;
-}
-
-TableStyle1Colored::TableStyle1Colored(std::string body, const std::string& caption_text,
-                                       const std::string& color_name)
-    : TableStyle1Colored(std::move(body), caption_text, Style::kRulesShaded, color_name) {}
-
-TableStyle1Colored::TableStyle1Colored(std::string body, const std::string& caption_text,
-                                       Style style, std::string color_name)
-    : TableStyle1(std::move(body), caption_text, style, std::move(color_name)) {
-  use_xcolor = true;
-  use_colortbl = true;
-}
-
-TableStyle2::TableStyle2(std::string body, const std::string& caption_text)
-    : TableStyle1(std::move(body), caption_text, Style::kSummary, kUndefinedColor) {}
-
-TableStyle2Colored::TableStyle2Colored(std::string body, const std::string& caption_text,
-                                       const std::string& color_name)
-    : TableStyle1Colored(std::move(body), caption_text, Style::kSummaryShaded, color_name) {}
 
 // ---------------------------------------------------------------------------
 // CSV tables
@@ -530,56 +476,10 @@ std::string csvTable(const std::string& file_name, std::string_view caption, Sty
 
 }  // namespace
 
-TableCSV::TableCSV(const std::string& file_name, const std::string& caption_text)
-    : TableCSV(file_name, caption_text, Style::kBoxed, kUndefinedColor) {}
-
-TableCSV::TableCSV(const std::string& file_name, const std::string& caption_text, Style style,
-                   const std::string& color_name)
-    : code(csvTable(file_name, caption_text, style, color_name)) {
-  use_pgfplotstable = true;
-}
-
-TableCSVStyle1::TableCSVStyle1(const std::string& file_name, const std::string& caption_text)
-    : TableCSVStyle1(file_name, caption_text, Style::kRules, kUndefinedColor) {}
-
-TableCSVStyle1::TableCSVStyle1(const std::string& file_name, const std::string& caption_text,
-                               Style style, const std::string& color_name)
-    : TableCSV(file_name, caption_text, style, color_name) {
-  use_booktabs = true;
-}
-
-TableCSVStyle1Colored::TableCSVStyle1Colored(const std::string& file_name,
-                                             const std::string& caption_text,
-                                             const std::string& color_name)
-    : TableCSVStyle1Colored(file_name, caption_text, Style::kRulesShaded, color_name) {}
-
-TableCSVStyle1Colored::TableCSVStyle1Colored(const std::string& file_name,
-                                             const std::string& caption_text, Style style,
-                                             const std::string& color_name)
-    : TableCSVStyle1(file_name, caption_text, style, color_name) {
-  use_xcolor = true;
-  use_colortbl = true;
-}
-
-TableCSVStyle2::TableCSVStyle2(const std::string& file_name, const std::string& caption_text)
-    : TableCSVStyle1(file_name, caption_text, Style::kSummary, kUndefinedColor) {}
-
-TableCSVStyle2Colored::TableCSVStyle2Colored(const std::string& file_name,
-                                             const std::string& caption_text,
-                                             const std::string& color_name)
-    : TableCSVStyle1Colored(file_name, caption_text, Style::kSummaryShaded, color_name) {}
-
-// ---------------------------------------------------------------------------
-// Dispatcher
-
 namespace Code {
 
-namespace {
-
-// Appends the table to out. take: the body is not read afterwards, so it is
-// freed once the table is written (a large table is then not held twice
-// along with its text).
-void dispatch(std::string& out, std::string& header, std::string& body, bool take) {
+void appendTable(std::string& out, std::string_view header, std::string_view body,
+                 TableNeeds& needs) {
   const Fields fields = fieldsOf(header);
   const std::string_view style_field = fields.style;
   // "style1" wins over "style2"; only a styled table looks at its colour.
@@ -591,41 +491,22 @@ void dispatch(std::string& out, std::string& header, std::string& body, bool tak
                                : Style::kBoxed;
   const std::string_view color = shaded ? colorOf(style_field) : kUndefinedColor;
 
-  // The flags as the classes set them.
-  if (style1 || style2) use_booktabs = true;
-  if (shaded) use_xcolor = use_colortbl = true;
+  if (style1 || style2) needs.booktabs = true;
+  if (shaded) needs.xcolor = needs.colortbl = true;
   if (csv(fields.style, fields.options)) {
-    use_pgfplotstable = true;
-    Logic::noSpacesStr(body);  // what is left is the file name
-    out += csvTable(body, fields.caption, style, std::string(color));
-  } else if (!take) {
-    appendPipeTable(out, body, fields.caption, style, color);
+    needs.pgfplotstable = true;
+    std::string name(body);
+    Logic::noSpacesStr(name);  // what is left is the file name
+    out += csvTable(name, fields.caption, style, std::string(color));
   } else {
-    const std::string rows = std::move(body);
-    appendPipeTable(out, rows, fields.caption, style, color);
+    appendPipeTable(out, body, fields.caption, style, color, needs.siunitx);
   }
 }
 
-}  // namespace
-
-std::string table(std::string& header, std::string& body) {
+std::string table(std::string_view header, std::string_view body, TableNeeds& needs) {
   std::string out;
-  dispatch(out, header, body, false);
+  appendTable(out, header, body, needs);
   return out;
-}
-
-std::string table(std::string& header, std::string&& body) {
-  std::string out;
-  dispatch(out, header, body, true);
-  return out;
-}
-
-void appendTable(std::string& out, std::string& header, std::string&& body) {
-  dispatch(out, header, body, true);
-}
-
-void resetTableState() {
-  use_siunitx = use_booktabs = use_xcolor = use_colortbl = use_pgfplotstable = false;
 }
 
 }  // namespace Code

@@ -31,11 +31,6 @@ class Lexer : public yyFlexLexer {
     Expr::Parser::location_type where;
     return getNextToken(yylval, &where);
   }
-  /// Whether consecutive lines of running text reach the parser as one text
-  /// token ("\n\t" between them, as the document writes them): fewer tokens
-  /// and nodes, the same document. Only for a run that maps no output line
-  /// back to its source line, since the node of joined lines has one line.
-  void joinLines(bool on) { join_lines_ = on; }
   /// The current line: 1 plus the line feeds consumed so far.
   int getLineNo() const { return static_cast<int>(lineNow()); }
   /// Keeps the matched text as the current token text; returns tok.
@@ -80,12 +75,13 @@ class Lexer : public yyFlexLexer {
   // the scanner; 0 when the scanner is to read on.
   // A line longer than `longest` bytes is left to the scanner.
   int nextTextLine(size_t longest = SIZE_MAX);
-  // Joins the text lines that follow the current one to its text.
+  // Joins the text lines that follow the current one to its text: consecutive
+  // lines of running text reach the parser as one text token ("\n\t" between
+  // them, as the document writes them), fewer tokens and nodes.
   void joinTextLines();
   // The current text token's text, kept for the node that views it; the
   // characters of running text are noted for the document's fonts.
   std::string_view keptText(bool running_text);
-  bool join_lines_ = false;
   bool has_joined_ = false;  // joined_ holds the current token's text
   std::string_view joined_;
   std::string first_line_;  // the first of the lines joined, its buffer reused

@@ -21,7 +21,6 @@
 
 namespace AuxFuncs {
 
-long list_line = 0;
 
 namespace {
 
@@ -679,9 +678,9 @@ void analyzeTextLine(std::string_view line, long source_line, bool in_footnote, 
   if (open) out += '}';
 }
 
-std::string analyzeListText(std::string_view text, bool& open) {
+std::string analyzeListText(std::string_view text, bool& open, long line) {
   std::string out;
-  convert(text, false, open, out, Where{list_line, false});
+  convert(text, false, open, out, Where{line, false});
   return out;
 }
 

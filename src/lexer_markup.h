@@ -6,9 +6,6 @@
 #include <string_view>
 
 namespace AuxFuncs {
-/// The source line of the list whose entries are being converted, for the
-/// references in them.
-extern long list_line;
 /// Inline markup of one "text" token: emphasis, escapes, citations, hard
 /// breaks. References note source_line; in a footnote's text (in_footnote)
 /// "[^id]" stays text.
@@ -18,8 +15,9 @@ void analyzeTextLine(std::string_view line, long source_line, bool in_footnote, 
 /// Inline markup of a piece of a list entry: emphasis, quotes and escapes, no
 /// citations or breaks. `open` tells whether an emphasis group is open before
 /// and after it, so that a group may run on over the lines of one entry; the
-/// caller closes it where the entry ends.
-std::string analyzeListText(std::string_view text, bool& open);
+/// caller closes it where the entry ends. References in it name line, the
+/// list's source line.
+std::string analyzeListText(std::string_view text, bool& open, long line = 0);
 /// One emphasis step at in[i] while a group is open or not: a marker that opens
 /// or closes a group is appended to out as its LaTeX and i moves past it;
 /// anything else leaves out and i alone. Returns whether a group is open after.

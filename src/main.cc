@@ -12,7 +12,8 @@
 #include "ast.h"
 #include "gen_bib.h"
 #include "file_writer.h"
-#include "gen_latex.h"
+#include "render.h"
+#include "xref.h"
 #include "lexer.h"
 #include "memory.h"
 #include "pdf.h"
@@ -35,29 +36,36 @@ const char kUsage[] =
     "  --help, -h   print this help\n"
     "Colour codes go to terminals only; NO_COLOR=1 turns them off, FORCE_COLOR=1 on.\n";
 
-void createLatexFolders() {
-  mkdir("latex", kFolderMode);
-  mkdir("latex/tex", kFolderMode);
-  mkdir("latex/images", kFolderMode);
-}
+// The command line, read once.
+struct Options {
+  const char* source = nullptr;
+  bool pdf = false;    // "--pdf" anywhere after the source
+  bool watch = false;  // "--watch" anywhere after the source
+  // "--dev" as second argument; with --pdf anywhere after the source.
+  bool dev = false;
+};
 
-void createLatexFoldersDev() {
-  mkdir("../latex", kFolderMode);
-  mkdir("../latex/tex", kFolderMode);
-  mkdir("../latex/images", kFolderMode);
-}
-
-void flagEval(std::string arg) {
-  if (arg == "--dev") {
-    createLatexFoldersDev();
-    dev_mode = true;
-  } else {
-    createLatexFolders();
-    dev_mode = false;
+Options readOptions(int argc, char** argv) {
+  Options o;
+  o.source = argv[1];
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    o.pdf = o.pdf || arg == "--pdf";
+    o.watch = o.watch || arg == "--watch";
   }
+  if (o.pdf)
+    for (int i = 2; i < argc; ++i) o.dev = o.dev || std::string(argv[i]) == "--dev";
+  if (!o.pdf) o.dev = argc > 2 && std::string(argv[2]) == "--dev";
+  return o;
 }
 
-std::string texFolder() { return dev_arg == "--dev" ? "../latex/tex" : "latex/tex"; }
+std::string projectFolder(const Options& o) { return o.dev ? "../latex" : "latex"; }
+
+void createLatexFolders(const Options& o) {
+  const std::string root = projectFolder(o);
+  for (const std::string& folder : {root, root + "/tex", root + "/images"})
+    mkdir(folder.c_str(), kFolderMode);
+}
 
 std::string texName(const char* source) {
   const std::string path = source != nullptr ? source : "";
@@ -67,25 +75,6 @@ std::string texName(const char* source) {
   // A base name without a dot keeps all of it: "notes" gives "notes.tex".
   base = dot == std::string::npos ? base + "." : base.substr(0, dot + 1);
   return base + "tex";
-}
-
-std::string outFileName(const char* source) { return texFolder() + "/" + texName(source); }
-
-// "--pdf" and "--watch" anywhere after the source; only with one of them is
-// "--dev" also recognised beyond the second argument.
-bool hasFlag(int argc, char** argv, const char* flag) {
-  for (int i = 2; i < argc; ++i)
-    if (std::string(argv[i]) == flag) return true;
-  return false;
-}
-
-bool pdfFlag(int argc, char** argv) { return hasFlag(argc, argv, "--pdf"); }
-
-std::string devArg(int argc, char** argv, bool pdf) {
-  if (pdf)
-    for (int i = 2; i < argc; ++i)
-      if (std::string(argv[i]) == "--dev") return "--dev";
-  return argc > 2 ? argv[2] : "";
 }
 
 // Opens the source for reading and tells its size; on failure says why in err.
@@ -111,7 +100,7 @@ bool openSource(const char* path, std::ifstream& in, size_t& size, std::string& 
 // The watcher runs each build as this program with the same arguments but
 // "--watch", which mean there what they mean in a run by hand; "--dev" counts
 // anywhere after the source, as with "--pdf".
-int watch(int argc, char** argv) {
+int watch(int argc, char** argv, const Options& options) {
   std::vector<std::string> args;
   bool dev = false;
   for (int i = 0; i < argc; ++i) {
@@ -120,12 +109,24 @@ int watch(int argc, char** argv) {
     dev = dev || (i >= 2 && arg == "--dev");
     args.push_back(arg);
   }
-  const bool pdf = pdfFlag(argc, argv);
   // Without "--pdf" only a second argument "--dev" counts; put it there.
-  if (dev && !pdf && (args.size() < 3 || args[2] != "--dev")) args.insert(args.begin() + 2, "--dev");
+  if (dev && !options.pdf && (args.size() < 3 || args[2] != "--dev"))
+    args.insert(args.begin() + 2, "--dev");
   std::string product = (dev ? "../latex/tex/" : "latex/tex/") + texName(argv[1]);
-  if (pdf) product = product.substr(0, product.size() - 3) + "pdf";
+  if (options.pdf) product = product.substr(0, product.size() - 3) + "pdf";
   return Watch::run({argv[1], args, product});
+}
+
+// Writes the database of the document's bibliography block.
+bool writeDatabase(const Ast::Bibliography& bib, const Options& options) {
+  const std::string folder = projectFolder(options) + "/bib";
+  mkdir(folder.c_str(), kFolderMode);  // an existing folder is fine; a failure shows at writing
+  const std::string path = folder + "/bibliography.bib";
+  std::string err;
+  const auto write = [&bib](std::ostream& o) { Bibliography::writeDatabase(bib.content, o); };
+  if (writeFileAtomically(path, write, err)) return true;
+  std::cerr << "folio: cannot write " << path << ": " << err << "\n";
+  return false;
 }
 
 int run(int argc, char** argv) {
@@ -142,66 +143,56 @@ int run(int argc, char** argv) {
     std::cout << kUsage;
     return 0;
   }
-  if (hasFlag(argc, argv, "--watch")) return watch(argc, argv);
+  const Options options = readOptions(argc, argv);
+  if (options.watch) return watch(argc, argv, options);
 
   std::ifstream in;
   std::string err;
   size_t source_size = 0;
-  const bool readable = openSource(argv[1], in, source_size, err);
-  const bool pdf = pdfFlag(argc, argv);
-  dev_arg = devArg(argc, argv, pdf);
-  flagEval(dev_arg);
-  if (!readable) {
-    std::cerr << "folio: cannot read " << argv[1] << ": " << err << "\n";
+  if (!openSource(options.source, in, source_size, err)) {
+    std::cerr << "folio: cannot read " << options.source << ": " << err << "\n";
     return kExitFailure;
   }
+  createLatexFolders(options);
 
-  Ast::BlockElement* root = nullptr;
-  std::string head;
-  const Pdf::Project project{argv[1], texFolder(), dev_mode ? "../latex/images" : "latex/images",
-                             texName(argv[1])};
+  const std::string tex_folder = projectFolder(options) + "/tex";
+  const Pdf::Project project{options.source, tex_folder, projectFolder(options) + "/images",
+                             texName(options.source)};
+  Ast::Document* root = nullptr;
+  Render::Output rendered;
   std::vector<Pdf::Problem> problems;
   Ast::list_nodes = false;  // the tree lives until the process ends
   try {
     {
       // The scanner's buffer, as large as the longest block, goes once the tree stands.
       Lexer lexer(in);
-      // The line map of --pdf wants a node per source line.
-      lexer.joinLines(!pdf);
       Expr::Parser parser(lexer, root);
       parser.parse();
     }
     if (Watch::isWatchedBuild()) Watch::reportNamedFiles(Pdf::namedFiles(*root, project));
-    // Generation cleans some fields in place; the checks read them as written.
-    if (pdf) problems = Pdf::checkDocument(*root, project);
-    // The document is a little larger than its source: one allocation now
-    // instead of a series of doubling copies (pages never written cost nothing).
-    root->code.reserve(source_size + source_size / 2);
-    Memory::preferHugePages(root->code.data(), root->code.capacity());
+    if (options.pdf) problems = Pdf::checkDocument(*root, project);
+    Render::Options render_options;
     // Only the error report of --pdf reads the map of output lines.
-    root->map_lines = pdf;
-    head = root->genBody();
+    render_options.map_lines = options.pdf;
+    render_options.reserve = source_size + source_size / 2;
+    rendered = Render::render(*root, Xref::registry, render_options);
   } catch (const std::string& message) {
     std::cerr << message << "\n";
     return kExitFailure;
   }
-  const std::string out = outFileName(argv[1]);
-  // The head and the body as they stand: the body is not moved up for the
-  // head, nor its texts into it.
-  const auto write = [&head, root](std::ostream& o) {
-    o.write(head.data(), static_cast<std::streamsize>(head.size()));
-    root->writeBody(o);
-  };
+  // The document is written even when its database file was not; without
+  // that file there is nothing to typeset.
+  const bool database = rendered.database == nullptr || writeDatabase(*rendered.database, options);
+  const std::string out = tex_folder + "/" + texName(options.source);
+  const auto write = [&rendered](std::ostream& o) { rendered.write(o); };
   if (!writeFileAtomically(out, write, err)) {
     std::cerr << "folio: cannot write " << out << ": " << err << "\n";
     return kExitFailure;
   }
-  // The document is written even when its database file was not; without
-  // that file there is nothing to typeset.
-  if (bib_write_failed) return kExitFailure;
-  if (!pdf) return 0;
+  if (!database) return kExitFailure;
+  if (!options.pdf) return 0;
   std::cerr << "folio: wrote " << out << std::endl;
-  return Pdf::typeset(*root, project, problems);
+  return Pdf::typeset(*root, rendered, project, problems);
 }
 
 }  // namespace

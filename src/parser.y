@@ -27,7 +27,7 @@ struct Lines {
 }
 
 %param { Lexer& lexer }
-%parse-param { Ast::BlockElement*& root }
+%parse-param { Ast::Document*& root }
 
 %code {
 #include "lexer.h"
@@ -35,6 +35,7 @@ struct Lines {
 #include <algorithm>
 
 #include "gen_bib.h"
+#include "gen_latex.h"
 static int yylex(Expr::Parser::semantic_type* yylval, Expr::Parser::location_type* yylloc,
                  Lexer& lexer) {
   return lexer.getNextToken(yylval, yylloc);
@@ -42,8 +43,57 @@ static int yylex(Expr::Parser::semantic_type* yylval, Expr::Parser::location_typ
 // A node begins on the first line of its first token.
 template <typename Node>
 static Node* at(const Expr::Parser::location_type& where, Node* node) {
-  node->linenum = where.begin.line;
+  node->line = where.begin.line;
   return node;
+}
+
+static Ast::Setting* setting(Ast::Kind kind, std::string_view value) {
+  return new Ast::Setting(kind, std::string(value));
+}
+
+static Ast::CoverField* field(Ast::CoverField::Name name, std::string_view value) {
+  return new Ast::CoverField(name, std::string(value));
+}
+
+static Ast::Cover* cover(Ast::Kind kind, std::vector<Ast::CoverField*> fields) {
+  auto* node = new Ast::Cover(kind);
+  node->fields = std::move(fields);
+  return node;
+}
+
+// The scanner leaves a heading's label as a mark at the end of its text.
+static Ast::Heading* heading(int level, std::string_view scanned) {
+  std::string text(scanned);
+  std::string label;
+  if (!text.empty() && text.back() == Xref::kMark) {
+    const size_t at = text.rfind(std::string(1, Xref::kMark) + 'L');
+    if (at != std::string::npos) {
+      label = text.substr(at + 2, text.size() - at - 3);
+      text.erase(at);
+    }
+  }
+  return new Ast::Heading(level, std::move(text), std::move(label));
+}
+
+// The label may end the caption or any later entry; an entry that held only
+// the label is no entry.
+static Ast::Figure* figure(std::vector<std::string> entries, std::string image) {
+  std::string label;
+  for (size_t i = 0; i < entries.size() && label.empty(); ++i) {
+    label = Xref::takeLabel(entries[i], "fig");
+    if (!label.empty() && i > 0 && Code::Logic::trim(entries[i]).empty())
+      entries.erase(entries.begin() + static_cast<long>(i));
+  }
+  return new Ast::Figure(std::move(entries), std::move(image), std::move(label));
+}
+
+static Ast::FigureGroup* figureGroup(std::string caption, std::string placement,
+                                     std::vector<std::vector<std::string>> subfigures,
+                                     std::vector<std::string> images) {
+  std::string label = Xref::takeLabel(caption, "fig");
+  if (label.empty()) label = Xref::takeLabel(placement, "fig");
+  return new Ast::FigureGroup(std::move(caption), std::move(placement), std::move(subfigures),
+                              std::move(images), std::move(label));
 }
 }
 
@@ -113,18 +163,18 @@ static Node* at(const Expr::Parser::location_type& where, Node* node) {
 %token <std::string> MATH_CLOSE 320 "closing $$"
 %token <std::string> FOOTNOTE_DEF 321 "footnoteDef"
 
-%nterm <Ast::BlockElement*> element_list
-%nterm <Ast::Element*> element
-%nterm <Ast::ParamsLevel1*> param_level1_list
-%nterm <Ast::Element*> param_level1
+%nterm <Ast::Document*> element_list
+%nterm <Ast::Node*> element
+%nterm <Ast::ParameterBlock*> param_level1_list
+%nterm <Ast::Node*> param_level1
 %nterm <std::string> param_numbering
-%nterm <Ast::MultipleFiguresParams*> multiple_figures_param
-%nterm <Ast::MultipleFiguresLabel*> multiple_figures_label
-%nterm <Ast::FigureParams*> figure_param
-%nterm <Ast::ParamsLevel2*> param_level2_list
-%nterm <Ast::TocParams*> toc_params_list
-%nterm <Ast::Element*> param_level2
-%nterm <Ast::Element*> toc_params
+%nterm <std::vector<std::vector<std::string>>> multiple_figures_param
+%nterm <std::vector<std::string>> multiple_figures_label
+%nterm <std::vector<std::string>> figure_param
+%nterm <std::vector<Ast::CoverField*>> param_level2_list
+%nterm <std::vector<Ast::Setting*>> toc_params_list
+%nterm <Ast::CoverField*> param_level2
+%nterm <Ast::Setting*> toc_params
 
 %start input
 
@@ -140,32 +190,34 @@ input:
 
 element_list:
     element_list element { $$ = $1; $$->elements.push_back($2); }
-  | element { $$ = at(@$, new Ast::BlockElement({$1})); }
+  | element { $$ = at(@$, new Ast::Document()); $$->elements.push_back($1); }
     /* A line of running text, the most common element, joins the list in
        one step: one symbol fewer on the stack for each. */
-  | element_list "text" { $$ = $1; $$->elements.push_back(at(@2, new Ast::PlainText($2))); }
-  | "text" { $$ = at(@$, new Ast::BlockElement({at(@1, new Ast::PlainText($1))})); }
+  | element_list "text" { $$ = $1; $$->elements.push_back(at(@2, new Ast::Text($2))); }
+  | "text" { $$ = at(@$, new Ast::Document()); $$->elements.push_back(at(@1, new Ast::Text($1))); }
   ;
 
 element:
-    "h1" "text" { $$ = at(@$, new Ast::Section(std::string($2))); }
-  | "h2" "text" { $$ = at(@$, new Ast::SubSection(std::string($2))); }
-  | "h3" "text" { $$ = at(@$, new Ast::SubSubSection(std::string($2))); }
-  | "h4" "text" { $$ = at(@$, new Ast::Paragraph(std::string($2))); }
-  | "h5" "text" { $$ = at(@$, new Ast::SubParagraph(std::string($2))); }
+    "h1" "text" { $$ = at(@$, heading(1, $2)); }
+  | "h2" "text" { $$ = at(@$, heading(2, $2)); }
+  | "h3" "text" { $$ = at(@$, heading(3, $2)); }
+  | "h4" "text" { $$ = at(@$, heading(4, $2)); }
+  | "h5" "text" { $$ = at(@$, heading(5, $2)); }
   | "figure" "[" "{" "figureLabel" "," "figureLabel" "}" ":" multiple_figures_param "]" "(" multiple_figures_label ")"
-      { $$ = at(@$, new Ast::MultipleFigures($4, $6, $9, $12)); }
+      { $$ = at(@$, figureGroup($4, $6, $9, $12)); }
   | "figure" "[" "{" "figureLabel" "}" ":" multiple_figures_param "]" "(" multiple_figures_label ")"
-      { $$ = at(@$, new Ast::MultipleFigures($4, std::string(), $7, $10)); }
-  | "figure" "[" figure_param "]" "(" "figureLabel" ")" { $$ = at(@$, new Ast::Figure($3, $6)); }
+      { $$ = at(@$, figureGroup($4, std::string(), $7, $10)); }
+  | "figure" "[" figure_param "]" "(" "figureLabel" ")" { $$ = at(@$, figure($3, $6)); }
   | "table" "[" "tableLabel" "]" "{" "tableLabel" "}" {
+      std::string header = $3;
+      std::string label = Xref::takeLabel(header, "tbl");
+      auto* table = at(@$, new Ast::Table(std::move(header), $6, std::move(label)));
       // Checked here, where the error can show the source around it.
-      auto* table = at(@$, new Ast::Table(std::move($3), std::move($6)));
-      if (const char* fault = table->csvNameFault()) throw lexer.errorText(table->linenum, fault);
+      if (const char* fault = table->csvNameFault()) throw lexer.errorText(table->line, fault);
       $$ = table;
     }
   | "list" "listParams" "]" "{" "listContent" "}"
-      { $$ = at(@$, new Ast::List(std::move($2), std::move($5))); }
+      { $$ = at(@$, new Ast::List($2, $5)); }
   | "```bib" "bibContent" "bib```" {
       std::string content = $2;
       // A name BibTeX cannot read would leave a database biber stops on.
@@ -176,14 +228,14 @@ element:
                                                          static_cast<long>(where), '\n'), fault);
       $$ = at(@$, new Ast::Bibliography(std::move(content)));
     }
-  | "newpage" { $$ = at(@$, new Ast::NewPage()); }
-  | "blank line" { $$ = at(@$, new Ast::ParagraphBreak()); }
-  | "codeFence" "codeContent" { $$ = at(@$, new Ast::CodeBlock(std::move($1), std::move($2))); }
+  | "newpage" { $$ = at(@$, new Ast::Mark(Ast::Kind::NewPage)); }
+  | "blank line" { $$ = at(@$, new Ast::Mark(Ast::Kind::ParagraphBreak)); }
+  | "codeFence" "codeContent" { $$ = at(@$, new Ast::CodeBlock($1, $2)); }
   | "$$" "mathContent" "closing $$"
-      { $$ = at(@$, new Ast::DisplayMath(std::move($2), std::move($3))); }
+      { $$ = at(@$, new Ast::DisplayMath($2, $3)); }
   | "footnoteDef" "text" {
-      auto* note = at(@$, new Ast::FootnoteDef(std::move($1), std::string($2)));
-      const Xref::Fault fault = Xref::registry.addFootnote(note->id, note->text, note->linenum);
+      auto* note = at(@$, new Ast::FootnoteDef($1, std::string($2)));
+      const Xref::Fault fault = Xref::registry.addFootnote(note->id, note->text, note->line);
       if (!fault.empty()) throw lexer.errorText(fault.line, fault.message);
       $$ = note;
     }
@@ -193,26 +245,30 @@ element:
 
 param_level1_list:
     param_level1_list param_level1 { $$ = $1; $$->params.push_back($2); }
-  | param_level1 { $$ = at(@$, new Ast::ParamsLevel1({$1})); }
+  | param_level1 { $$ = at(@$, new Ast::ParameterBlock()); $$->params.push_back($1); }
   ;
 
 param_level1:
     "cover" ":" "default" "{" param_level2_list "}"
-      { $$ = at(@$, new Ast::DefaultCoverPage($3, $5)); }
+      { $$ = at(@$, cover(Ast::Kind::DefaultCover, $5)); }
   | "cover" ":" "report" "{" param_level2_list "}"
-      { $$ = at(@$, new Ast::ReportCoverPage($3, $5)); }
-  | "class" ":" "text" { $$ = at(@$, new Ast::LatexClass(std::string($3))); }
-  | "numbered" ":" "text" { $$ = at(@$, new Ast::Numbered(std::string($3))); }
+      { $$ = at(@$, cover(Ast::Kind::ReportCover, $5)); }
+  | "class" ":" "text" { $$ = at(@$, setting(Ast::Kind::DocumentClass, $3)); }
+  | "numbered" ":" "text" { $$ = at(@$, setting(Ast::Kind::Numbered, $3)); }
   | "pagenumbering" ":" param_numbering "{" "set" ":" "text" "}"
-      { $$ = at(@$, new Ast::PageNumberingAsSet($3, std::string($7))); }
-  | "pagenumbering" ":" param_numbering { $$ = at(@$, new Ast::PageNumbering($3)); }
-  | "toc" ":" "text" { $$ = at(@$, new Ast::ToC(std::string($3))); }
-  | "toc" ":" "custom" "{" toc_params_list "}" { $$ = at(@$, new Ast::ComplexToc($3, $5)); }
-  | "lof" ":" "text" { $$ = at(@$, new Ast::LoF(std::string($3))); }
-  | "lot" ":" "text" { $$ = at(@$, new Ast::LoT(std::string($3))); }
-  | "bibStyle" ":" "text" { $$ = at(@$, new Ast::BibStyle(std::string($3))); }
-  | "language" ":" "text" { $$ = at(@$, new Ast::Language(std::string($3))); }
-  | "chapters" ":" "text" { $$ = at(@$, new Ast::Chapters(std::string($3))); }
+      { $$ = at(@$, new Ast::PageNumberingFrom($3, std::string($7))); }
+  | "pagenumbering" ":" param_numbering { $$ = at(@$, new Ast::Setting(Ast::Kind::PageNumbering, $3)); }
+  | "toc" ":" "text" { $$ = at(@$, setting(Ast::Kind::TableOfContents, $3)); }
+  | "toc" ":" "custom" "{" toc_params_list "}" {
+      auto* custom = at(@$, new Ast::CustomContents());
+      custom->options = $5;
+      $$ = custom;
+    }
+  | "lof" ":" "text" { $$ = at(@$, setting(Ast::Kind::ListOfFigures, $3)); }
+  | "lot" ":" "text" { $$ = at(@$, setting(Ast::Kind::ListOfTables, $3)); }
+  | "bibStyle" ":" "text" { $$ = at(@$, setting(Ast::Kind::BibStyle, $3)); }
+  | "language" ":" "text" { $$ = at(@$, setting(Ast::Kind::Language, $3)); }
+  | "chapters" ":" "text" { $$ = at(@$, setting(Ast::Kind::Chapters, $3)); }
   ;
 
 param_numbering:
@@ -223,43 +279,43 @@ param_numbering:
   ;
 
 multiple_figures_param:
-    multiple_figures_param ";" figure_param { $$ = $1; $$->params.push_back($3); }
-  | figure_param { $$ = at(@$, new Ast::MultipleFiguresParams({$1})); }
+    multiple_figures_param ";" figure_param { $$ = $1; $$.push_back($3); }
+  | figure_param { $$.push_back($1); }
   ;
 
 multiple_figures_label:
-    multiple_figures_label "," "figureLabel" { $$ = $1; $$->labels.push_back($3); }
-  | "figureLabel" { $$ = at(@$, new Ast::MultipleFiguresLabel({$1})); }
+    multiple_figures_label "," "figureLabel" { $$ = $1; $$.push_back($3); }
+  | "figureLabel" { $$.push_back($1); }
   ;
 
 figure_param:
-    figure_param "," "figureLabel" { $$ = $1; $$->params.push_back($3); }
-  | "figureLabel" { $$ = at(@$, new Ast::FigureParams({$1})); }
+    figure_param "," "figureLabel" { $$ = $1; $$.push_back($3); }
+  | "figureLabel" { $$.push_back($1); }
   ;
 
 param_level2_list:
-    param_level2_list param_level2 { $$ = $1; $$->params.push_back($2); }
-  | param_level2 { $$ = at(@$, new Ast::ParamsLevel2({$1})); }
+    param_level2_list param_level2 { $$ = $1; $$.push_back($2); }
+  | param_level2 { $$.push_back($1); }
   ;
 
 toc_params_list:
-    toc_params_list toc_params { $$ = $1; $$->params.push_back($2); }
-  | toc_params { $$ = at(@$, new Ast::TocParams({$1})); }
+    toc_params_list toc_params { $$ = $1; $$.push_back($2); }
+  | toc_params { $$.push_back($1); }
   ;
 
 param_level2:
-    "title" ":" "text" { $$ = at(@$, new Ast::TitleParamL2(std::string($3))); }
-  | "date" ":" "text" { $$ = at(@$, new Ast::DateParamL2(std::string($3))); }
-  | "author" ":" "text" { $$ = at(@$, new Ast::AuthorParamL2(std::string($3))); }
-  | "institution" ":" "text" { $$ = at(@$, new Ast::InstitutionParamL2(std::string($3))); }
-  | "subject" ":" "text" { $$ = at(@$, new Ast::SubjectParamL2(std::string($3))); }
-  | "place" ":" "text" { $$ = at(@$, new Ast::PlaceParamL2(std::string($3))); }
-  | "logo" ":" "imageText" { $$ = at(@$, new Ast::LogoParamL2($3)); }
+    "title" ":" "text" { $$ = at(@$, field(Ast::CoverField::Name::Title, $3)); }
+  | "date" ":" "text" { $$ = at(@$, field(Ast::CoverField::Name::Date, $3)); }
+  | "author" ":" "text" { $$ = at(@$, field(Ast::CoverField::Name::Author, $3)); }
+  | "institution" ":" "text" { $$ = at(@$, field(Ast::CoverField::Name::Institution, $3)); }
+  | "subject" ":" "text" { $$ = at(@$, field(Ast::CoverField::Name::Subject, $3)); }
+  | "place" ":" "text" { $$ = at(@$, field(Ast::CoverField::Name::Place, $3)); }
+  | "logo" ":" "imageText" { $$ = at(@$, new Ast::CoverField(Ast::CoverField::Name::Logo, $3)); }
   ;
 
 toc_params:
-    "depth" ":" "text" { $$ = at(@$, new Ast::DepthParam(std::string($3))); }
-  | "spacing" ":" "text" { $$ = at(@$, new Ast::SpacingParam(std::string($3))); }
+    "depth" ":" "text" { $$ = at(@$, setting(Ast::Kind::ContentsDepth, $3)); }
+  | "spacing" ":" "text" { $$ = at(@$, setting(Ast::Kind::ContentsSpacing, $3)); }
   ;
 
 %%

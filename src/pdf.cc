@@ -83,10 +83,10 @@ std::set<std::string> bibliographyKeys(const std::string& block) {
 
 class Checker {
  public:
-  Checker(const Ast::BlockElement& root, const Project& project) : project_(project) {
+  Checker(const Ast::Document& root, const Project& project) : project_(project) {
     // The database file holds the entries of the last block only.
-    for (const Ast::Element* e : root.elements)
-      if (e->kind == Ast::Bibliography_kind) {
+    for (const Ast::Node* e : root.elements)
+      if (e->kind == Ast::Kind::Bibliography) {
         const auto* bib = static_cast<const Ast::Bibliography*>(e);
         has_bibliography_ = true;
         keys_ = bibliographyKeys(bib->content);
@@ -95,63 +95,63 @@ class Checker {
   }
 
   // Checks a node and the nodes it holds, in source order.
-  void element(const Ast::Element* e) {
-    using namespace Ast;
-    switch (e->kind) {
-      case Figure_kind: {
-        const auto* f = static_cast<const Figure*>(e);
-        image(f->path, f->linenum);
+  void element(const Ast::Node& e) {
+    using Ast::Kind;
+    switch (e.kind) {
+      case Kind::Figure:
+        image(static_cast<const Ast::Figure&>(e).image, e.line);
         return;
-      }
-      case MultipleFigures_kind: {
-        const auto* g = static_cast<const MultipleFigures*>(e);
-        const std::vector<std::string>& names = g->labels->labels;
+      case Kind::FigureGroup: {
+        const auto& g = static_cast<const Ast::FigureGroup&>(e);
         // Names beyond the sub-figures are not written, so they need no file.
-        for (size_t i = 0; i < names.size() && i < g->params->params.size(); ++i)
-          image(names[i], g->linenum);
+        for (size_t i = 0; i < g.images.size() && i < g.subfigures.size(); ++i)
+          image(g.images[i], e.line);
         return;
       }
-      case Table_kind: {
-        const auto* t = static_cast<const Ast::Table*>(e);
-        if (Code::Tables::isCSV(Code::Logic::getParams(t->params))) csv(t->content, t->linenum);
+      case Kind::Table: {
+        const auto& t = static_cast<const Ast::Table&>(e);
+        if (Code::Tables::isCSV(Code::Logic::getParams(t.header))) csv(t.body, e.line);
         return;
       }
-      case LogoParamL2_kind: {
-        const auto* logo = static_cast<const LogoParamL2*>(e);
-        image(logo->value, logo->linenum);
+      case Kind::CoverField: {
+        const auto& f = static_cast<const Ast::CoverField&>(e);
+        if (f.name == Ast::CoverField::Name::Logo)
+          image(f.value, e.line);
+        else
+          citations(f.value, e.line);  // running text, where citations can stand
         return;
       }
-      // Running text, where citations can stand.
-      case PlainText_kind:
-        return citations(static_cast<const PlainText*>(e)->text, e->linenum);
-      case Section_kind:
-        return citations(static_cast<const Section*>(e)->text, e->linenum);
-      case SubSection_kind:
-        return citations(static_cast<const SubSection*>(e)->text, e->linenum);
-      case SubSubSection_kind:
-        return citations(static_cast<const SubSubSection*>(e)->text, e->linenum);
-      case Paragraph_kind:
-        return citations(static_cast<const Paragraph*>(e)->text, e->linenum);
-      case SubParagraph_kind:
-        return citations(static_cast<const SubParagraph*>(e)->text, e->linenum);
-      case FootnoteDef_kind:
-        return citations(static_cast<const FootnoteDef*>(e)->text, e->linenum);
-      case TitleParamL2_kind:
-        return citations(static_cast<const TitleParamL2*>(e)->value, e->linenum);
-      case DateParamL2_kind:
-        return citations(static_cast<const DateParamL2*>(e)->value, e->linenum);
-      case AuthorParamL2_kind:
-        return citations(static_cast<const AuthorParamL2*>(e)->value, e->linenum);
-      case InstitutionParamL2_kind:
-        return citations(static_cast<const InstitutionParamL2*>(e)->value, e->linenum);
-      case SubjectParamL2_kind:
-        return citations(static_cast<const SubjectParamL2*>(e)->value, e->linenum);
-      case PlaceParamL2_kind:
-        return citations(static_cast<const PlaceParamL2*>(e)->value, e->linenum);
-      default:
-        // Parameter blocks and covers hold what is checked; children() stops
-        // at a node of no known kind.
-        for (const Element* child : children(e)) element(child);
+      case Kind::Text:
+        return citations(static_cast<const Ast::Text&>(e).text, e.line);
+      case Kind::Heading:
+        return citations(static_cast<const Ast::Heading&>(e).text, e.line);
+      case Kind::FootnoteDef:
+        return citations(static_cast<const Ast::FootnoteDef&>(e).text, e.line);
+      case Kind::Document:
+      case Kind::ParameterBlock:
+      case Kind::DefaultCover:
+      case Kind::ReportCover:
+      case Kind::CustomContents:
+        for (const Ast::Node* child : children(e)) element(*child);
+        return;
+      case Kind::DocumentClass:
+      case Kind::Numbered:
+      case Kind::Chapters:
+      case Kind::Language:
+      case Kind::PageNumbering:
+      case Kind::PageNumberingFrom:
+      case Kind::TableOfContents:
+      case Kind::ListOfFigures:
+      case Kind::ListOfTables:
+      case Kind::ContentsDepth:
+      case Kind::ContentsSpacing:
+      case Kind::BibStyle:
+      case Kind::ParagraphBreak:
+      case Kind::NewPage:
+      case Kind::List:
+      case Kind::Bibliography:
+      case Kind::CodeBlock:
+      case Kind::DisplayMath:
         return;
     }
   }
@@ -174,9 +174,14 @@ class Checker {
     if (!isFile(path)) problems.push_back({line, "CSV file not found: " + path});
   }
 
+  // line: the first line of the text; joined lines of running text follow
+  // one another, one source line each.
   void citations(std::string_view text, long line) {
     static const char kCite[] = "\\cite{";
+    size_t counted = 0;
     for (size_t at = text.find(kCite); at != std::string_view::npos; at = text.find(kCite, at + 1)) {
+      line += std::count(text.begin() + static_cast<long>(counted), text.begin() + static_cast<long>(at), '\n');
+      counted = at;
       const size_t start = at + sizeof kCite - 1;
       const size_t end = text.find('}', start);
       if (end == std::string_view::npos) break;
@@ -212,7 +217,7 @@ class Checker {
     const std::string& text = bib.content;
     entry_lines_.clear();
     size_t at = 0;
-    long line = bib.linenum;
+    long line = bib.line;
     for (const BibData& entry : ::Bibliography::readEntries(text)) {
       for (size_t open = text.find('[', at); open != std::string::npos;
            open = text.find('[', open + 1)) {
@@ -356,10 +361,10 @@ class Reporter {
   std::vector<std::string> source_lines_;
 };
 
-long lastBibliographyLine(const Ast::BlockElement& root) {
+long lastBibliographyLine(const Ast::Document& root) {
   long line = 0;
-  for (const Ast::Element* e : root.elements)
-    if (e->kind == Ast::Bibliography_kind) line = e->linenum;
+  for (const Ast::Node* e : root.elements)
+    if (e->kind == Ast::Kind::Bibliography) line = e->line;
   return line;
 }
 
@@ -373,7 +378,8 @@ std::string biberMessage(std::string message) {
   return "biber: " + message;
 }
 
-int reportFailure(const Ast::BlockElement& root, const Project& project, int status,
+int reportFailure(const Ast::Document& root, const Render::Output& output_map,
+                  const Project& project, int status,
                   const std::string& output) {
   const Reporter reporter(project);
   const std::string base = project.tex_dir + "/" + baseName(project.tex_name);
@@ -388,7 +394,7 @@ int reportFailure(const Ast::BlockElement& root, const Project& project, int sta
       long line = 0;
       if (e.tex_line > 0 && static_cast<size_t>(e.tex_line) <= tex_lines.size() &&
           contextMatches(tex_lines[e.tex_line - 1], e.context))
-        line = root.sourceLine(e.tex_line);
+        line = output_map.sourceLine(e.tex_line);
       reporter.error(line, e.message);
     }
     return kExitFailure;
@@ -410,9 +416,9 @@ int reportFailure(const Ast::BlockElement& root, const Project& project, int sta
 
 }  // namespace
 
-std::vector<Problem> checkDocument(const Ast::BlockElement& root, const Project& project) {
+std::vector<Problem> checkDocument(const Ast::Document& root, const Project& project) {
   Checker checker(root, project);
-  checker.element(&root);
+  checker.element(root);
   checker.uncitedEntries();
   std::vector<Problem>& problems = checker.problems;
   for (const Xref::Use& ref : Xref::registry.references())
@@ -424,9 +430,9 @@ std::vector<Problem> checkDocument(const Ast::BlockElement& root, const Project&
   return problems;
 }
 
-std::vector<std::string> namedFiles(const Ast::BlockElement& root, const Project& project) {
+std::vector<std::string> namedFiles(const Ast::Document& root, const Project& project) {
   Checker checker(root, project);
-  checker.element(&root);
+  checker.element(root);
   return checker.files;
 }
 
@@ -478,7 +484,7 @@ std::vector<std::string> biberErrors(const std::string& blg) {
   return errors;
 }
 
-int typeset(const Ast::BlockElement& root, const Project& project,
+int typeset(const Ast::Document& root, const Render::Output& rendered, const Project& project,
             const std::vector<Problem>& problems) {
   bool failed = false;
   for (const Problem& p : problems) {
@@ -506,7 +512,7 @@ int typeset(const Ast::BlockElement& root, const Project& project,
     return kExitFailure;
   }
   const std::string pdf = project.tex_dir + "/" + baseName(project.tex_name) + ".pdf";
-  if (status != 0 || !isFile(pdf)) return reportFailure(root, project, status, output);
+  if (status != 0 || !isFile(pdf)) return reportFailure(root, rendered, project, status, output);
   std::cout << pdf << std::endl;
   return 0;
 }

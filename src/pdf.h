@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ast.h"
+#include "render.h"
 
 namespace Pdf {
 
@@ -27,13 +28,13 @@ struct Problem {
 
 /// Missing images, missing CSV files and citations without a bibliography
 /// entry, then (as warnings) bibliography entries that nothing cites,
-/// entry, in source order. Call it before generation, which edits some fields.
-std::vector<Problem> checkDocument(const Ast::BlockElement& root, const Project& project);
+/// entry, in source order.
+std::vector<Problem> checkDocument(const Ast::Document& root, const Project& project);
 
 /// The paths of the images and CSV files the document names, in source order,
 /// as checkDocument looks for them (an image without extension stands for the
-/// files of that name that graphicx finds). Call it before generation, too.
-std::vector<std::string> namedFiles(const Ast::BlockElement& root, const Project& project);
+/// files of that name that graphicx finds).
+std::vector<std::string> namedFiles(const Ast::Document& root, const Project& project);
 
 /// One error of a LaTeX log.
 struct LatexError {
@@ -54,8 +55,9 @@ bool contextMatches(const std::string& tex_line, const std::string& context);
 std::vector<std::string> biberErrors(const std::string& blg);
 
 /// Checks, typesets the written .tex with latexmk and reports what went wrong
-/// on standard error; prints the PDF's path on success. Returns the exit status.
-int typeset(const Ast::BlockElement& root, const Project& project,
+/// on standard error, on the source line that the rendered document's line
+/// map names; prints the PDF's path on success. Returns the exit status.
+int typeset(const Ast::Document& root, const Render::Output& rendered, const Project& project,
             const std::vector<Problem>& problems);
 
 }  // namespace Pdf

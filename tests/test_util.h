@@ -9,22 +9,31 @@
 #include "diagnostics.h"
 #include "gen_latex.h"
 #include "lexer.h"
+#include "render.h"
+#include "xref.h"
 
 namespace testing_util {
 
 /// Parses src and returns the root; throws the error text on a source error.
-inline Ast::BlockElement* parse(const std::string& src) {
+inline Ast::Document* parse(const std::string& src) {
   resetGlobalState();
   std::istringstream in(src);
   Lexer lexer(in);
-  Ast::BlockElement* root = nullptr;
+  Ast::Document* root = nullptr;
   Expr::Parser parser(lexer, root);
   parser.parse();
   return root;
 }
 
+/// The rendered document of a parsed tree, with its line map when asked for.
+inline Render::Output render(const Ast::Document& root, bool map_lines = false) {
+  Render::Options options;
+  options.map_lines = map_lines;
+  return Render::render(root, Xref::registry, options);
+}
+
 /// The whole LaTeX document for src.
-inline std::string compile(const std::string& src) { return parse(src)->genLatex(); }
+inline std::string compile(const std::string& src) { return render(*parse(src)).text(); }
 
 /// The text without its colour codes.
 inline std::string withoutColor(const std::string& text) {

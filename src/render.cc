@@ -1,0 +1,655 @@
+#include "render.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <ostream>
+
+#include "diagnostics.h"
+#include "gen_latex.h"
+#include "gen_list.h"
+#include "gen_table.h"
+#include "memory.h"
+#include "xref.h"
+
+namespace Render {
+
+namespace {
+
+using Ast::Kind;
+
+long countLines(std::string_view text) { return static_cast<long>(std::count(text.begin(), text.end(), '\n')); }
+
+// Where a piece of output starts (an offset into the body) and the source
+// line that wrote it, while the body is written.
+struct TextSpan {
+  size_t offset;
+  long source_line;
+};
+
+// Inserts "\label{label}" on a line of its own before the last `end` that
+// the element starting at `from` wrote.
+void insertLabel(std::string& out, size_t from, const std::string& label, const char* end) {
+  if (label.empty()) return;
+  const size_t at = out.rfind(end);
+  if (at != std::string::npos && at >= from) out.insert(at, "\t\t\\label{" + label + "}\n");
+}
+
+const char kBibStyles[][17] = {
+    "numeric",  "alphabetic", "authoryear", "authortitle", "verbose",      "reading",
+    "draft",    "authoryear-icomp", "apa",  "bwl-FU",      "chem-acs",     "chem-angew",
+    "chem-biochem", "chem-rsc", "ieee",     "musuos",      "nature",       "nejm",
+    "phys",     "science",    "geschichtsfrkl", "oscola"};
+
+class Renderer {
+ public:
+  Renderer(const Options& options, Xref::Registry& registry, Output& output)
+      : options_(options), registry_(registry), output_(output), out_(output.body) {}
+
+  void document(const Ast::Document& doc);
+
+ private:
+  // Notes that the output from `from` on came from source line `source`.
+  // Leading empty lines stay with the text before: TeX reports a group left
+  // open there, at the paragraph break that follows it.
+  void noteSpan(size_t from, long source) {
+    if (!options_.map_lines) return;
+    size_t blank = from;
+    while (blank < out_.size() && out_[blank] == '\n') ++blank;
+    if (blank == out_.size()) return;
+    spans_.push_back({blank, source});
+  }
+
+  void element(const Ast::Node& e);
+  void parameterBlock(const Ast::ParameterBlock& block);
+  void parameter(const Ast::Node& p);
+  void cover(const Ast::Cover& cover);
+  void coverField(const Ast::CoverField& field);
+  void customContents(const Ast::CustomContents& custom);
+  void heading(const Ast::Heading& h);
+  void figure(const Ast::Figure& f);
+  void figureGroup(const Ast::FigureGroup& g);
+  void table(const Ast::Table& t);
+  void list(const Ast::List& l);
+  void bibliography(const Ast::Bibliography& b);
+  void bibStyle(const Ast::Setting& s);
+  void codeBlock(const Ast::CodeBlock& c);
+  void displayMath(const Ast::DisplayMath& m);
+  void linesOfBlock(size_t from, long first_line);
+  std::string head(const std::vector<OutputSpan>& body, long body_lines);
+
+  const Options& options_;
+  Xref::Registry& registry_;
+  Output& output_;
+  std::string& out_;  // the body
+  std::vector<TextSpan> spans_;  // offsets into the body, in order
+
+  // The settings, in the order the parameters come.
+  std::string language_;  // babel name, "" when none: the last valid one decides
+  std::string class_line_;  // set by a class parameter: the last one decides
+  long class_source_line_ = 0;
+  bool numbered_ = false;
+  bool chapters_ = false;
+  bool report_cover_ = false;  // a report cover has been written
+  bool bibliography_ = false;  // the document ends with the reference list
+
+  Package packages_;
+  Preamble preamble_;
+  Code::TableNeeds tables_;
+  Code::ListNeeds lists_;
+};
+
+void Renderer::document(const Ast::Document& doc) {
+  // The language counts for the whole document, also for a cover written
+  // before it.
+  for (const Ast::Node* e : doc.elements) {
+    if (e->kind != Kind::ParameterBlock) continue;
+    for (const Ast::Node* p : static_cast<const Ast::ParameterBlock*>(e)->params) {
+      if (p->kind != Kind::Language) continue;
+      const std::string name = Code::Logic::trim(static_cast<const Ast::Setting*>(p)->value);
+      if (Code::knownLanguage(name)) language_ = name;
+    }
+  }
+  if (options_.map_lines) spans_.reserve(doc.elements.size());  // about one span each: no regrowth
+  // The characters beyond ASCII are noted in what each element wrote, while
+  // it is still in the cache, not in a second pass over the whole body.
+  size_t noted = 0;
+  const auto noteNew = [this, &noted] {
+    Code::Unicode::note(std::string_view(out_).substr(noted));
+    noted = out_.size();
+  };
+  // A list's text is converted now and may hold a reference: then the texts
+  // go into the body after all, before the references are resolved in it.
+  std::vector<std::pair<size_t, std::string_view>>& in_place = output_.in_place;
+  const bool leave_texts = !options_.map_lines && !registry_.hasMarks();
+  if (leave_texts) in_place.reserve(doc.elements.size());
+  for (const Ast::Node* e : doc.elements) {
+    noteNew();
+    if (e->kind == Kind::Text) {
+      // The most common node, written straight into the document, or left
+      // where it is to be written from there.
+      const std::string_view text = static_cast<const Ast::Text*>(e)->text;
+      const size_t from = out_.size();
+      out_ += '\t';
+      if (leave_texts) {
+        in_place.emplace_back(out_.size(), text);  // its characters noted by the scanner
+      } else {
+        out_ += text;
+      }
+      out_ += '\n';
+      // Joined lines are lines of the source one after the other.
+      if (options_.map_lines) linesOfBlock(from, e->line);
+      continue;
+    }
+    element(*e);
+  }
+  // Offsets to lines, once, before the references change the text's length
+  // (never its lines).
+  std::vector<OutputSpan> body;  // lines counted from 1 at the start of the body
+  long body_line = 1;
+  if (options_.map_lines) {
+    body.reserve(spans_.size());
+    size_t counted = 0;
+    for (const TextSpan& s : spans_) {
+      body_line += countLines(std::string_view(out_).substr(counted, s.offset - counted));
+      counted = s.offset;
+      body.push_back({body_line, s.source_line});
+    }
+    body_line += countLines(std::string_view(out_).substr(counted));
+  }
+  // References and footnotes are written now that every label and heading is known.
+  if (registry_.hasMarks()) {
+    out_ = output_.text();
+    in_place.clear();
+    out_ = registry_.resolve(out_, language_);
+    noted = 0;  // resolved anew: noted again as a whole
+  }
+  if (registry_.math) {
+    packages_.add(AMSMATH);
+    packages_.add(AMSSYMB);
+  }
+  if (registry_.link) packages_.add(HYPERREF);
+  out_ += Code::endDocument(bibliography_);
+  noteNew();
+  output_.head = head(body, body_line);
+}
+
+// The head, known only once the body is written, and the line map around it.
+std::string Renderer::head(const std::vector<OutputSpan>& body, long body_line) {
+  const std::string begin = Code::beginDocument();
+  // Fonts and language: a block of their own, ended by an empty line.
+  std::string fonts = Code::Unicode::fontCode() + Code::languageCode(language_);
+  if (!fonts.empty()) fonts += "\n";
+  const std::string packages = packages_.packsCode();
+  const std::string snippets = preamble_.getCode();
+  const bool own_class = !class_line_.empty();
+  const std::string head = own_class ? class_line_ : Code::documentClass();
+
+  std::vector<OutputSpan>& map = output_.line_map;
+  map.clear();
+  if (options_.map_lines) {
+    map.reserve(body.size() + 3);
+    map.push_back({1, own_class ? class_source_line_ : 0});
+    const long head_lines = countLines(head);
+    map.push_back({1 + head_lines, 0});
+    const long body_start = 1 + head_lines + countLines(fonts) + countLines(packages) +
+                            countLines(snippets) + countLines(begin);
+    for (const OutputSpan& s : body) map.push_back({body_start + s.first_line - 1, s.source_line});
+    map.push_back({body_start + body_line - 1, 0});
+  }
+  return head + fonts + packages + snippets + begin;
+}
+
+// Each line of what an element wrote from `from` on, its own source line:
+// code, display math and joined text stand line for line as in the source.
+void Renderer::linesOfBlock(size_t from, long first_line) {
+  noteSpan(from, first_line);
+  long line = first_line;
+  size_t nl = out_.find('\n', from);
+  while (nl != std::string::npos) {
+    const size_t next = out_.find('\n', nl + 1);
+    if (next == std::string::npos) break;  // the last line feed ends the element
+    spans_.push_back({nl + 1, ++line});
+    nl = next;
+  }
+}
+
+void Renderer::element(const Ast::Node& e) {
+  const size_t from = out_.size();
+  switch (e.kind) {
+    case Kind::ParameterBlock:
+      // Each parameter notes its own lines.
+      return parameterBlock(static_cast<const Ast::ParameterBlock&>(e));
+    case Kind::CodeBlock:
+      codeBlock(static_cast<const Ast::CodeBlock&>(e));
+      if (options_.map_lines) linesOfBlock(from, e.line);
+      return;
+    case Kind::DisplayMath:
+      displayMath(static_cast<const Ast::DisplayMath&>(e));
+      if (options_.map_lines) linesOfBlock(from, e.line);
+      return;
+    case Kind::Heading:
+      heading(static_cast<const Ast::Heading&>(e));
+      break;
+    case Kind::Text:
+      out_ += Code::plainText(std::string(static_cast<const Ast::Text&>(e).text));
+      break;
+    case Kind::ParagraphBreak:
+      out_ += '\n';
+      break;
+    case Kind::NewPage:
+      out_ += Code::newPage();
+      break;
+    case Kind::Figure:
+      figure(static_cast<const Ast::Figure&>(e));
+      break;
+    case Kind::FigureGroup:
+      figureGroup(static_cast<const Ast::FigureGroup&>(e));
+      break;
+    case Kind::Table:
+      table(static_cast<const Ast::Table&>(e));
+      break;
+    case Kind::List:
+      list(static_cast<const Ast::List&>(e));
+      break;
+    case Kind::Bibliography:
+      bibliography(static_cast<const Ast::Bibliography&>(e));
+      break;
+    case Kind::FootnoteDef:
+      break;  // its text goes where the footnote is referred to
+    case Kind::Document:
+    case Kind::DocumentClass:
+    case Kind::Numbered:
+    case Kind::Chapters:
+    case Kind::Language:
+    case Kind::PageNumbering:
+    case Kind::PageNumberingFrom:
+    case Kind::TableOfContents:
+    case Kind::ListOfFigures:
+    case Kind::ListOfTables:
+    case Kind::CustomContents:
+    case Kind::ContentsDepth:
+    case Kind::ContentsSpacing:
+    case Kind::BibStyle:
+    case Kind::DefaultCover:
+    case Kind::ReportCover:
+    case Kind::CoverField:
+      // Only inside a parameter block, a cover or custom contents.
+      break;
+  }
+  noteSpan(from, e.line);
+}
+
+void Renderer::parameterBlock(const Ast::ParameterBlock& block) {
+  for (const Ast::Node* p : block.params) parameter(*p);
+}
+
+void Renderer::parameter(const Ast::Node& p) {
+  const size_t from = out_.size();
+  const auto value = [&p] { return Code::Logic::trim(static_cast<const Ast::Setting&>(p).value); };
+  switch (p.kind) {
+    case Kind::DefaultCover:
+    case Kind::ReportCover:
+      // A cover notes its own lines and its fields'.
+      return cover(static_cast<const Ast::Cover&>(p));
+    case Kind::DocumentClass:
+      // With several class parameters the last one decides: one class line only.
+      class_source_line_ = p.line;
+      class_line_ = Code::documentClass(static_cast<const Ast::Setting&>(p).value);
+      break;
+    case Kind::Numbered: {
+      const std::string v = value();
+      if (v == "yes")
+        numbered_ = true;
+      else if (v != "no")
+        Code::Colored::warningDefaultValue("numbered");
+      break;
+    }
+    case Kind::Chapters: {
+      const std::string v = value();
+      if (v == "yes")
+        chapters_ = true;
+      else if (v == "no")
+        chapters_ = false;
+      else
+        Code::Colored::warningDefaultValue("chapters");
+      break;
+    }
+    case Kind::Language:
+      if (!Code::knownLanguage(value())) Code::Colored::warningDefaultValue("language");
+      break;
+    case Kind::PageNumbering:
+      out_ += Code::pagenumbering(static_cast<const Ast::Setting&>(p).value);
+      break;
+    case Kind::PageNumberingFrom: {
+      const auto& n = static_cast<const Ast::PageNumberingFrom&>(p);
+      out_ += Code::pagenumberingAsSet(n.style, n.page);
+      break;
+    }
+    case Kind::TableOfContents:
+      if (value() == "yes") out_ += Code::toc();
+      break;
+    case Kind::ListOfFigures:
+      if (value() == "yes") out_ += Code::lof();
+      break;
+    case Kind::ListOfTables:
+      if (value() == "yes") out_ += Code::lot();
+      break;
+    case Kind::CustomContents:
+      customContents(static_cast<const Ast::CustomContents&>(p));
+      break;
+    case Kind::BibStyle:
+      bibStyle(static_cast<const Ast::Setting&>(p));
+      break;
+    case Kind::Document:
+    case Kind::ParameterBlock:
+    case Kind::ContentsDepth:
+    case Kind::ContentsSpacing:
+    case Kind::CoverField:
+    case Kind::Heading:
+    case Kind::Text:
+    case Kind::ParagraphBreak:
+    case Kind::NewPage:
+    case Kind::Figure:
+    case Kind::FigureGroup:
+    case Kind::Table:
+    case Kind::List:
+    case Kind::Bibliography:
+    case Kind::CodeBlock:
+    case Kind::DisplayMath:
+    case Kind::FootnoteDef:
+      break;  // never a parameter of the block
+  }
+  noteSpan(from, p.line);
+}
+
+// A cover's lines (\maketitle, the title page around its fields) are the
+// cover's; its fields' text is theirs.
+void Renderer::cover(const Ast::Cover& cover) {
+  const size_t start = out_.size();
+  const bool report = cover.kind == Kind::ReportCover;
+  if (report) {
+    report_cover_ = true;
+    out_ += Code::beginTitlePage();
+    out_ += Code::centering();
+  }
+  const size_t inner = out_.size();
+  const size_t first_field = spans_.size();
+  for (const Ast::CoverField* f : cover.fields) {
+    const size_t from = out_.size();
+    coverField(*f);
+    noteSpan(from, f->line);
+  }
+  const size_t rest = out_.size();
+  if (report) {
+    out_ += Code::endTitlePage();
+  } else {
+    // \maketitle stops with an error when no \title was given.
+    bool titled = false;
+    for (const Ast::CoverField* f : cover.fields)
+      titled = titled || f->name == Ast::CoverField::Name::Title;
+    if (!titled || report_cover_) out_ += Code::defaultCoverTitle("");
+    out_ += Code::maketitle();
+  }
+  if (!options_.map_lines) return;
+  // The cover's span first, then its fields' and, after them, the cover's
+  // again: where the text around the fields goes on.
+  const size_t fields_end = spans_.size();
+  noteSpan(start, cover.line);
+  if (spans_.size() > fields_end)
+    std::rotate(spans_.begin() + static_cast<long>(first_field),
+                spans_.begin() + static_cast<long>(fields_end), spans_.end());
+  if (inner == rest) return;
+  noteSpan(rest, cover.line);
+}
+
+void Renderer::coverField(const Ast::CoverField& field) {
+  using Name = Ast::CoverField::Name;
+  const std::string& v = field.value;
+  const bool report = report_cover_;
+  switch (field.name) {
+    case Name::Title:
+      out_ += report ? Code::reportCoverTitle(v) : Code::defaultCoverTitle(v);
+      return;
+    case Name::Date: {
+      const std::string d = v == "today" ? "\\today" : v;
+      out_ += report ? Code::reportCoverDate(d) : Code::defaultCoverDate(d);
+      return;
+    }
+    case Name::Author:
+      out_ += report ? Code::reportCoverAuthor(v, language_) : Code::defaultCoverAuthor(v);
+      return;
+    case Name::Institution:
+      if (report) out_ += Code::reportCoverInstitution(v);
+      return;
+    case Name::Subject:
+      if (report) out_ += Code::reportCoverSubject(v);
+      return;
+    case Name::Place:
+      if (report) out_ += Code::reportCoverPlace(v);
+      return;
+    case Name::Logo:
+      packages_.add(GRAPHICX);
+      out_ += report ? Code::reportCoverLogo(v) : Code::defaultCoverLogo(v);
+      return;
+  }
+}
+
+void Renderer::customContents(const Ast::CustomContents& custom) {
+  // The depth goes first, whatever its place: the last one decides.
+  std::string depth;
+  std::string rest;
+  for (const Ast::Setting* s : custom.options) {
+    const std::string v = Code::Logic::trim(s->value);
+    if (s->kind == Kind::ContentsDepth) {
+      constexpr int kDefaultDepth = 3;
+      // atoi semantics without its overflow: a long run of digits is simply out of range.
+      const long n = std::strtol(v.c_str(), nullptr, 10);
+      if (n >= 1 && n <= 5) {
+        depth = Code::tocDepthParam(static_cast<int>(n));
+      } else {
+        Code::Colored::warningDefaultValue("depth");
+        depth = Code::tocDepthParam(kDefaultDepth);
+      }
+    } else {
+      packages_.add(SETSPACE);
+      rest += Code::tocSpacingParam(v);
+    }
+  }
+  out_ += depth;
+  out_ += rest;
+}
+
+// With chapters every heading level moves one step up; levels 4 and 5 are
+// never numbered without chapters, level 5 never.
+void Renderer::heading(const Ast::Heading& h) {
+  std::string text;
+  bool numbered = false;
+  bool chapter = false;
+  switch (h.level) {
+    case 1:
+      numbered = numbered_;
+      chapter = chapters_;
+      text = chapters_ ? Code::chapter(h.text, numbered) : Code::section(h.text, numbered);
+      break;
+    case 2:
+      numbered = numbered_;
+      text = chapters_ ? Code::section(h.text, numbered) : Code::subsection(h.text, numbered);
+      break;
+    case 3:
+      numbered = numbered_;
+      text = chapters_ ? Code::subsection(h.text, numbered) : Code::subsubsection(h.text, numbered);
+      break;
+    case 4:
+      numbered = chapters_ && numbered_;
+      text = chapters_ ? Code::subsubsection(h.text, numbered) : Code::paragraph(h.text);
+      break;
+    default:
+      text = chapters_ ? Code::paragraph(h.text) : Code::subparagraph(h.text);
+      break;
+  }
+  // The label goes after the heading, not into its argument, which the table
+  // of contents would define a second time.
+  if (!h.label.empty()) {
+    if (!numbered) registry_.setUnnumbered(h.label, h.text);
+    if (chapter) registry_.setChapter(h.label);
+    text.insert(text.size() - 1, "\\label{" + h.label + "}");
+  }
+  out_ += text;
+}
+
+void Renderer::figure(const Ast::Figure& f) {
+  packages_.add(GRAPHICX);
+  const size_t from = out_.size();
+  std::string image = f.image;
+  out_ += Code::singleFigureEnvironment(f.entries, image);
+  insertLabel(out_, from, f.label, "\t\\end{figure}");
+}
+
+void Renderer::figureGroup(const Ast::FigureGroup& g) {
+  packages_.add(GRAPHICX);
+  packages_.add(SUBFIGURE);
+  const size_t from = out_.size();
+  out_ += Code::beginFigure();
+  out_ += g.placement.empty() ? "[ht!]\n" : "[" + Code::Logic::options(g.placement) + "]\n";
+  out_ += Code::centering();
+  // A sub-figure without an image name is left out.
+  for (size_t i = 0; i < g.subfigures.size() && i < g.images.size(); ++i) {
+    std::string image = g.images[i];
+    out_ += Code::multipleFigureEnvironment(g.subfigures[i], image);
+  }
+  out_ += Code::caption(g.caption);
+  out_ += Code::endFigure();
+  insertLabel(out_, from, g.label, "\t\\end{figure}");
+}
+
+void Renderer::table(const Ast::Table& t) {
+  const size_t from = out_.size();
+  Code::appendTable(out_, t.header, t.body, tables_);
+  insertLabel(out_, from, t.label, "\t\\end{table}");
+  if (tables_.siunitx) {
+    packages_.add(SIUNITX);
+    preamble_.store(SISETUP, "\\sisetup{\n\tround-mode = places,\n\tround-precision = 2\n}\n\n");
+    preamble_.add(SISETUP);
+  }
+  if (tables_.booktabs) packages_.add(BOOKTABS);
+  if (tables_.xcolor) packages_.add(XCOLOR);
+  if (tables_.colortbl) packages_.add(COLORTBL);
+  if (tables_.pgfplotstable) packages_.add(PGFPLOTSTABLE);
+}
+
+void Renderer::list(const Ast::List& l) {
+  // The body is converted entry by entry now: references in it name the list's line.
+  Code::appendList(out_, l.header, l.body, l.line, lists_);
+  if (lists_.enumitem) packages_.add(ENUMITEM);
+  if (lists_.amssymb) packages_.add(AMSSYMB);
+  if (lists_.pifont) {
+    packages_.add(PIFONT);
+    preamble_.store(TODOLIST,
+                    "%% Check-box list: the environment todolist and the marks \\done and "
+                    "\\undone,\n"
+                    "%% drawn with amssymb's square and pifont's tick and cross.\n"
+                    "\\newlist{todolist}{itemize}{1}\n"
+                    "\\newcommand{\\done}{\\rlap{$\\square$}{\\large\\hspace{1pt}\\ding{51}}"
+                    "\\hspace{-2.5pt}}\n"
+                    "\\newcommand{\\undone}{\\rlap{$\\square$}{\\large\\hspace{1pt}\\ding{55}}}"
+                    "\n\n");
+    preamble_.add(TODOLIST);
+  }
+}
+
+void Renderer::bibliography(const Ast::Bibliography& b) {
+  if (!bibliography_) {
+    preamble_.store(BIBLATEX,
+                    "\\usepackage[backend=biber]{biblatex}\n\\bibliography{../bib/bibliography}\n\n");
+    preamble_.add(BIBLATEX);
+    bibliography_ = true;
+  }
+  Code::Unicode::note(b.content);  // biblatex prints the entries in the document's fonts
+  output_.database = &b;  // the database holds the entries of the last block
+}
+
+void Renderer::bibStyle(const Ast::Setting& s) {
+  bibliography_ = true;
+  std::string style = Code::Logic::trim(s.value);
+  if (style == "b-alphabetic" || style == "b-authoryear" || style == "b-authortitle" ||
+      style == "b-authoryear-icomp")
+    style = style.substr(2);
+  bool known = false;
+  for (const char* k : kBibStyles) known = known || style == k;
+  if (!known) style = "numeric";
+  preamble_.store(BIBLATEX, "\\usepackage[backend=biber,style=" + style +
+                                "]{biblatex}\n\\bibliography{../bib/bibliography}\n\n");
+  preamble_.add(BIBLATEX);
+}
+
+void Renderer::codeBlock(const Ast::CodeBlock& c) {
+  packages_.add(LISTINGS);
+  preamble_.store(LSTSET, Code::listingsSetup());
+  preamble_.add(LSTSET);
+  const std::string name = Code::listingsLanguage(c.language);
+  if (!c.language.empty() && name.empty())
+    Xref::warn(c.line, "no highlighting for the language \"" + c.language +
+                           "\": the code is printed plain");
+  if (!name.empty()) {
+    packages_.add(XCOLOR);
+    preamble_.store(LSTSTYLE, Code::listingsStyle());
+    preamble_.add(LSTSTYLE);
+  }
+  out_ += Code::codeBlock(name, c.content);
+}
+
+void Renderer::displayMath(const Ast::DisplayMath& m) {
+  packages_.add(AMSMATH);
+  packages_.add(AMSSYMB);
+  out_ += Code::displayMath(m.content, m.label);
+}
+
+}  // namespace
+
+void Output::write(std::ostream& out) const {
+  out.write(head.data(), static_cast<std::streamsize>(head.size()));
+  size_t written = 0;
+  for (const auto& [at, text] : in_place) {
+    out.write(body.data() + written, static_cast<std::streamsize>(at - written));
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    written = at;
+  }
+  out.write(body.data() + written, static_cast<std::streamsize>(body.size() - written));
+}
+
+std::string Output::text() const {
+  size_t size = head.size() + body.size();
+  for (const auto& piece : in_place) size += piece.second.size();
+  std::string whole;
+  whole.reserve(size);
+  whole += head;
+  size_t written = 0;
+  for (const auto& [at, text] : in_place) {
+    whole.append(body, written, at - written);
+    whole += text;
+    written = at;
+  }
+  whole.append(body, written);
+  return whole;
+}
+
+long Output::sourceLine(long n) const {
+  long source = 0;
+  for (const OutputSpan& s : line_map) {
+    if (s.first_line > n) break;
+    source = s.source_line;
+  }
+  return source;
+}
+
+Output render(const Ast::Document& document, Xref::Registry& registry, const Options& options) {
+  Output output;
+  if (options.reserve > 0) {
+    output.body.reserve(options.reserve);
+    Memory::preferHugePages(output.body.data(), output.body.capacity());
+  }
+  Renderer(options, registry, output).document(document);
+  return output;
+}
+
+}  // namespace Render
