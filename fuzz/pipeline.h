@@ -14,6 +14,7 @@
 
 #include "ast.h"
 #include "diagnostics.h"
+#include "gen_bib.h"
 #include "gen_latex.h"
 #include "lexer.h"
 #include "render.h"
@@ -41,7 +42,12 @@ inline Outcome compileOnce(const std::string& src, bool map_lines = false) {
       parser.parse();
       Render::Options options;
       options.map_lines = map_lines;
-      outcome.text = Render::render(*root, Xref::registry, options).text();
+      const Render::Output out = Render::render(*root, Xref::registry, options);
+      // As the driver does: a bibliography block writes the database.
+      std::string err;
+      if (out.database != nullptr)
+        Bibliography::writeDatabaseFile(out.database->content, "latex/bib/bibliography.bib", err);
+      outcome.text = out.text();
     } catch (const std::string& message) {
       outcome = {true, message};
     }

@@ -1,5 +1,7 @@
 #include "gen_bib.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -8,7 +10,9 @@
 #include <iostream>
 #include <string_view>
 
+#include "file_writer.h"
 #include "gen_latex.h"
+#include "program.h"
 #include "text.h"
 
 
@@ -541,6 +545,15 @@ std::vector<BibData> Bibliography::readEntries(const std::string& block) {
   Collector collector;
   Reader().read(block, collector);
   return std::move(collector.entries);
+}
+
+bool Bibliography::writeDatabaseFile(const std::string& block, const std::string& path,
+                                     std::string& err) {
+  // The folder is made when missing; one that exists is fine, and a failure
+  // shows at writing.
+  const size_t slash = path.rfind('/');
+  if (slash != std::string::npos) mkdir(path.substr(0, slash).c_str(), kFolderMode);
+  return writeFileAtomically(path, [&block](std::ostream& o) { writeDatabase(block, o); }, err);
 }
 
 void Bibliography::writeDatabase(const std::string& block, std::ostream& stream) {

@@ -30,6 +30,9 @@ class Bibliography {
  public:
   /// Writes the BibTeX database of a block to stream.
   static void writeDatabase(const std::string& block, std::ostream& stream);
+  /// Writes it into the file at path atomically, making its folder when
+  /// missing; false, and err saying why, when it cannot.
+  static bool writeDatabaseFile(const std::string& block, const std::string& path, std::string& err);
   /// The entries of a block, read without writing any file.
   static std::vector<BibData> readEntries(const std::string& block);
   /// The first key, entry type or field name of a block that BibTeX cannot

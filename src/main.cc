@@ -119,12 +119,9 @@ int watch(int argc, char** argv, const Options& options) {
 
 // Writes the database of the document's bibliography block.
 bool writeDatabase(const Ast::Bibliography& bib, const Options& options) {
-  const std::string folder = projectFolder(options) + "/bib";
-  mkdir(folder.c_str(), kFolderMode);  // an existing folder is fine; a failure shows at writing
-  const std::string path = folder + "/bibliography.bib";
+  const std::string path = projectFolder(options) + "/bib/bibliography.bib";
   std::string err;
-  const auto write = [&bib](std::ostream& o) { Bibliography::writeDatabase(bib.content, o); };
-  if (writeFileAtomically(path, write, err)) return true;
+  if (Bibliography::writeDatabaseFile(bib.content, path, err)) return true;
   std::cerr << "folio: cannot write " << path << ": " << err << "\n";
   return false;
 }

@@ -14,7 +14,7 @@ using testing_util::compile;
 using testing_util::head;
 using testing_util::parseError;
 
-std::string dumpOf(const std::string& src) { return Ast::dump(testing_util::parse(src)); }
+std::string dumpOf(const std::string& src) { return Ast::dump(*testing_util::parse(src)); }
 
 struct Case {
   const char* src;
@@ -41,7 +41,7 @@ TEST(Paragraphs, BlankLinesBetweenTextLinesEndAParagraph) {
       {"!--\nnumbered: no\n\n--!\n\nText.\n", "\tText.\n"},
   };
   expectBodies(std::begin(cases), std::end(cases));
-  EXPECT_EQ("BlockElement[PlainText, ParagraphBreak, PlainText, PlainText]",
+  EXPECT_EQ("Document[Text, ParagraphBreak, Text]",
             dumpOf("a\n\nb\nc\n"));
 }
 
@@ -88,8 +88,8 @@ TEST(ParameterValues, AValueIsTextWhateverItsFirstWord) {
   }
   testing::internal::GetCapturedStdout();
   // Where the grammar takes a keyword, it still is one.
-  EXPECT_EQ("BlockElement[ParamsLevel1[ReportCoverPage(ParamsLevel2[TitleParamL2]), "
-            "PageNumberingAsSet, ComplexToc(TocParams[DepthParam])]]",
+  EXPECT_EQ("Document[ParameterBlock[ReportCover[CoverField:title], "
+            "PageNumberingFrom, CustomContents[ContentsDepth]]]",
             dumpOf("!--\ncover: report {\ntitle: report\n}\npagenumbering: roman {\nset: 2\n}\n"
                    "toc: custom {\ndepth: 2\n}\n--!\n"));
   EXPECT_EQ("Line 2: syntax error, unexpected text, expecting default or report",
@@ -98,8 +98,8 @@ TEST(ParameterValues, AValueIsTextWhateverItsFirstWord) {
 
 TEST(ParameterValues, LogoInsideAValueIsText) {
   // Only the parameter's name "logo" makes the next colon introduce a path.
-  EXPECT_EQ("BlockElement[ParamsLevel1[DefaultCoverPage(ParamsLevel2[TitleParamL2, AuthorParamL2]), "
-            "ToC]]",
+  EXPECT_EQ("Document[ParameterBlock[DefaultCover[CoverField:title, CoverField:author], "
+            "TableOfContents]]",
             dumpOf("!--\ncover: default {\ntitle: The logo of the firm\nauthor: A\n}\ntoc: yes\n--!\n"));
 }
 

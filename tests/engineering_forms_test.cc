@@ -145,7 +145,7 @@ TEST(BlockForms, BibliographyFenceKeepsItsMeaning) {
   for (const char* src : {"```bib\n[1]: misc {\ntitle: T\n}\nbib```\n",
                           "```bibliography\n[1]: misc {\ntitle: T\n}\nbib```\n"}) {
     SCOPED_TRACE(src);
-    EXPECT_EQ("BlockElement[Bibliography]", Ast::dump(parse(src)));
+    EXPECT_EQ("Document[Bibliography]", Ast::dump(*parse(src)));
     resetGlobalState();
   }
 }
@@ -195,9 +195,8 @@ TEST(References, WordsFollowTheLanguage) {
   };
   for (const auto& [language, words] : cases) {
     SCOPED_TRACE(language);
-    Ast::BlockElement* root = parse(src);
-    doc_language = language;
-    const std::string b = body(root->genLatex());
+    const std::string param = *language ? "!--\nlanguage: " + std::string(language) + "\n--!\n" : "";
+    const std::string b = body(compile(param + src));
     EXPECT_EQ(std::string("\t") + words + "\n", b.substr(b.find('\n') + 1));
   }
   EXPECT_EQ("Figura", Xref::referenceWord("italian", "fig"));
@@ -241,19 +240,20 @@ TEST(Packages, RequestedOnlyByTheForms) {
 
 // Each output line of a code block or display is one source line.
 TEST(LineMap, CodeAndMathLineForLine) {
-  Ast::BlockElement* root = parse("Text\n```python\na = 1\n\nb = 2\n```\n$$\nx\n\\bad\n$$ {#eq:x}\nEnd\n");
-  const std::string doc = root->genLatex();
+  Ast::Document* root = parse("Text\n```python\na = 1\n\nb = 2\n```\n$$\nx\n\\bad\n$$ {#eq:x}\nEnd\n");
+  const Render::Output out = testing_util::render(*root, true);
+  const std::string doc = out.text();
   const auto lineOf = [&doc](const std::string& text) {
     const size_t at = doc.find(text);
     return 1 + static_cast<long>(std::count(doc.begin(), doc.begin() + static_cast<long>(at), '\n'));
   };
-  EXPECT_EQ(2, root->sourceLine(lineOf("\\begin{lstlisting}")));
-  EXPECT_EQ(3, root->sourceLine(lineOf("a = 1")));
-  EXPECT_EQ(5, root->sourceLine(lineOf("b = 2")));
-  EXPECT_EQ(6, root->sourceLine(lineOf("\\end{lstlisting}")));
-  EXPECT_EQ(9, root->sourceLine(lineOf("\\bad")));
-  EXPECT_EQ(10, root->sourceLine(lineOf("\\label{eq:x}")));
-  EXPECT_EQ(11, root->sourceLine(lineOf("End")));
+  EXPECT_EQ(2, out.sourceLine(lineOf("\\begin{lstlisting}")));
+  EXPECT_EQ(3, out.sourceLine(lineOf("a = 1")));
+  EXPECT_EQ(5, out.sourceLine(lineOf("b = 2")));
+  EXPECT_EQ(6, out.sourceLine(lineOf("\\end{lstlisting}")));
+  EXPECT_EQ(9, out.sourceLine(lineOf("\\bad")));
+  EXPECT_EQ(10, out.sourceLine(lineOf("\\label{eq:x}")));
+  EXPECT_EQ(11, out.sourceLine(lineOf("End")));
   resetGlobalState();
 }
 

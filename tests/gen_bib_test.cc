@@ -46,7 +46,8 @@ class Bib : public ::testing::Test {
     resetGlobalState();
   }
   std::string bibFor(const std::string& block) {
-    Code::bibliography(block);
+    std::string err;
+    EXPECT_TRUE(Bibliography::writeDatabaseFile(block, "latex/bib/bibliography.bib", err)) << err;
     return readFile("latex/bib/bibliography.bib");
   }
 
@@ -73,7 +74,6 @@ TEST_F(Bib, DatabaseFile) {
   struct stat st;
   ASSERT_EQ(0, stat("latex/bib", &st));
   EXPECT_EQ(0700u, st.st_mode & 0777);
-  EXPECT_FALSE(bib_write_failed);
   EXPECT_FALSE(std::filesystem::exists("latex/bib/bibliography.bib.tmp." + std::to_string(getpid())));
 }
 
@@ -293,8 +293,8 @@ TEST_F(Bib, EachBlockRewritesTheFile) {
 TEST_F(Bib, DevModeWritesOneLevelUp) {
   std::filesystem::create_directories("sub");
   std::filesystem::current_path("sub");
-  dev_mode = true;
-  Code::bibliography(kExample);
+  std::string err;
+  EXPECT_TRUE(Bibliography::writeDatabaseFile(kExample, "../latex/bib/bibliography.bib", err));
   EXPECT_EQ(kExampleBib, readFile("../latex/bib/bibliography.bib"));
   EXPECT_FALSE(std::filesystem::exists("latex"));
 }
@@ -302,21 +302,17 @@ TEST_F(Bib, DevModeWritesOneLevelUp) {
 TEST_F(Bib, UnwritableDatabase) {
   // The folder cannot be created: a file stands in its place.
   std::ofstream("latex/bib") << "x";
-  testing::internal::CaptureStderr();
-  Code::bibliography(kExample);
-  EXPECT_EQ("the file could not be opened\n", testing::internal::GetCapturedStderr());
-  EXPECT_TRUE(bib_write_failed);
-  resetGlobalState();
-  EXPECT_FALSE(bib_write_failed);
+  std::string err;
+  EXPECT_FALSE(Bibliography::writeDatabaseFile(kExample, "latex/bib/bibliography.bib", err));
+  EXPECT_NE("", err);
 
   // The file cannot be written: an earlier database stays as it was.
   std::filesystem::remove("latex/bib");
   bibFor("[old]: misc {\n}");
   std::filesystem::create_directory("latex/bib/bibliography.bib.tmp." + std::to_string(getpid()));
-  testing::internal::CaptureStderr();
-  Code::bibliography(kExample);
-  EXPECT_EQ("the file could not be opened\n", testing::internal::GetCapturedStderr());
-  EXPECT_TRUE(bib_write_failed);
+  err.clear();
+  EXPECT_FALSE(Bibliography::writeDatabaseFile(kExample, "latex/bib/bibliography.bib", err));
+  EXPECT_NE("", err);
   EXPECT_EQ("@MISC {\n\told,\n}\n\n", readFile("latex/bib/bibliography.bib"));
 }
 
@@ -415,10 +411,14 @@ TEST_F(Bib, StyleNames) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.written);
     resetGlobalState();
-    Ast::BibStyle* node = new Ast::BibStyle(c.written);
-    EXPECT_EQ("", node->genLatex());
-    EXPECT_TRUE(is_bibliography);
-    EXPECT_EQ(styled(c.used), preamble.getCode());
+    // Built by hand: a value the scanner would never hand over, too.
+    auto* doc = new Ast::Document();
+    auto* block = new Ast::ParameterBlock();
+    block->params.push_back(new Ast::Setting(Ast::Kind::BibStyle, c.written));
+    doc->elements.push_back(block);
+    const std::string latex = testing_util::render(*doc).text();
+    EXPECT_EQ("\\documentclass{article}\n\n" + styled(c.used), head(latex));
+    EXPECT_NE(std::string::npos, latex.find("\\printbibliography\n\\end{document}"));
   }
   // Names that begin with a keyword of the parameter block have a "b-" form.
   EXPECT_EQ(styled("authoryear"), head(compile(styleParam("b-authoryear"))).substr(25));

@@ -61,7 +61,7 @@ TEST(Logic, GetParams) {
 }
 
 TEST(Registries, PackagesInOrderOfFirstRequest) {
-  resetGlobalState();
+  Package package;
   EXPECT_EQ("", package.packsCode());
   package.add(ENUMITEM);
   package.add(BOOKTABS);
@@ -73,7 +73,7 @@ TEST(Registries, PackagesInOrderOfFirstRequest) {
 }
 
 TEST(Registries, PreambleFirstStoreWinsAndDuplicatesAreIgnored) {
-  resetGlobalState();
+  Preamble preamble;
   preamble.store(BIBLATEX, "first\n\n");
   preamble.store(BIBLATEX, "second\n\n");
   preamble.add(BIBLATEX);

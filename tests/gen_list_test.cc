@@ -22,9 +22,15 @@ struct Case {
   std::string in, want;
 };
 
+Code::ListNeeds needs;  // what the lists of a test asked for
+
+std::string list(std::string_view header, std::string_view body) {
+  return Code::list(header, body, needs);
+}
+
 // The entries of a one-line body, without the environment around them.
 std::string entries(const std::string& kind, const std::string& line) {
-  const std::string code = Code::list(kind, line + "\n");
+  const std::string code = list(kind, line + "\n");
   size_t first = code.find('\n') + 1;
   if (kind == "todo-list") first = code.find('\n', first) + 1;  // two opening lines
   const size_t last = code.rfind(kind == "todo-list" ? "\t\t\\end{" : "\t\\end{");
@@ -33,21 +39,22 @@ std::string entries(const std::string& kind, const std::string& line) {
 
 TEST(List, KindsAndDispatch) {
   resetGlobalState();
+  needs = {};
   const std::string body = "- a\n";
   EXPECT_EQ("\t\\begin{itemize}\n\t\t\\item a\n\t\\end{itemize}\n",
-            Code::list("unordered-list", body));
+            list("unordered-list", body));
   EXPECT_EQ("\t\\begin{enumerate} \n\t\t\\item a\n\t\\end{enumerate}\n",
-            Code::list(" ordered-list ", "1. a\n"));
+            list(" ordered-list ", "1. a\n"));
   EXPECT_EQ("\t\\begin{description}\n\t\t\\item[a] b\n\t\\end{description}\n",
-            Code::list("description-list", "a.b\n"));
+            list("description-list", "a.b\n"));
   EXPECT_EQ("\t\\begin{enumerate}\n\t\t\\item a\n\t\\end{enumerate}\n",
-            Code::list("nested-list", "1. a\n"));
-  EXPECT_FALSE(use_enumitem || use_amssymb || use_pifont);
+            list("nested-list", "1. a\n"));
+  EXPECT_FALSE(needs.enumitem || needs.amssymb || needs.pifont);
   for (const char* unknown : {"Ordered-List", "bullet-list", "", "ordered-list x"}) {
     SCOPED_TRACE(unknown);
-    EXPECT_EQ("", Code::list(unknown, body));
+    EXPECT_EQ("", list(unknown, body));
   }
-  EXPECT_FALSE(use_enumitem);
+  EXPECT_FALSE(needs.enumitem);
 }
 
 TEST(List, Options) {
@@ -72,7 +79,7 @@ TEST(List, Options) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
-    const std::string code = Code::list(c.in, "1. a\n");
+    const std::string code = list(c.in, "1. a\n");
     EXPECT_EQ(c.want, code.substr(0, c.want.size()));
   }
 }
@@ -91,10 +98,11 @@ TEST(List, EnumitemFlagFollowsTheFirstParameter) {
   for (const FlagCase& c : cases) {
     SCOPED_TRACE(c.header);
     resetGlobalState();
-    Code::list(c.header, "- a\n");
-    EXPECT_EQ(c.enumitem, use_enumitem);
-    EXPECT_EQ(c.amssymb_pifont, use_amssymb);
-    EXPECT_EQ(c.amssymb_pifont, use_pifont);
+  needs = {};
+    list(c.header, "- a\n");
+    EXPECT_EQ(c.enumitem, needs.enumitem);
+    EXPECT_EQ(c.amssymb_pifont, needs.amssymb);
+    EXPECT_EQ(c.amssymb_pifont, needs.pifont);
   }
 }
 
@@ -203,7 +211,7 @@ TEST(List, EntryTextStaysText) {
   };
   for (const EntryCase& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + ": " + c.in);
-    const std::string code = Code::list(c.kind, c.in + "\n");
+    const std::string code = list(c.kind, c.in + "\n");
     std::string want = c.want;
     // The nested list's entry line, between the environment lines.
     const size_t from = std::string(c.kind) == "nested-list" ? code.find('\n') + 1 : 0;
@@ -248,7 +256,7 @@ TEST(List, EmphasisEndsWithTheEntry) {
   };
   for (const BodyCase& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + ": " + c.in);
-    const std::string code = Code::list(c.kind, c.in);
+    const std::string code = list(c.kind, c.in);
     if (std::string(c.kind) == "nested-list") {
       EXPECT_EQ(c.want, code);
       continue;
@@ -279,7 +287,7 @@ TEST(List, BodyLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
     EXPECT_EQ("\t\\begin{itemize}\n" + c.want + "\t\\end{itemize}\n",
-              Code::list("unordered-list", c.in));
+              list("unordered-list", c.in));
   }
 }
 
@@ -335,7 +343,7 @@ TEST(List, LongListIsItsEntries) {
   }
   std::string all;
   for (int i = 0; i < 40000; ++i) all += want;
-  EXPECT_EQ("\t\\begin{itemize}\n" + all + "\t\\end{itemize}\n", Code::list("unordered-list", body));
+  EXPECT_EQ("\t\\begin{itemize}\n" + all + "\t\\end{itemize}\n", list("unordered-list", body));
 }
 
 TEST(List, PackagesAndToDoSnippet) {
@@ -390,7 +398,7 @@ TEST(NestedList, WorkedExample) {
       "\t\t\\end{enumerate}\n"
       "\t\t\\item Two\n"
       "\t\\end{enumerate}\n",
-      Code::list("nested-list", src));
+      list("nested-list", src));
 }
 
 TEST(NestedList, Shapes) {
@@ -446,7 +454,7 @@ TEST(NestedList, Shapes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
-    EXPECT_EQ(c.want, Code::list("nested-list", c.in));
+    EXPECT_EQ(c.want, list("nested-list", c.in));
   }
 }
 
@@ -467,7 +475,7 @@ TEST(NestedList, Entries) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
-    const std::string code = Code::list("nested-list", c.in + "\n");
+    const std::string code = list("nested-list", c.in + "\n");
     const size_t item = code.find('\n') + 1;
     const size_t tab = code.find_first_not_of('\t', item);
     EXPECT_EQ(c.want, code.substr(tab, code.find('\n', item) - tab));
@@ -485,7 +493,7 @@ TEST(NestedList, AlwaysBalanced) {
       src += w < 0 ? "  \n" : std::string(w, ' ') + "- x\n";
     }
     SCOPED_TRACE(src);
-    const std::string out = Code::list("nested-list", src);
+    const std::string out = list("nested-list", src);
     std::vector<std::string> stack;
     size_t pos = 0;
     while (pos < out.size()) {
@@ -512,7 +520,7 @@ TEST(NestedList, AlwaysBalanced) {
 TEST(NestedList, LongBodyCompletes) {
   std::string src;
   for (int i = 0; i < 100000; ++i) src += std::string(4 * (i % 6), ' ') + "- x\n";
-  const std::string out = Code::list("nested-list", src);
+  const std::string out = list("nested-list", src);
   EXPECT_EQ("\t\\end{enumerate}\n", out.substr(out.size() - 17));
 }
 

@@ -13,15 +13,29 @@ namespace {
 using testing_util::compile;
 using testing_util::head;
 
-// The flags a table set, as one word per flag.
-std::string flags() {
+// What a table asked for, as one word per package.
+std::string flags(const Code::TableNeeds& needs) {
   std::string out;
-  if (use_siunitx) out += "siunitx ";
-  if (use_booktabs) out += "booktabs ";
-  if (use_xcolor) out += "xcolor ";
-  if (use_colortbl) out += "colortbl ";
-  if (use_pgfplotstable) out += "pgfplotstable ";
+  if (needs.siunitx) out += "siunitx ";
+  if (needs.booktabs) out += "booktabs ";
+  if (needs.xcolor) out += "xcolor ";
+  if (needs.colortbl) out += "colortbl ";
+  if (needs.pgfplotstable) out += "pgfplotstable ";
   return out;
+}
+
+// A table block's LaTeX and what it asked for.
+std::string table(const std::string& header, const std::string& body,
+                  Code::TableNeeds* needs = nullptr) {
+  Code::TableNeeds own;
+  return Code::table(header, body, needs != nullptr ? *needs : own);
+}
+
+// The column specification of a table whose alignment row is row.
+std::string columns(const std::string& style, const std::string& row, Code::TableNeeds& needs) {
+  const std::string text = table("C;" + style, "\nA\n" + row + "\n", &needs);
+  const size_t open = text.find("{tabular}{") + 10;
+  return text.substr(open, text.find('}', open) - open);
 }
 
 // The data-row lines of a styled table: after the header line, before \bottomrule.
@@ -86,73 +100,59 @@ TEST(Tables, SplitRows) {
 }
 
 TEST(Tables, ColumnFormat) {
-  resetGlobalState();
-  Table plain("", "");
-  TableStyle1 styled("", "");
-  EXPECT_EQ("|l|r|c|c|l|l|", plain.getAlign(":---|---:|:---:|:|:--- |"));
-  EXPECT_EQ("lrccll", styled.getAlign(":---|---:|:---:|:|:--- |"));
-  EXPECT_FALSE(use_siunitx);
+  Code::TableNeeds needs;
+  EXPECT_EQ("|l|r|c|c|l|l|", columns("", ":---|---:|:---:|:|:--- |", needs));
+  EXPECT_EQ("lrccll", columns("style1", ":---|---:|:---:|:|:--- |", needs));
+  EXPECT_FALSE(needs.siunitx);
   // A number column: first "<" and last ">", nothing else.
-  EXPECT_EQ("|l|l|S|S|", plain.getAlign("<|>|<>|< - >"));
-  EXPECT_TRUE(use_siunitx);
-  use_siunitx = false;
-  EXPECT_EQ("S", styled.getAlign("<->"));
-  EXPECT_TRUE(use_siunitx);
-  resetGlobalState();
+  EXPECT_EQ("|l|l|S|S|", columns("", "<|>|<>|< - >", needs));
+  EXPECT_TRUE(needs.siunitx);
+  needs = {};
+  EXPECT_EQ("S", columns("style1", "<->", needs));
+  EXPECT_TRUE(needs.siunitx);
 }
 
-TEST(Tables, DispatcherChoosesTheClass) {
+TEST(Tables, HeaderChoosesTheStyle) {
   struct Case {
     std::string header;
-    std::function<std::string(const std::string&)> build;
+    std::string same_as;   // the header of the same table
+    std::string fragment;  // what shows the style
     std::string flags;
   };
   const Case cases[] = {
-      {"Cap", [](auto& b) { return Table(b, "Cap").getCode(); }, ""},
-      {"Cap;style1", [](auto& b) { return TableStyle1(b, "Cap").getCode(); }, "booktabs "},
-      {"Cap;style1-blue", [](auto& b) { return TableStyle1Colored(b, "Cap", "blue").getCode(); },
-       "booktabs xcolor colortbl "},
-      {"Cap;style2", [](auto& b) { return TableStyle2(b, "Cap").getCode(); }, "booktabs "},
-      {"Cap;style2-orange",
-       [](auto& b) { return TableStyle2Colored(b, "Cap", "orange").getCode(); },
-       "booktabs xcolor colortbl "},
-      {"Cap;style2 style1", [](auto& b) { return TableStyle1(b, "Cap").getCode(); }, "booktabs "},
-      {"Cap;style1-Blue", [](auto& b) { return TableStyle1(b, "Cap").getCode(); }, "booktabs "},
+      {"Cap", "Cap", "{|l|r|} \\hline", ""},
+      {"Cap;style1", "Cap;style1", "\t\t\t\\toprule\n", "booktabs "},
+      {"Cap;style1-blue", "Cap;style1-blue", "\\rowcolor{blue!30}", "booktabs xcolor colortbl "},
+      {"Cap;style2", "Cap;style2", "x&y \\\\ \\midrule", "booktabs "},
+      {"Cap;style2-orange", "Cap;style2-orange", "\\rowcolor{orange!10}", "booktabs xcolor colortbl "},
+      {"Cap;style2 style1", "Cap;style1", "\\toprule", "booktabs "},
+      {"Cap;style1-Blue", "Cap;style1", "\\toprule", "booktabs "},
       // A colour without a style, and the caption field, are not looked at.
-      {"Cap;-red", [](auto& b) { return Table(b, "Cap").getCode(); }, ""},
-      {"csv;Cap", [](auto& b) { return Table(b, "csv").getCode(); }, ""},
-      {"Cap;csv", [](auto& b) { return TableCSV(b, "Cap").getCode(); }, "pgfplotstable "},
-      {"Cap;;csv", [](auto& b) { return TableCSV(b, "Cap").getCode(); }, "pgfplotstable "},
-      {"Cap;-red;csv", [](auto& b) { return TableCSV(b, "Cap").getCode(); }, "pgfplotstable "},
-      {"Cap;style1;csv", [](auto& b) { return TableCSVStyle1(b, "Cap").getCode(); },
+      {"Cap;-red", "Cap", "\\hline", ""},
+      {"csv;Cap", "csv", "\\hline", ""},
+      {"Cap;csv", "Cap;csv", "\\pgfplotstabletypeset[", "pgfplotstable "},
+      {"Cap;;csv", "Cap;csv", "\\pgfplotstabletypeset[", "pgfplotstable "},
+      {"Cap;-red;csv", "Cap;csv", "\\pgfplotstabletypeset[", "pgfplotstable "},
+      {"Cap;style1;csv", "Cap;style1;csv", "every head row/.style={before row=\\toprule",
        "booktabs pgfplotstable "},
-      {"Cap;style1-red csv", [](auto& b) { return TableCSVStyle1(b, "Cap").getCode(); },
+      {"Cap;style1-red csv", "Cap;style1;csv", "\\toprule", "booktabs pgfplotstable "},
+      {"Cap;style1-teal;csv", "Cap;style1-teal;csv", "teal", "booktabs xcolor colortbl pgfplotstable "},
+      {"Cap;style2;csv", "Cap;style2;csv", "every last row/.style={before row=\\midrule",
        "booktabs pgfplotstable "},
-      {"Cap;style1-teal;csv",
-       [](auto& b) { return TableCSVStyle1Colored(b, "Cap", "teal").getCode(); },
-       "booktabs xcolor colortbl pgfplotstable "},
-      {"Cap;style2;csv", [](auto& b) { return TableCSVStyle2(b, "Cap").getCode(); },
-       "booktabs pgfplotstable "},
-      {"Cap;style2-red;csv",
-       [](auto& b) { return TableCSVStyle2Colored(b, "Cap", "red").getCode(); },
+      {"Cap;style2-red;csv", "Cap;style2-red;csv", "\\rowcolor{red!30} \\toprule",
        "booktabs xcolor colortbl pgfplotstable "},
   };
   const std::string kBody = "\nA|B\n:-|-:\nx|y\nz|w\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.header);
-    resetGlobalState();
-    std::string header = c.header;
-    std::string body = kBody;
-    const std::string got = Code::table(header, body);
-    EXPECT_EQ(c.flags, flags());
-    EXPECT_EQ(c.build(body), got);  // a CSV table sees the body without blanks
+    Code::TableNeeds needs;
+    const std::string got = table(c.header, kBody, &needs);
+    EXPECT_EQ(c.flags, flags(needs));
+    EXPECT_EQ(table(c.same_as, kBody), got);
+    EXPECT_NE(std::string::npos, got.find(c.fragment)) << got;
   }
-  // A CSV body loses every blank, in place: it is the file name.
-  std::string header = "Cap;csv";
-  std::string body = "\n  data/ my\tfile.csv \n";
-  EXPECT_NE(std::string::npos, Code::table(header, body).find("]{data/myfile.csv}\n"));
-  EXPECT_EQ("data/myfile.csv", body);
-  resetGlobalState();
+  // A CSV body loses every blank: it is the file name.
+  EXPECT_NE(std::string::npos, table("Cap;csv", "\n  data/ my\tfile.csv \n").find("]{data/myfile.csv}\n"));
 }
 
 // Appended to a text, a table is the same text: quotes in it look only at
@@ -161,10 +161,10 @@ TEST(Tables, AppendedTable) {
   for (const std::string& header : {std::string("\"Cap\";style1-red"), std::string("Cap;csv")}) {
     SCOPED_TRACE(header);
     const std::string body = "\n\"A\"|B\n-|-\n\"x\"|\"y\"\nz|w\n";
-    std::string h1 = header, h2 = header, b1 = body;
-    const std::string alone = Code::table(h1, b1);
+    const std::string alone = table(header, body);
     std::string out = "text \"";
-    Code::appendTable(out, h2, std::string(body));
+    Code::TableNeeds needs;
+    Code::appendTable(out, header, body, needs);
     EXPECT_EQ("text \"" + alone, out);
   }
   resetGlobalState();
@@ -210,7 +210,7 @@ TEST(Tables, PlainTableText) {
     SCOPED_TRACE(testing::PrintToString(c.body));
     std::string header = "Ages";
     std::string body = c.body;
-    EXPECT_EQ(c.want, Code::table(header, body));
+    EXPECT_EQ(c.want, table(header, body));
   }
   resetGlobalState();
 }
@@ -239,7 +239,7 @@ TEST(Tables, StyledRowEndings) {
     SCOPED_TRACE(c.style + testing::PrintToString(c.body));
     std::string header = "Cap;" + c.style;
     std::string body = c.body;
-    EXPECT_EQ(c.want, dataLines(Code::table(header, body)));
+    EXPECT_EQ(c.want, dataLines(table(header, body)));
   }
   resetGlobalState();
 }
@@ -258,7 +258,7 @@ TEST(Tables, DataRowCharacters) {
       std::string header = "Cap;style1";
       std::string body = "\nH|I\n-|-\n" + before + cell + "|z\n";
       EXPECT_EQ((before.empty() ? "" : "\t\t\t" + plain + " \\\\ \n") + want,
-                dataLines(Code::table(header, body)));
+                dataLines(table(header, body)));
     }
   }
   resetGlobalState();
@@ -312,7 +312,7 @@ TEST(Tables, LongTables) {
       body += rows[i] + "\n";
       want += "\t\t\t" + row(rows[i]) + c.ending(i, rows.size());
     }
-    EXPECT_EQ(want, dataLines(Code::table(header, std::move(body))));
+    EXPECT_EQ(want, dataLines(table(header, body)));
   }
   resetGlobalState();
 }
@@ -342,7 +342,7 @@ TEST(Tables, StyledTableText) {
     SCOPED_TRACE(c.header);
     std::string header = c.header;
     std::string body = c.body;
-    EXPECT_EQ(c.want, Code::table(header, body));
+    EXPECT_EQ(c.want, table(header, body));
   }
   resetGlobalState();
 }

@@ -173,9 +173,9 @@ TEST(Inline, EveryTextLineByteAtEveryPlace) {
     for (const char* good : {"\t", "~", " ", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80"}) {
       SCOPED_TRACE(k);
       const std::string text = before + good + after;
-      Ast::BlockElement* root = testing_util::parse(text + "\n");
+      Ast::Document* root = testing_util::parse(text + "\n");
       ASSERT_EQ(1u, root->elements.size());
-      EXPECT_EQ(Ast::PlainText_kind, root->elements[0]->kind);
+      EXPECT_EQ(Ast::Kind::Text, root->elements[0]->kind);
     }
   }
   resetGlobalState();

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "test_util.h"
@@ -11,7 +14,7 @@ namespace {
 
 std::string dumpOf(const std::string& src) {
   try {
-    return Ast::dump(parse(src));
+    return Ast::dump(*parse(src));
   } catch (const std::string& e) {
     return e;
   }
@@ -24,35 +27,37 @@ TEST(Parser, TreeShapes) {
   };
   const Case cases[] = {
       {"# A\n## B\n### C\n#### D\n##### E\n",
-       "BlockElement[Section, SubSection, SubSubSection, Paragraph, SubParagraph]"},
-      {"text\n---\n", "BlockElement[PlainText, NewPage]"},
-      {"###### six\n", "BlockElement[PlainText]"},
-      {"#Title\n", "BlockElement[PlainText]"},
-      {"!--\nclass: article\n--!\n", "BlockElement[ParamsLevel1[LatexClass]]"},
+       "Document[Heading1, Heading2, Heading3, Heading4, Heading5]"},
+      {"text\n---\n", "Document[Text, NewPage]"},
+      {"###### six\n", "Document[Text]"},
+      {"#Title\n", "Document[Text]"},
+      {"!--\nclass: article\n--!\n", "Document[ParameterBlock[DocumentClass]]"},
       {"!--\ncover: default {\ntitle: T\nauthor: A\ndate: today\n}\n--!\n",
-       "BlockElement[ParamsLevel1[DefaultCoverPage(ParamsLevel2[TitleParamL2, AuthorParamL2, "
-       "DateParamL2])]]"},
+       "Document[ParameterBlock[DefaultCover[CoverField:title, CoverField:author, "
+       "CoverField:date]]]"},
       {"!--\ncover: report {\ninstitution: I\nsubject: S\nplace: P\nlogo: img/l.png\n}\n--!\n",
-       "BlockElement[ParamsLevel1[ReportCoverPage(ParamsLevel2[InstitutionParamL2, "
-       "SubjectParamL2, PlaceParamL2, LogoParamL2])]]"},
+       "Document[ParameterBlock[ReportCover[CoverField:institution, "
+       "CoverField:subject, CoverField:place, CoverField:logo]]]"},
       {"!--\ntoc: custom {\nspacing: double\ndepth: 2\n}\nlof: yes\nlot: yes\n--!\n",
-       "BlockElement[ParamsLevel1[ComplexToc(TocParams[SpacingParam, DepthParam]), LoF, LoT]]"},
+       "Document[ParameterBlock[CustomContents[ContentsSpacing, ContentsDepth], ListOfFigures, ListOfTables]]"},
       {"!--\nnumbered: yes\npagenumbering: roman\npagenumbering: Alph {\nset: 3\n}\n"
        "bibstyle: ieee\ntoc: yes\n--!\n",
-       "BlockElement[ParamsLevel1[Numbered, PageNumbering, PageNumberingAsSet, BibStyle, ToC]]"},
-      {"![Cap, width=3cm, h](a.png)\n", "BlockElement[Figure]"},
-      {"![{Two, t}: L, width=3cm; R](a.png, b.png)\n", "BlockElement[MultipleFigures]"},
-      {"![{Two}: L; R](a.png, b.png)\n", "BlockElement[MultipleFigures]"},
-      {"![Ages]{\nName|Age\n:--|--:\nAnn|31\n}\n", "BlockElement[Table]"},
-      {"[ordered-list]{\n1. see [2]\n}\n", "BlockElement[List]"},
-      {"```bib\n[k]: book {\ntitle: T\n}\nbib```\n", "BlockElement[Bibliography]"},
+       "Document[ParameterBlock[Numbered, PageNumbering, PageNumberingFrom, BibStyle, TableOfContents]]"},
+      {"![Cap, width=3cm, h](a.png)\n", "Document[Figure]"},
+      {"![{Two, t}: L, width=3cm; R](a.png, b.png)\n", "Document[FigureGroup]"},
+      {"![{Two}: L; R](a.png, b.png)\n", "Document[FigureGroup]"},
+      {"![Ages]{\nName|Age\n:--|--:\nAnn|31\n}\n", "Document[Table]"},
+      {"[ordered-list]{\n1. see [2]\n}\n", "Document[List]"},
+      {"```bib\n[k]: book {\ntitle: T\n}\nbib```\n", "Document[Bibliography]"},
       {"!--\ntoc: x\n--!\ntitle: x\nset of rules\n",
-       "BlockElement[ParamsLevel1[ToC], PlainText, PlainText]"},
-      {"![Fig_1](a.png)\n", "BlockElement[Figure]"},
-      {"  \t \nx\n", "BlockElement[PlainText]"},
-      // Text after text, the last line with and without its line feed.
-      {"a\nb", "BlockElement[PlainText, PlainText]"},
-      {"a\nb\nc\n", "BlockElement[PlainText, PlainText, PlainText]"},
+       "Document[ParameterBlock[TableOfContents], Text]"},
+      {"![Fig_1](a.png)\n", "Document[Figure]"},
+      {"  \t \nx\n", "Document[Text]"},
+      // Text after text, the last line with and without its line feed: lines
+      // that follow one another are one node, but for a last line that the
+      // end of the input cuts.
+      {"a\nb", "Document[Text, Text]"},
+      {"a\nb\nc\n", "Document[Text]"},
       {"a\nb\xff", "Line 2: invalid character\n   2 | b?\n     |  ^ byte 0xFF"},
   };
   for (const Case& c : cases) {
@@ -69,31 +74,31 @@ TEST(Parser, BlockShapesAndNearMisses) {
     const char* tree;  // or the first line of the error
   };
   const Case cases[] = {
-      {"![cap](a.png\n", "BlockElement[PlainText]"},
-      {"![cap](a.png) and (b)\n", "BlockElement[Figure, PlainText]"},
-      {"![cap]()\n", "BlockElement[PlainText]"},
-      {"![cap](x)\n", "BlockElement[Figure]"},
-      {"![cap](a.png\nmore text)\n", "BlockElement[Figure]"},
-      {"![cap] \n\n {\nA|B\n--|--\n1|2\n}\n", "BlockElement[Table]"},
+      {"![cap](a.png\n", "Document[Text]"},
+      {"![cap](a.png) and (b)\n", "Document[Figure, Text]"},
+      {"![cap]()\n", "Document[Text]"},
+      {"![cap](x)\n", "Document[Figure]"},
+      {"![cap](a.png\nmore text)\n", "Document[Figure]"},
+      {"![cap] \n\n {\nA|B\n--|--\n1|2\n}\n", "Document[Table]"},
       {"![cap]{ \n \n}\n", "Line 3: syntax error, unexpected }, expecting tableLabel"},
-      {"![cap]{  A|B\n}\n", "BlockElement[Table]"},
-      {"![cap]{\nA|B\n", "BlockElement[PlainText, PlainText]"},
-      {"![]{\nA|B\n}\n", "BlockElement[PlainText, PlainText, PlainText]"},
-      {"![cap\n]{x}\n", "BlockElement[Table]"},
-      {"![cap]x{a}\n", "BlockElement[PlainText]"},
-      {"!\n", "BlockElement[PlainText]"},
-      {"![\n", "BlockElement[PlainText]"},
-      {"[ordered-list]{\n1. a\n}\n", "BlockElement[List]"},
-      {"[ordered-list]\n\n{\n1. a\n}\n", "BlockElement[List]"},
-      {"[ordered-list]{\n1. a\n", "BlockElement[PlainText, PlainText]"},
-      {"[]{x}\n", "BlockElement[PlainText]"},
-      {"[x]{}\n", "BlockElement[PlainText]"},
-      {"[a^b]{x}\n", "BlockElement[PlainText]"},
+      {"![cap]{  A|B\n}\n", "Document[Table]"},
+      {"![cap]{\nA|B\n", "Document[Text]"},
+      {"![]{\nA|B\n}\n", "Document[Text, Text]"},
+      {"![cap\n]{x}\n", "Document[Table]"},
+      {"![cap]x{a}\n", "Document[Text]"},
+      {"!\n", "Document[Text]"},
+      {"![\n", "Document[Text]"},
+      {"[ordered-list]{\n1. a\n}\n", "Document[List]"},
+      {"[ordered-list]\n\n{\n1. a\n}\n", "Document[List]"},
+      {"[ordered-list]{\n1. a\n", "Document[Text, Text]"},
+      {"[]{x}\n", "Document[Text]"},
+      {"[x]{}\n", "Document[Text]"},
+      {"[a^b]{x}\n", "Document[Text]"},
       {"[^note] no\n", "Line 1: footnote [^note] has no definition (a line \"[^note]: text\")"},
-      {"[x] y\n", "BlockElement[PlainText]"},
-      {"[ordered-list]{1. \xc3\xa9t\xc3\xa9}\n", "BlockElement[List]"},
+      {"[x] y\n", "Document[Text]"},
+      {"[ordered-list]{1. \xc3\xa9t\xc3\xa9}\n", "Document[List]"},
       {"[ordered-list]{1. \xff}\n", "Line 1: invalid character"},
-      {"![c\xc3\xa9](\xc3\xa9.png)\n", "BlockElement[Figure]"},
+      {"![c\xc3\xa9](\xc3\xa9.png)\n", "Document[Figure]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.src);
@@ -102,31 +107,21 @@ TEST(Parser, BlockShapesAndNearMisses) {
   }
 }
 
-// The document, or the whole error, for src with lines of running text
-// joined into one token and left in place in the tree, as without --pdf, or
-// neither, with the line map of --pdf.
-std::string documentOf(const std::string& src, bool join) {
+// The tree and the document, or the whole error, for src; with the line map
+// of --pdf or without it.
+std::string documentOf(const std::string& src, bool map_lines) {
   try {
-    resetGlobalState();
-    std::istringstream in(src);
-    Lexer lexer(in);
-    lexer.joinLines(join);
-    Ast::BlockElement* root = nullptr;
-    Expr::Parser parser(lexer, root);
-    parser.parse();
-    root->map_lines = !join;
-    const std::string head = root->genBody();
-    root->joinBody();
-    return Ast::dump(root) + "\n" + head + root->code;
+    const Ast::Document* root = parse(src);
+    return Ast::dump(*root) + "\n" + testing_util::render(*root, map_lines).text();
   } catch (const std::string& e) {
     return "error\n" + testing_util::withoutColor(e);
   }
 }
 
-// Joined lines are converted one by one as before, and texts left in place
-// are written where they belong: the same document and the same errors on
-// the same lines, with fewer nodes.
-TEST(Parser, JoinedTextLinesWriteTheSameDocument) {
+// Joined lines are converted one by one, and texts left in place are written
+// where they belong: with the line map of --pdf or without it, the same tree,
+// the same document and the same errors on the same lines.
+TEST(Parser, PlainAndPdfRunsWriteTheSameDocument) {
   const std::string paragraph(200 * 40, 'x');  // lines across the joined size
   std::string long_lines;
   for (int i = 0; i < 400; ++i) long_lines += "line " + std::to_string(i) + " *b* " + paragraph.substr(0, i % 90) + "\n";
@@ -154,68 +149,86 @@ TEST(Parser, JoinedTextLinesWriteTheSameDocument) {
   };
   for (const std::string& src : cases) {
     SCOPED_TRACE(src.substr(0, 80));
-    // The tree, on the first line, differs.
-    const auto body = [&src](bool join) {
-      const std::string doc = documentOf(src, join);
-      return doc.substr(doc.find('\n'));
-    };
-    EXPECT_EQ(body(false), body(true));
+    EXPECT_EQ(documentOf(src, false), documentOf(src, true));
   }
   const auto tree = [](const std::string& src) {
-    const std::string doc = documentOf(src, true);
+    const std::string doc = documentOf(src, false);
     return doc.substr(0, doc.find('\n'));
   };
-  EXPECT_EQ("BlockElement[PlainText]", tree("a\nb\nc\n"));
-  EXPECT_EQ("BlockElement[Section, PlainText, ParagraphBreak, PlainText]", tree("# H\na\nb\n\nc\nd\n"));
+  EXPECT_EQ("Document[Text]", tree("a\nb\nc\n"));
+  EXPECT_EQ("Document[Heading1, Text, ParagraphBreak, Text]", tree("# H\na\nb\n\nc\nd\n"));
+}
+
+// Every golden document: one tree and one document in every mode.
+TEST(Parser, GoldenDocumentsHaveOneTreeInEveryMode) {
+  size_t seen = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(FOLIO_GOLDEN)) {
+    if (entry.path().extension() != ".md") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string src((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    testing::internal::CaptureStdout();  // warnings of parameter values
+    const std::string plain = documentOf(src, false);
+    const std::string pdf = documentOf(src, true);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(plain, pdf);
+    ++seen;
+  }
+  EXPECT_GT(seen, 0u);
 }
 
 TEST(Parser, ValuesReachTheNodes) {
-  Ast::BlockElement* root = parse("#  Spaced\n![My caption, width=0.5](img.png)\n");
+  Ast::Document* root = parse("#  Spaced {#sec:s}\n![My caption {#fig:f}, width=0.5](img.png)\n");
   ASSERT_EQ(2u, root->elements.size());
-  EXPECT_EQ(" Spaced", static_cast<Ast::Section*>(root->elements[0])->text);
+  const auto* heading = static_cast<const Ast::Heading*>(root->elements[0]);
+  EXPECT_EQ(1, heading->level);
+  EXPECT_EQ(" Spaced", heading->text);
+  EXPECT_EQ("sec:s", heading->label);
   auto* fig = static_cast<Ast::Figure*>(root->elements[1]);
-  EXPECT_EQ((std::vector<std::string>{"My caption", " width=0.5"}), fig->params->params);
-  EXPECT_EQ("img.png", fig->path);
+  EXPECT_EQ((std::vector<std::string>{"My caption", " width=0.5"}), fig->entries);
+  EXPECT_EQ("img.png", fig->image);
+  EXPECT_EQ("fig:f", fig->label);
 
   root = parse("!--\npagenumbering: Roman {\nset: 5\n}\ncover: report {\nlogo:   img/logo.png\n}\n--!\n");
-  auto* params = static_cast<Ast::ParamsLevel1*>(root->elements[0]);
-  auto* pn = static_cast<Ast::PageNumberingAsSet*>(params->params[0]);
+  auto* params = static_cast<Ast::ParameterBlock*>(root->elements[0]);
+  auto* pn = static_cast<Ast::PageNumberingFrom*>(params->params[0]);
   EXPECT_EQ("Roman", pn->style);
   EXPECT_EQ("5", pn->page);
-  auto* cover = static_cast<Ast::ReportCoverPage*>(params->params[1]);
-  EXPECT_EQ("report", cover->type);
-  EXPECT_EQ("img/logo.png", static_cast<Ast::LogoParamL2*>(cover->params->params[0])->value);
+  auto* cover = static_cast<Ast::Cover*>(params->params[1]);
+  EXPECT_EQ(Ast::Kind::ReportCover, cover->kind);
+  EXPECT_EQ(Ast::CoverField::Name::Logo, cover->fields[0]->name);
+  EXPECT_EQ("img/logo.png", cover->fields[0]->value);
 
   root = parse("![{Two views, t}: Left, width=3cm; Right](a.png, b.png)\n");
-  auto* group = static_cast<Ast::MultipleFigures*>(root->elements[0]);
+  auto* group = static_cast<Ast::FigureGroup*>(root->elements[0]);
   EXPECT_EQ("Two views", group->caption);
   EXPECT_EQ(" t", group->placement);
-  ASSERT_EQ(2u, group->params->params.size());
-  EXPECT_EQ((std::vector<std::string>{"a.png", " b.png"}), group->labels->labels);
+  ASSERT_EQ(2u, group->subfigures.size());
+  EXPECT_EQ((std::vector<std::string>{"a.png", " b.png"}), group->images);
 
-  root = parse("![Cap;style1]{\na|b\n}\n[unordered-list; star]{\n- x\n}\n```bib\n[k]: book {\n}\nbib```\n");
+  root = parse("![Cap {#tbl:t};style1]{\na|b\n}\n[unordered-list; star]{\n- x\n}\n```bib\n[k]: book {\n}\nbib```\n");
   auto* table = static_cast<Ast::Table*>(root->elements[0]);
-  EXPECT_EQ("Cap;style1", table->params);
-  EXPECT_EQ("\na|b\n", table->content);
+  EXPECT_EQ("Cap;style1", table->header);
+  EXPECT_EQ("tbl:t", table->label);
+  EXPECT_EQ("\na|b\n", table->body);
   auto* list = static_cast<Ast::List*>(root->elements[1]);
-  EXPECT_EQ("unordered-list; star", list->params);
+  EXPECT_EQ("unordered-list; star", list->header);
   auto* bib = static_cast<Ast::Bibliography*>(root->elements[2]);
   EXPECT_EQ("\n[k]: book {\n}\nbib", bib->content);
 }
 
-TEST(Parser, KindsAndIsA) {
-  Ast::BlockElement* root = parse("!--\ntoc: custom {\ndepth: 2\n}\n--!\n---\n");
-  EXPECT_EQ(Ast::BlockElement_kind, root->kind);
-  Ast::Element* params = root->elements[0];
-  EXPECT_EQ(Ast::ParamsLevel1_kind, params->kind);
-  EXPECT_TRUE(params->isA(Ast::ParamsLevel1_kind));
-  EXPECT_TRUE(params->isA(Ast::Element_kind));
-  EXPECT_TRUE(params->isA(Ast::AstNode_kind));
-  EXPECT_FALSE(params->isA(Ast::DepthParam_kind));
-  EXPECT_EQ(Ast::NewPage_kind, root->elements[1]->kind);
-  EXPECT_STREQ("NewPage", root->elements[1]->getKindName());
-  EXPECT_EQ(13, Ast::Section_kind);
-  EXPECT_EQ(41, Ast::NewPage_kind);
+TEST(Parser, KindsAndChildren) {
+  Ast::Document* root = parse("!--\ntoc: custom {\ndepth: 2\n}\n--!\n---\n");
+  EXPECT_EQ(Ast::Kind::Document, root->kind);
+  const Ast::Node* params = root->elements[0];
+  EXPECT_EQ(Ast::Kind::ParameterBlock, params->kind);
+  ASSERT_EQ(1u, Ast::children(*params).size());
+  const Ast::Node* custom = Ast::children(*params)[0];
+  EXPECT_EQ(Ast::Kind::CustomContents, custom->kind);
+  ASSERT_EQ(1u, Ast::children(*custom).size());
+  EXPECT_EQ(Ast::Kind::ContentsDepth, Ast::children(*custom)[0]->kind);
+  EXPECT_TRUE(Ast::children(*root->elements[1]).empty());
+  EXPECT_STREQ("NewPage", Ast::kindName(root->elements[1]->kind));
 }
 
 TEST(Parser, SyntaxErrors) {

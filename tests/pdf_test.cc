@@ -17,16 +17,13 @@ using testing_util::parse;
 
 // "Kind:line" of every element, with the parameters of blocks and covers in
 // parentheses.
-std::string lines(const std::vector<Ast::Element*>& elements) {
+template <typename Nodes>
+std::string lines(const Nodes& nodes) {
   std::string out;
-  for (const Ast::Element* e : elements) {
+  for (const Ast::Node* e : nodes) {
     if (!out.empty()) out += " ";
-    out += std::string(e->getKindName()) + ":" + std::to_string(e->linenum);
-    if (auto* p = dynamic_cast<const Ast::ParamsLevel1*>(e)) out += "(" + lines(p->params) + ")";
-    if (auto* c = dynamic_cast<const Ast::ReportCoverPage*>(e))
-      out += "(" + lines(c->params->params) + ")";
-    if (auto* c = dynamic_cast<const Ast::DefaultCoverPage*>(e))
-      out += "(" + lines(c->params->params) + ")";
+    out += Ast::dump(*e).substr(0, Ast::dump(*e).find('[')) + ":" + std::to_string(e->line);
+    if (!Ast::children(*e).empty()) out += "(" + lines(Ast::children(*e)) + ")";
   }
   return out;
 }
@@ -37,21 +34,21 @@ TEST(NodeLines, FirstLineOfEachElement) {
     const char* want;
   };
   const Case cases[] = {
-      {"# Title\nText\n\n---\n", "Section:1 PlainText:2 NewPage:4"},
+      {"# Title\nText\n\n---\n", "Heading1:1 Text:2 NewPage:4"},
       // A heading marker at the end of a line takes the next line as its text.
-      {"# \nTitle\nText\n", "Section:1 PlainText:3"},
-      {"Intro\n![Cap]{\na|b\n-|-\n1|2\n}\nAfter\n", "PlainText:1 Table:2 PlainText:7"},
+      {"# \nTitle\nText\n", "Heading1:1 Text:3"},
+      {"Intro\n![Cap]{\na|b\n-|-\n1|2\n}\nAfter\n", "Text:1 Table:2 Text:7"},
       {"![Cap,\nh](a.png)\n![{Two}: A; B](\na.png, b.png)\nEnd\n",
-       "Figure:1 MultipleFigures:3 PlainText:5"},
-      {"[unordered-list]{\none\ntwo\n}\nText\n", "List:1 PlainText:5"},
-      {"```bib\n[k]: book {\ntitle: T\n}\nbib```\n# After\n", "Bibliography:1 Section:6"},
+       "Figure:1 FigureGroup:3 Text:5"},
+      {"[unordered-list]{\none\ntwo\n}\nText\n", "List:1 Text:5"},
+      {"```bib\n[k]: book {\ntitle: T\n}\nbib```\n# After\n", "Bibliography:1 Heading1:6"},
       // The numbering style is reduced only once the next keyword has been read.
       {"!--\nclass: book\npagenumbering: roman\ntoc: yes\n--!\n",
-       "ParamsLevel1:2(LatexClass:2 PageNumbering:3 ToC:4)"},
+       "ParameterBlock:2(DocumentClass:2 PageNumbering:3 TableOfContents:4)"},
       {"!--\npagenumbering: arabic {\nset: 3\n}\nnumbered: yes\n--!\n",
-       "ParamsLevel1:2(PageNumberingAsSet:2 Numbered:5)"},
+       "ParameterBlock:2(PageNumberingFrom:2 Numbered:5)"},
       {"Text\n!--\ncover: report {\ntitle: T\nlogo: x.png\n}\n--!\n",
-       "PlainText:1 ParamsLevel1:3(ReportCoverPage:3(TitleParamL2:4 LogoParamL2:5))"},
+       "Text:1 ParameterBlock:3(ReportCover:3(CoverField:title:4 CoverField:logo:5))"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.src);
@@ -61,12 +58,12 @@ TEST(NodeLines, FirstLineOfEachElement) {
 
 // The source line of each output line, from line 1 on.
 std::vector<long> sourceLines(const std::string& src) {
-  Ast::BlockElement* root = parse(src);
-  const std::string doc = root->genLatex();
+  const Render::Output rendered = testing_util::render(*parse(src), true);
+  const std::string doc = rendered.text();
   std::vector<long> out;
   long n = 1;
   for (char c : doc) n += c == '\n';
-  for (long i = 1; i <= n; ++i) out.push_back(root->sourceLine(i));
+  for (long i = 1; i <= n; ++i) out.push_back(rendered.sourceLine(i));
   return out;
 }
 

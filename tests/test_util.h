@@ -7,6 +7,7 @@
 
 #include "ast.h"
 #include "diagnostics.h"
+#include "gen_bib.h"
 #include "gen_latex.h"
 #include "lexer.h"
 #include "render.h"
@@ -32,8 +33,15 @@ inline Render::Output render(const Ast::Document& root, bool map_lines = false) 
   return Render::render(root, Xref::registry, options);
 }
 
-/// The whole LaTeX document for src.
-inline std::string compile(const std::string& src) { return render(*parse(src)).text(); }
+/// The whole LaTeX document for src; as the driver does, a bibliography
+/// block writes latex/bib/bibliography.bib.
+inline std::string compile(const std::string& src) {
+  const Render::Output out = render(*parse(src));
+  std::string err;
+  if (out.database != nullptr)
+    Bibliography::writeDatabaseFile(out.database->content, "latex/bib/bibliography.bib", err);
+  return out.text();
+}
 
 /// The text without its colour codes.
 inline std::string withoutColor(const std::string& text) {
