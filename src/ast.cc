@@ -1,11 +1,11 @@
 #include "ast.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <ostream>
 
+#include "diagnostics.h"
 #include "gen_bib.h"
 #include "gen_latex.h"
 #include "gen_list.h"
@@ -155,7 +155,7 @@ Memory::TextStore& textStore() {
 }
 
 void impossibleKind(const AstNode* node) {
-  std::fprintf(stderr, "folio: node of no known kind %d\n", node->kind);
+  Diagnostics::error("node of no known kind " + std::to_string(node->kind));
   std::abort();
 }
 
@@ -830,8 +830,8 @@ std::string CodeBlock::genLatex() {
   preamble.add(LSTSET);
   const std::string name = Code::listingsLanguage(language);
   if (!language.empty() && name.empty())
-    Xref::warn(linenum, "no highlighting for the language \"" + language +
-                            "\": the code is printed plain");
+    Diagnostics::lineWarning(linenum, "no highlighting for the language \"" + language +
+                                          "\": the code is printed plain");
   if (!name.empty()) {
     package.add(XCOLOR);
     preamble.store(LSTSTYLE, Code::listingsStyle());

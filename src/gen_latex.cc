@@ -152,12 +152,7 @@ void resetLatexState() {
 }
 
 namespace Colored {
-void warningDefaultValue(const std::string& name) {
-  Color color;
-  const bool on = Diagnostics::useColor(STDOUT_FILENO);
-  std::cout << "The " << (on ? color.open(22) : "") << name << (on ? color.close() : "")
-            << " parameter will take the default value" << std::endl;
-}
+void warningDefaultValue(const std::string& name) { Diagnostics::defaultValueWarning(name); }
 }  // namespace Colored
 
 // ---------------------------------------------------------------------------

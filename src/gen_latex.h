@@ -8,8 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "diagnostics.h"  // Color, for the messages of the generators
-
 // Process-wide state, false or empty at start and only ever set during a run.
 extern std::string dev_arg;  ///< second command-line argument, when given
 extern bool dev_mode;        ///< true when dev_arg is "--dev": paths one level up

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ast.h"
+#include "diagnostics.h"
 #include "gen_bib.h"
 #include "file_writer.h"
 #include "gen_latex.h"
@@ -152,7 +153,7 @@ int run(int argc, char** argv) {
   dev_arg = devArg(argc, argv, pdf);
   flagEval(dev_arg);
   if (!readable) {
-    std::cerr << "folio: cannot read " << argv[1] << ": " << err << "\n";
+    Diagnostics::error("cannot read " + std::string(argv[1]) + ": " + err);
     return kExitFailure;
   }
 
@@ -182,7 +183,7 @@ int run(int argc, char** argv) {
     root->map_lines = pdf;
     head = root->genBody();
   } catch (const std::string& message) {
-    std::cerr << message << "\n";
+    Diagnostics::sourceError(message);
     return kExitFailure;
   }
   const std::string out = outFileName(argv[1]);
@@ -193,14 +194,14 @@ int run(int argc, char** argv) {
     root->writeBody(o);
   };
   if (!writeFileAtomically(out, write, err)) {
-    std::cerr << "folio: cannot write " << out << ": " << err << "\n";
+    Diagnostics::writeError(out, err);
     return kExitFailure;
   }
   // The document is written even when its database file was not; without
   // that file there is nothing to typeset.
   if (bib_write_failed) return kExitFailure;
   if (!pdf) return 0;
-  std::cerr << "folio: wrote " << out << std::endl;
+  Diagnostics::note("wrote " + out);
   return Pdf::typeset(*root, project, problems);
 }
 
@@ -210,7 +211,7 @@ int main(int argc, char** argv) {
   try {
     return run(argc, argv);
   } catch (const std::bad_alloc&) {
-    std::cerr << "folio: out of memory\n";
+    Diagnostics::error("out of memory");
     return kExitNoMemory;
   }
 }

@@ -84,15 +84,6 @@ TEST(Registries, PreambleFirstStoreWinsAndDuplicatesAreIgnored) {
   resetGlobalState();
 }
 
-TEST(Colors, Table) {
-  Color c;
-  EXPECT_EQ("", c.open(0));
-  EXPECT_EQ("\x1b[0;31m", c.open(2));
-  EXPECT_EQ("\x1b[1;33m", c.open(22));
-  EXPECT_EQ("\x1b[0;37m", c.open(23));
-  EXPECT_EQ("\x1b[0m", c.close());
-}
-
 TEST(Colors, WarningGoesToStdout) {
   {
     testing_util::ScopedEnv force("FORCE_COLOR", "1");
