@@ -10,6 +10,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "diagnostics.h"
 #include "file_writer.h"
 #include "gen_latex.h"
 #include "program.h"
@@ -564,7 +565,7 @@ void Bibliography::genBib() {
   };
   std::string err;
   if (writeFileAtomically(folder + "/bibliography.bib", write, err)) return;
-  std::cerr << "the file could not be opened\n";
+  Diagnostics::writeError(folder + "/bibliography.bib", err);
   bib_write_failed = true;
 }
 

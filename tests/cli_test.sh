@@ -160,10 +160,14 @@ fi
 # A database file that cannot be written fails the run; the document is still written.
 printf '```bib\n[k]: misc {\n  note: n\n}\nbib```\n' > bib.md
 rm -rf latex/bib && printf 'not a folder' > latex/bib
-check bib-unwritable 1 "" "the file could not be opened
+check bib-unwritable 1 "" "folio: cannot write latex/bib/bibliography.bib: Not a directory
 " -- "$folio" bib.md
 expect bib-unwritable-tex grep -q printbibliography latex/tex/bib.tex
 rm -f latex/bib
+rm -rf ../latex/bib && mkdir -p ../latex && printf 'not a folder' > ../latex/bib
+check bib-unwritable-dev 1 "" "folio: cannot write ../latex/bib/bibliography.bib: Not a directory
+" -- "$folio" bib.md --dev
+rm -rf ../latex
 check bib-written 0 "" "" -- "$folio" bib.md
 expect bib-file grep -q '^@MISC {$' latex/bib/bibliography.bib
 touch -d '2001-02-03 04:05:06' latex/bib/bibliography.bib

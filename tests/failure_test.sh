@@ -170,7 +170,7 @@ if [ "$can_deny" = yes ]; then
 	\newpage
 	\printbibliography
 \end{document}'
-  run bib-folder-read-only 1 "the file could not be opened" doc.md
+  run bib-folder-read-only 1 "folio: cannot write latex/bib/bibliography.bib: Permission denied" doc.md
   unset want_tex
   if [ "$(cat latex/bib/bibliography.bib)" != "earlier database" ] || [ "$(ls latex/bib)" != bibliography.bib ]; then
     fail bib-folder-read-only "latex/bib changed: $(ls latex/bib)"

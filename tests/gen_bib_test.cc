@@ -304,7 +304,8 @@ TEST_F(Bib, UnwritableDatabase) {
   std::ofstream("latex/bib") << "x";
   testing::internal::CaptureStderr();
   Code::bibliography(kExample);
-  EXPECT_EQ("the file could not be opened\n", testing::internal::GetCapturedStderr());
+  EXPECT_EQ("folio: cannot write latex/bib/bibliography.bib: Not a directory\n",
+            testing::internal::GetCapturedStderr());
   EXPECT_TRUE(bib_write_failed);
   resetGlobalState();
   EXPECT_FALSE(bib_write_failed);
@@ -315,7 +316,8 @@ TEST_F(Bib, UnwritableDatabase) {
   std::filesystem::create_directory("latex/bib/bibliography.bib.tmp." + std::to_string(getpid()));
   testing::internal::CaptureStderr();
   Code::bibliography(kExample);
-  EXPECT_EQ("the file could not be opened\n", testing::internal::GetCapturedStderr());
+  EXPECT_EQ("folio: cannot write latex/bib/bibliography.bib: Is a directory\n",
+            testing::internal::GetCapturedStderr());
   EXPECT_TRUE(bib_write_failed);
   EXPECT_EQ("@MISC {\n\told,\n}\n\n", readFile("latex/bib/bibliography.bib"));
 }
