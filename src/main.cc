@@ -151,11 +151,11 @@ int run(int argc, char** argv) {
   const bool readable = openSource(argv[1], in, source_size, err);
   const bool pdf = pdfFlag(argc, argv);
   dev_arg = devArg(argc, argv, pdf);
-  flagEval(dev_arg);
   if (!readable) {
     Diagnostics::error("cannot read " + std::string(argv[1]) + ": " + err);
     return kExitFailure;
   }
+  flagEval(dev_arg);  // no folders for a source that cannot be read
 
   Ast::BlockElement* root = nullptr;
   std::string head;

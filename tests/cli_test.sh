@@ -111,6 +111,21 @@ expect dev-as-source-name test -f latex/tex/--dev.tex
 check missing 1 "" "folio: cannot read nope.md: No such file or directory
 " -- "$folio" nope.md
 expect missing-no-output test ! -e latex/tex/nope.tex
+# A source that cannot be read makes no folder, in either layout.
+mkdir -p "$work/bare/sub/dir.md"
+cd "$work/bare/sub" || exit 1
+while IFS=';' read -r name args reason; do
+  read -ra argv <<< "$args"
+  check "unreadable-$name" 1 "" "folio: cannot read ${argv[0]}: $reason
+" -- "$folio" "${argv[@]}"
+  expect "unreadable-$name-no-folder" test "$(ls -A . ..)" = "$(printf '.:\ndir.md\n\n..:\nsub')"
+done <<'EOF'
+missing;nope.md;No such file or directory
+missing-dev;nope.md --dev;No such file or directory
+missing-pdf-dev;nope.md --pdf --dev;No such file or directory
+folder;dir.md;Is a directory
+EOF
+cd "$work/proj/sub" || exit 1
 check folder 1 "" "folio: cannot read in.dir: Is a directory
 " -- "$folio" in.dir
 : > empty.md
