@@ -5,20 +5,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iostream>
 #include <istream>
 #include <string_view>
 #include <vector>
 
-Color::Color()
-    : codes_{{0, ""},          {1, ""},          {2, "\x1b[0;31m"},  {3, "\x1b[0;32m"},
-             {4, "\x1b[0;34m"}, {5, "\x1b[0;36m"}, {6, "\x1b[0;33m"},  {7, "\x1b[1;30m"},
-             {16, ""},         {17, "\x1b[1;37m"}, {18, "\x1b[1;31m"}, {19, "\x1b[1;32m"},
-             {22, "\x1b[1;33m"}, {23, "\x1b[0;37m"}} {}
-
-std::string Color::open(int id) const {
-  auto it = codes_.find(id);
-  return it == codes_.end() ? std::string() : it->second;
-}
 namespace Diagnostics {
 
 namespace {
@@ -32,6 +23,11 @@ constexpr std::streamoff kReadAhead = 4096;
 constexpr size_t kWidth = 72;
 constexpr size_t kTabStop = 8;
 const std::string kEllipsis = "...";
+
+const char kBoldRed[] = "\x1b[1;31m";
+const char kBoldYellow[] = "\x1b[1;33m";
+const char kReset[] = "\x1b[0m";
+const char kProgram[] = "folio: ";
 
 bool setAndNonEmpty(const char* name) {
   const char* value = std::getenv(name);
@@ -75,6 +71,20 @@ struct Cell {
   size_t byte;  // index of the character's first byte in the line
 };
 
+// The text in the colour, when the stream on fd takes colour.
+std::string painted(int fd, const char* color, const std::string& text) {
+  return useColor(fd) ? color + text + kReset : text;
+}
+
+// Flushed at once: a warning on standard output keeps its place among the
+// messages on standard error.
+void toStdout(const std::string& line) { std::cout << line << std::endl; }
+
+// Without a copy: "out of memory" goes this way.
+void toStderr(std::string_view prefix, std::string_view line) {
+  std::cerr << prefix << line << '\n';
+}
+
 }  // namespace
 
 bool useColor(int fd) {
@@ -84,13 +94,33 @@ bool useColor(int fd) {
 }
 
 std::string lineMessage(long line, const std::string& message) {
-  const bool color = useColor(STDERR_FILENO);
-  std::string text = color ? "\x1b[1;31mLine " : "Line ";
-  text += std::to_string(line);
-  text += color ? "\x1b[0m: " : ": ";
-  text += message;
-  return text;
+  return painted(STDERR_FILENO, kBoldRed, "Line " + std::to_string(line)) + ": " + message;
 }
+
+void sourceError(const std::string& text) { toStderr("", text); }
+
+void lineWarning(long line, const std::string& message) {
+  toStdout(painted(STDOUT_FILENO, kBoldYellow, "Line " + std::to_string(line)) + ": " + message);
+}
+
+void defaultValueWarning(const std::string& name) {
+  toStdout("The " + painted(STDOUT_FILENO, kBoldYellow, name) +
+           " parameter will take the default value");
+}
+
+void note(std::string_view text) { toStderr(kProgram, text); }
+
+void error(std::string_view text) { toStderr(kProgram, text); }
+
+void writeError(const std::string& path, const std::string& reason) {
+  error("cannot write " + path + ": " + reason);
+}
+
+void fileMessage(const std::string& file, long line, const std::string& message) {
+  toStderr(file + ":" + (line > 0 ? std::to_string(line) + ":" : ""), " " + message);
+}
+
+void detail(std::string_view text) { toStderr("  ", text); }
 
 bool readSourceLine(std::istream& in, std::streamoff at, SourceLine& line) {
   in.clear();

@@ -1,22 +1,12 @@
 #pragma once
-// How messages reach the writer: colour codes only where someone sees them,
+// How messages reach the writer: every message folio prints is made here,
+// on the stream it belongs to, with colour codes only where someone sees them,
 // and under a source error the line it stands on with a caret at the column.
 
 #include <cstddef>
 #include <iosfwd>
-#include <map>
 #include <string>
-
-/// ANSI colour escapes for console messages.
-class Color {
- public:
-  Color();
-  std::string open(int id) const;
-  std::string close() const { return "\x1b[0m"; }
-
- private:
-  std::map<int, std::string> codes_;
-};
+#include <string_view>
 
 namespace Diagnostics {
 
@@ -25,8 +15,37 @@ namespace Diagnostics {
 /// non-empty), which turns them off; otherwise only a terminal gets them.
 bool useColor(int fd);
 
-/// "Line N: message", the prefix in bold red when standard error takes colour.
+/// "Line N: message" of an error in the source, the prefix in bold red when
+/// standard error takes colour. It is thrown, and shown by sourceError.
 std::string lineMessage(long line, const std::string& message);
+
+/// A source error as thrown (lineMessage and the context under it), on
+/// standard error.
+void sourceError(const std::string& text);
+
+/// "Line N: message" on standard output, for a source that is odd but
+/// compiles; the prefix in bold yellow when standard output takes colour.
+void lineWarning(long line, const std::string& message);
+
+/// "The NAME parameter will take the default value" on standard output, the
+/// name in bold yellow when standard output takes colour.
+void defaultValueWarning(const std::string& name);
+
+/// "folio: text" on standard error: what the run is doing.
+void note(std::string_view text);
+
+/// "folio: text" on standard error: why the run fails.
+void error(std::string_view text);
+
+/// "folio: cannot write PATH: REASON" on standard error.
+void writeError(const std::string& path, const std::string& reason);
+
+/// "FILE:LINE: message" on standard error ("FILE: message" for line 0): what
+/// the checks of --pdf found, or a LaTeX or biber error on its source line.
+void fileMessage(const std::string& file, long line, const std::string& message);
+
+/// "  text" on standard error, under the message before it.
+void detail(std::string_view text);
 
 /// One source line, or the part of a long line around the byte of interest.
 struct SourceLine {

@@ -125,15 +125,6 @@ namespace Code {
 
 void resetLatexState() { Unicode::reset(); }
 
-namespace Colored {
-void warningDefaultValue(const std::string& name) {
-  Color color;
-  const bool on = Diagnostics::useColor(STDOUT_FILENO);
-  std::cout << "The " << (on ? color.open(22) : "") << name << (on ? color.close() : "")
-            << " parameter will take the default value" << std::endl;
-}
-}  // namespace Colored
-
 // ---------------------------------------------------------------------------
 // Text helpers
 
@@ -540,7 +531,7 @@ std::string tocSpacingParam(const std::string& value) {
   if (value == "onehalf") return tocSpacingEnvironment("onehalfspacing");
   if (value == "double") return tocSpacingEnvironment("doublespacing");
   std::string out = tocSpacingEnvironment("singlespacing");
-  Colored::warningDefaultValue("spacing");
+  Diagnostics::defaultValueWarning("spacing");
   return out;
 }
 

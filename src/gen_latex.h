@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "diagnostics.h"  // Color, for the messages of the generators
 
 /// Package ids, in name-table order.
 enum PackageId {
@@ -72,11 +71,6 @@ namespace Code {
 
 /// Forgets the characters noted (tests and fuzzing only).
 void resetLatexState();
-
-namespace Colored {
-/// Tells the user on stdout that a parameter value was replaced by its default.
-void warningDefaultValue(const std::string& name);
-}  // namespace Colored
 
 namespace Logic {
 /// The text without leading and trailing C-locale whitespace.

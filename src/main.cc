@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ast.h"
+#include "diagnostics.h"
 #include "gen_bib.h"
 #include "file_writer.h"
 #include "render.h"
@@ -122,7 +123,7 @@ bool writeDatabase(const Ast::Bibliography& bib, const Options& options) {
   const std::string path = projectFolder(options) + "/bib/bibliography.bib";
   std::string err;
   if (Bibliography::writeDatabaseFile(bib.content, path, err)) return true;
-  std::cerr << "folio: cannot write " << path << ": " << err << "\n";
+  Diagnostics::writeError(path, err);
   return false;
 }
 
@@ -147,10 +148,10 @@ int run(int argc, char** argv) {
   std::string err;
   size_t source_size = 0;
   if (!openSource(options.source, in, source_size, err)) {
-    std::cerr << "folio: cannot read " << options.source << ": " << err << "\n";
+    Diagnostics::error("cannot read " + std::string(options.source) + ": " + err);
     return kExitFailure;
   }
-  createLatexFolders(options);
+  createLatexFolders(options);  // no folders for a source that cannot be read
 
   const std::string tex_folder = projectFolder(options) + "/tex";
   const Pdf::Project project{options.source, tex_folder, projectFolder(options) + "/images",
@@ -174,7 +175,7 @@ int run(int argc, char** argv) {
     render_options.reserve = source_size + source_size / 2;
     rendered = Render::render(*root, Xref::registry, render_options);
   } catch (const std::string& message) {
-    std::cerr << message << "\n";
+    Diagnostics::sourceError(message);
     return kExitFailure;
   }
   // The document is written even when its database file was not; without
@@ -183,12 +184,12 @@ int run(int argc, char** argv) {
   const std::string out = tex_folder + "/" + texName(options.source);
   const auto write = [&rendered](std::ostream& o) { rendered.write(o); };
   if (!writeFileAtomically(out, write, err)) {
-    std::cerr << "folio: cannot write " << out << ": " << err << "\n";
+    Diagnostics::writeError(out, err);
     return kExitFailure;
   }
   if (!database) return kExitFailure;
   if (!options.pdf) return 0;
-  std::cerr << "folio: wrote " << out << std::endl;
+  Diagnostics::note("wrote " + out);
   return Pdf::typeset(*root, rendered, project, problems);
 }
 
@@ -198,7 +199,7 @@ int main(int argc, char** argv) {
   try {
     return run(argc, argv);
   } catch (const std::bad_alloc&) {
-    std::cerr << "folio: out of memory\n";
+    Diagnostics::error("out of memory");
     return kExitNoMemory;
   }
 }

@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 
+#include "diagnostics.h"
 #include "gen_bib.h"
 #include "gen_latex.h"
 #include "gen_table.h"
@@ -259,13 +260,13 @@ std::string findProgram(const std::string& name) {
 void showProgress(const std::string& line) {
   static const char kRunning[] = "Running '";
   if (startsWith(line, "Latexmk: Nothing to do for ")) {
-    std::cerr << "folio: nothing changed since latexmk's last run" << std::endl;
+    Diagnostics::note("nothing changed since latexmk's last run");
     return;
   }
   if (!startsWith(line, kRunning)) return;
   const size_t start = sizeof kRunning - 1;
   const size_t end = line.find_first_of(" '", start);
-  std::cerr << "folio: running " << line.substr(start, end - start) << std::endl;
+  Diagnostics::note("running " + line.substr(start, end - start));
 }
 
 // Runs latexmk in the tex folder without a shell: the file name is the user's.
@@ -349,11 +350,9 @@ class Reporter {
 
   // "doc.md:LINE: message" and the source line; without a line when none is known.
   void error(long line, const std::string& message) const {
-    std::cerr << project_.source << ":";
-    if (line > 0) std::cerr << line << ":";
-    std::cerr << " " << message << "\n";
+    Diagnostics::fileMessage(project_.source, line, message);
     if (line > 0 && static_cast<size_t>(line) <= source_lines_.size())
-      std::cerr << "  " << source_lines_[line - 1] << "\n";
+      Diagnostics::detail(source_lines_[line - 1]);
   }
 
  private:
@@ -407,10 +406,10 @@ int reportFailure(const Ast::Document& root, const Render::Output& output_map,
     return kExitFailure;
   }
   const std::vector<std::string> lines = splitLines(output);
-  std::cerr << "folio: latexmk failed (exit status " << status << "); its output ends:\n";
+  Diagnostics::error("latexmk failed (exit status " + std::to_string(status) +
+                     "); its output ends:");
   const size_t first = lines.size() > kOutputTail ? lines.size() - kOutputTail : 0;
-  for (size_t i = first; i < lines.size(); ++i)
-    std::cerr << "  " << lines[i] << "\n";
+  for (size_t i = first; i < lines.size(); ++i) Diagnostics::detail(lines[i]);
   return kExitFailure;
 }
 
@@ -488,27 +487,27 @@ int typeset(const Ast::Document& root, const Render::Output& rendered, const Pro
             const std::vector<Problem>& problems) {
   bool failed = false;
   for (const Problem& p : problems) {
-    std::cerr << project.source << ":" << p.line << ": " << p.message << "\n";
+    Diagnostics::fileMessage(project.source, p.line, p.message);
     failed = failed || !p.warning;
   }
   if (failed) return kExitFailure;
 
   const std::string latexmk = findProgram("latexmk");
   if (latexmk.empty()) {
-    std::cerr << "folio: latexmk not found; to typeset PDF files install the Debian packages\n"
-              << "  " << kPackages << "\n";
+    Diagnostics::error("latexmk not found; to typeset PDF files install the Debian packages");
+    Diagnostics::detail(kPackages);
     return kExitFailure;
   }
-  std::cerr << "folio: typesetting " << project.tex_dir << "/" << project.tex_name << std::endl;
+  Diagnostics::note("typesetting " + project.tex_dir + "/" + project.tex_name);
   std::string output;
   const int status = runLatexmk(latexmk, project, output);
   if (status == -1) {
-    std::cerr << "folio: cannot run " << latexmk << ": " << std::strerror(errno) << "\n";
+    const char* reason = std::strerror(errno);  // before anything can touch errno
+    Diagnostics::error("cannot run " + latexmk + ": " + reason);
     return kExitFailure;
   }
   if (status == kExecFailed) {
-    std::cerr << "folio: cannot run " << latexmk << " in " << project.tex_dir << ": " << output
-              << "\n";
+    Diagnostics::error("cannot run " + latexmk + " in " + project.tex_dir + ": " + output);
     return kExitFailure;
   }
   const std::string pdf = project.tex_dir + "/" + baseName(project.tex_name) + ".pdf";

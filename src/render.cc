@@ -301,7 +301,7 @@ void Renderer::parameter(const Ast::Node& p) {
       if (v == "yes")
         numbered_ = true;
       else if (v != "no")
-        Code::Colored::warningDefaultValue("numbered");
+        Diagnostics::defaultValueWarning("numbered");
       break;
     }
     case Kind::Chapters: {
@@ -311,11 +311,11 @@ void Renderer::parameter(const Ast::Node& p) {
       else if (v == "no")
         chapters_ = false;
       else
-        Code::Colored::warningDefaultValue("chapters");
+        Diagnostics::defaultValueWarning("chapters");
       break;
     }
     case Kind::Language:
-      if (!Code::knownLanguage(value())) Code::Colored::warningDefaultValue("language");
+      if (!Code::knownLanguage(value())) Diagnostics::defaultValueWarning("language");
       break;
     case Kind::PageNumbering:
       out_ += Code::pagenumbering(static_cast<const Ast::Setting&>(p).value);
@@ -447,7 +447,7 @@ void Renderer::customContents(const Ast::CustomContents& custom) {
       if (n >= 1 && n <= 5) {
         depth = Code::tocDepthParam(static_cast<int>(n));
       } else {
-        Code::Colored::warningDefaultValue("depth");
+        Diagnostics::defaultValueWarning("depth");
         depth = Code::tocDepthParam(kDefaultDepth);
       }
     } else {
@@ -588,8 +588,8 @@ void Renderer::codeBlock(const Ast::CodeBlock& c) {
   preamble_.add(LSTSET);
   const std::string name = Code::listingsLanguage(c.language);
   if (!c.language.empty() && name.empty())
-    Xref::warn(c.line, "no highlighting for the language \"" + c.language +
-                           "\": the code is printed plain");
+    Diagnostics::lineWarning(c.line, "no highlighting for the language \"" + c.language +
+                                 "\": the code is printed plain");
   if (!name.empty()) {
     packages_.add(XCOLOR);
     preamble_.store(LSTSTYLE, Code::listingsStyle());

@@ -19,6 +19,7 @@
 #include <map>
 #include <set>
 
+#include "diagnostics.h"
 #include "program.h"
 
 namespace Watch {
@@ -89,7 +90,7 @@ class Watcher {
     if (!setUp()) return kExitFailure;
     std::vector<std::string> files;
     if (!watch(files)) return kExitFailure;
-    std::cerr << "folio: watching " << settings_.source << " (Ctrl-C ends)" << std::endl;
+    Diagnostics::note("watching " + settings_.source + " (Ctrl-C ends)");
     for (;;) {
       bool reported = false;
       std::vector<std::string> named;
@@ -102,9 +103,9 @@ class Watcher {
       // Watch first, then tell: a change made after the status line is seen.
       if (!watch(files)) return kExitFailure;
       if (status == 0)
-        std::cerr << "folio: " << settings_.product << " written in " << ms << " ms" << std::endl;
+        Diagnostics::note(settings_.product + " written in " + std::to_string(ms) + " ms");
       else
-        std::cerr << "folio: build failed in " << ms << " ms" << std::endl;
+        Diagnostics::note("build failed in " + std::to_string(ms) + " ms");
       if (!waitForChange()) return 0;
     }
   }
@@ -126,7 +127,8 @@ class Watcher {
   }
 
   bool fail(const std::string& what) {
-    std::cerr << "folio: " << what << ": " << std::strerror(errno) << std::endl;
+    const char* reason = std::strerror(errno);  // before anything can touch errno
+    Diagnostics::error(what + ": " + reason);
     return false;
   }
 

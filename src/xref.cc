@@ -1,7 +1,5 @@
 #include "xref.h"
 
-#include <iostream>
-
 #include "diagnostics.h"
 
 namespace Xref {
@@ -117,11 +115,6 @@ Fault Registry::addFootnote(const std::string& id, std::string text, long line) 
   return {};
 }
 
-void warn(long line, const std::string& message) {
-  const Color color;
-  std::cout << color.open(22) << "Line " << line << color.close() << ": " << message << std::endl;
-}
-
 Fault Registry::checkFootnotes() {
   for (const Use& use : footnote_uses_) {
     auto it = footnotes_.find(use.key);
@@ -132,7 +125,8 @@ Fault Registry::checkFootnotes() {
   }
   for (const std::string& id : footnote_order_) {
     const Footnote& f = footnotes_.at(id);
-    if (!f.used) warn(f.line, "footnote [^" + id + "] is defined but never referenced");
+    if (!f.used)
+      Diagnostics::lineWarning(f.line, "footnote [^" + id + "] is defined but never referenced");
   }
   return {};
 }

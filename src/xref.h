@@ -94,9 +94,6 @@ std::string takeTrailingLabel(std::string& text, const std::string& kind);
 /// returns "KIND:name"; "" when there is none.
 std::string takeLabel(std::string& text, const std::string& kind);
 
-/// "Line N: message" on standard output, the line prefix in bold yellow.
-void warn(long line, const std::string& message);
-
 /// True for the bytes of a label name or a footnote id.
 bool isNameChar(char c);
 

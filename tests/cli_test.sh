@@ -111,6 +111,21 @@ expect dev-as-source-name test -f latex/tex/--dev.tex
 check missing 1 "" "folio: cannot read nope.md: No such file or directory
 " -- "$folio" nope.md
 expect missing-no-output test ! -e latex/tex/nope.tex
+# A source that cannot be read makes no folder, in either layout.
+mkdir -p "$work/bare/sub/dir.md"
+cd "$work/bare/sub" || exit 1
+while IFS=';' read -r name args reason; do
+  read -ra argv <<< "$args"
+  check "unreadable-$name" 1 "" "folio: cannot read ${argv[0]}: $reason
+" -- "$folio" "${argv[@]}"
+  expect "unreadable-$name-no-folder" test "$(ls -A . ..)" = "$(printf '.:\ndir.md\n\n..:\nsub')"
+done <<'EOF'
+missing;nope.md;No such file or directory
+missing-dev;nope.md --dev;No such file or directory
+missing-pdf-dev;nope.md --pdf --dev;No such file or directory
+folder;dir.md;Is a directory
+EOF
+cd "$work/proj/sub" || exit 1
 check folder 1 "" "folio: cannot read in.dir: Is a directory
 " -- "$folio" in.dir
 : > empty.md
@@ -164,6 +179,10 @@ check bib-unwritable 1 "" "folio: cannot write latex/bib/bibliography.bib: Not a
 " -- "$folio" bib.md
 expect bib-unwritable-tex grep -q printbibliography latex/tex/bib.tex
 rm -f latex/bib
+rm -rf ../latex/bib && mkdir -p ../latex && printf 'not a folder' > ../latex/bib
+check bib-unwritable-dev 1 "" "folio: cannot write ../latex/bib/bibliography.bib: Not a directory
+" -- "$folio" bib.md --dev
+rm -rf ../latex
 check bib-written 0 "" "" -- "$folio" bib.md
 expect bib-file grep -q '^@MISC {$' latex/bib/bibliography.bib
 touch -d '2001-02-03 04:05:06' latex/bib/bibliography.bib
@@ -182,16 +201,24 @@ colored="${esc}[1;31mLine 5${esc}[0m: invalid character
    5 | dos?
      |    ^ byte 0x7F (DEL)
 "
-warn_plain=$'The numbered parameter will take the default value\n'
-warn_colored=$'The \e[1;33mnumbered\e[0m parameter will take the default value\n'
 uncolored=(env -u FORCE_COLOR -u NO_COLOR)
 check color-file 1 "" "$plain" -- "${uncolored[@]}" "$folio" color.md
 check color-no-color 1 "" "$plain" -- "${uncolored[@]}" NO_COLOR=1 "$folio" color.md
 check color-empty-force 1 "" "$plain" -- "${uncolored[@]}" FORCE_COLOR= "$folio" color.md
 check color-force 1 "" "$colored" -- "${uncolored[@]}" FORCE_COLOR=1 "$folio" color.md
 check color-force-wins 1 "" "$colored" -- "${uncolored[@]}" NO_COLOR=1 FORCE_COLOR=1 "$folio" color.md
-printf '!--\nnumbered: maybe\n--!\n# Uno\n' > warn.md
+# Every kind of warning: an unused footnote, a value replaced, a language
+# without highlighting.
+printf '!--\nnumbered: maybe\n--!\n# Uno\nSee[^u].\n\n[^u]: used\n[^x]: never used\n\n```klingon\nx\n```\n' > warn.md
+warn_colored="${esc}[1;33mLine 8${esc}[0m: footnote [^x] is defined but never referenced
+The ${esc}[1;33mnumbered${esc}[0m parameter will take the default value
+${esc}[1;33mLine 10${esc}[0m: no highlighting for the language \"klingon\": the code is printed plain
+"
+warn_plain=$(printf '%s' "$warn_colored" | sed 's/\x1b\[[0-9;]*m//g'; echo x)
+warn_plain=${warn_plain%x}
+printf '%s' "$warn_plain" > warn.want
 check warning-file 0 "$warn_plain" "" -- "${uncolored[@]}" "$folio" warn.md
+check warning-no-color 0 "$warn_plain" "" -- "${uncolored[@]}" NO_COLOR=1 "$folio" warn.md
 check warning-force 0 "$warn_colored" "" -- "${uncolored[@]}" FORCE_COLOR=1 "$folio" warn.md
 
 # A source read through a pipe comes in pieces, and the scanner moves what it
@@ -210,9 +237,15 @@ if command -v script >/dev/null; then
 " "" -- "${uncolored[@]}" NO_COLOR=1 timeout 20 script -qec "$folio color.md" /dev/null </dev/null
   check warning-terminal 0 "$(printf '%s' "$warn_colored" | crlf)
 " "" -- "${uncolored[@]}" timeout 20 script -qec "$folio warn.md" /dev/null </dev/null
-  # Only the terminal stream gets colour: the warning to a pipe stays plain.
+  check warning-terminal-no-color 0 "$(printf '%s' "$warn_plain" | crlf)
+" "" -- "${uncolored[@]}" NO_COLOR=1 timeout 20 script -qec "$folio warn.md" /dev/null </dev/null
+  # Only the terminal stream gets colour: the warnings to a pipe or a file stay plain.
   check warning-terminal-stdout-piped 0 "" "" -- "${uncolored[@]}" timeout 20 script -qec \
-    "$folio warn.md | grep -qxF 'The numbered parameter will take the default value'" /dev/null </dev/null
+    "$folio warn.md | cmp -s - warn.want" /dev/null </dev/null
+  rm -f warn.out
+  check warning-terminal-stdout-to-file 0 "" "" -- "${uncolored[@]}" timeout 20 script -qec \
+    "$folio warn.md > warn.out" /dev/null </dev/null
+  expect warning-terminal-stdout-to-file-plain cmp -s warn.out warn.want
 else
   echo "SKIP terminal colour cases: script (util-linux) not found"
 fi

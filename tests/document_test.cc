@@ -103,6 +103,26 @@ TEST(ParameterValues, LogoInsideAValueIsText) {
             dumpOf("!--\ncover: default {\ntitle: The logo of the firm\nauthor: A\n}\ntoc: yes\n--!\n"));
 }
 
+// What the scanner skips after "logo:" (up to the path, or up to what ends
+// the cover) is dropped, never copied to standard output.
+TEST(ParameterValues, LogoPathOnTheNextLine) {
+  const std::string logo =
+      "\t\\title{T}\n\t\\begin{figure}[!t]\n\t\t\\centering\n"
+      "\t\t\\includegraphics[width=0.2\\textwidth]{../images/x.png}\n\t\\end{figure}\n"
+      "\t\\maketitle\n";
+  for (const char* src : {"!--\ncover: default {\ntitle: T\nlogo:\nx.png\n}\n--!\n",
+                          "!--\ncover: default {\ntitle: T\nlogo: \t\n\n  x.png\n}\n--!\n"}) {
+    SCOPED_TRACE(src);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(logo, body(compile(src)));
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+  }
+  testing::internal::CaptureStdout();
+  EXPECT_EQ("Line 6: syntax error, unexpected text",
+            parseError("!--\ncover: default {\ntitle: T\nlogo:\n}\n--!\n"));
+  EXPECT_EQ("", testing::internal::GetCapturedStdout());
+}
+
 TEST(Headings, LinksStayOutOfTheBookmark) {
   EXPECT_EQ("\n\t\\section*{\\texorpdfstring{\\url{https://a.org/x\\%20y}}{https://a.org/x\\%20y} "
             "and \\texorpdfstring{\\href{https://b.org}{\\textbf{site}}}{\\textbf{site}}}\n",

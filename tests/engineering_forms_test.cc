@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "lexer.h"
 #include "test_util.h"
@@ -123,10 +124,10 @@ TEST(BlockForms, HeadingLabels) {
 }
 
 TEST(BlockForms, FenceLanguages) {
-  testing::internal::CaptureStdout();
+  testing_util::ScopedEnv force("FORCE_COLOR", nullptr);
+  testing::internal::CaptureStdout();  // a file: no colour codes
   const std::string doc = compile("```C++\nint x;\n```\n~~~~ klingon\nqapla'\n~~~~\n");
-  EXPECT_EQ("\x1b[1;33mLine 4\x1b[0m: no highlighting for the language \"klingon\": the code is "
-            "printed plain\n",
+  EXPECT_EQ("Line 4: no highlighting for the language \"klingon\": the code is printed plain\n",
             testing::internal::GetCapturedStdout());
   EXPECT_EQ("\t\\begin{lstlisting}[language=C++]\nint x;\n\\end{lstlisting}\n"
             "\t\\begin{lstlisting}\nqapla'\n\\end{lstlisting}\n",
@@ -173,10 +174,18 @@ TEST(BlockForms, Errors) {
 }
 
 TEST(BlockForms, UnusedFootnoteWarns) {
-  testing::internal::CaptureStdout();
-  EXPECT_EQ("", body(compile("[^a]: never used\n")));
-  EXPECT_EQ("\x1b[1;33mLine 1\x1b[0m: footnote [^a] is defined but never referenced\n",
-            testing::internal::GetCapturedStdout());
+  // The capture is a file: colour codes only when forced.
+  const std::pair<const char*, const char*> cases[] = {
+      {nullptr, "Line 1: footnote [^a] is defined but never referenced\n"},
+      {"1", "\x1b[1;33mLine 1\x1b[0m: footnote [^a] is defined but never referenced\n"},
+  };
+  testing_util::ScopedEnv no("NO_COLOR", nullptr);
+  for (const auto& [force_color, want] : cases) {
+    testing_util::ScopedEnv force("FORCE_COLOR", force_color);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ("", body(compile("[^a]: never used\n")));
+    EXPECT_EQ(want, testing::internal::GetCapturedStdout());
+  }
   resetGlobalState();
 }
 

@@ -1,12 +1,13 @@
 // The whole message of a source error: "Line N: message", the source line and
 // a caret under the last byte the scanner read, naming an invalid byte; and
-// where colour codes go.
+// where each message and its colour codes go.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -210,6 +211,52 @@ TEST(Colors, OnlyWhereSeen) {
   close(pipe_fds[0]);
   close(pipe_fds[1]);
   if (terminal >= 0) close(terminal);
+}
+
+// Each message on its stream; colour codes only in the marked parts, and only
+// when forced, as the captures are files.
+TEST(Colors, EveryMessageOnItsStream) {
+  struct Case {
+    std::function<void()> say;
+    const char* out;  // as forced
+    const char* err;
+  };
+  const Case cases[] = {
+      {[] { Diagnostics::lineWarning(8, "footnote [^x] is defined but never referenced"); },
+       "\x1b[1;33mLine 8\x1b[0m: footnote [^x] is defined but never referenced\n", ""},
+      {[] { Diagnostics::defaultValueWarning("depth"); },
+       "The \x1b[1;33mdepth\x1b[0m parameter will take the default value\n", ""},
+      {[] { Diagnostics::sourceError(Diagnostics::lineMessage(3, "invalid character")); }, "",
+       "\x1b[1;31mLine 3\x1b[0m: invalid character\n"},
+      // The messages of the program itself never take colour.
+      {[] { Diagnostics::note("wrote latex/tex/d.tex"); }, "", "folio: wrote latex/tex/d.tex\n"},
+      {[] { Diagnostics::error("out of memory"); }, "", "folio: out of memory\n"},
+      {[] { Diagnostics::writeError("latex/bib/bibliography.bib", "Permission denied"); }, "",
+       "folio: cannot write latex/bib/bibliography.bib: Permission denied\n"},
+      {[] {
+         Diagnostics::fileMessage("d.md", 7, "image not found: a.png");
+         Diagnostics::detail("![A](a.png)");
+         Diagnostics::fileMessage("d.md", 0, "Emergency stop.");
+       },
+       "", "d.md:7: image not found: a.png\n  ![A](a.png)\nd.md: Emergency stop.\n"},
+  };
+  const std::pair<const char*, const char*> settings[] = {
+      {"1", nullptr}, {"1", "1"}, {nullptr, nullptr}, {nullptr, "1"}};
+  for (const auto& [force_color, no_color] : settings) {
+    SCOPED_TRACE(std::string(force_color ? "FORCE_COLOR " : "") + (no_color ? "NO_COLOR" : ""));
+    testing_util::ScopedEnv force("FORCE_COLOR", force_color);
+    testing_util::ScopedEnv no("NO_COLOR", no_color);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.out) + c.err);
+      testing::internal::CaptureStdout();
+      testing::internal::CaptureStderr();
+      c.say();
+      const std::string err = testing::internal::GetCapturedStderr();
+      const std::string out = testing::internal::GetCapturedStdout();
+      EXPECT_EQ(force_color ? c.out : Diagnostics::withoutColor(c.out), out);
+      EXPECT_EQ(force_color ? c.err : Diagnostics::withoutColor(c.err), err);
+    }
+  }
 }
 
 }  // namespace

@@ -304,7 +304,7 @@ TEST_F(Bib, UnwritableDatabase) {
   std::ofstream("latex/bib") << "x";
   std::string err;
   EXPECT_FALSE(Bibliography::writeDatabaseFile(kExample, "latex/bib/bibliography.bib", err));
-  EXPECT_NE("", err);
+  EXPECT_EQ("Not a directory", err);
 
   // The file cannot be written: an earlier database stays as it was.
   std::filesystem::remove("latex/bib");
@@ -312,7 +312,7 @@ TEST_F(Bib, UnwritableDatabase) {
   std::filesystem::create_directory("latex/bib/bibliography.bib.tmp." + std::to_string(getpid()));
   err.clear();
   EXPECT_FALSE(Bibliography::writeDatabaseFile(kExample, "latex/bib/bibliography.bib", err));
-  EXPECT_NE("", err);
+  EXPECT_EQ("Is a directory", err);
   EXPECT_EQ("@MISC {\n\told,\n}\n\n", readFile("latex/bib/bibliography.bib"));
 }
 

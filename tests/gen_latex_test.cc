@@ -84,27 +84,18 @@ TEST(Registries, PreambleFirstStoreWinsAndDuplicatesAreIgnored) {
   resetGlobalState();
 }
 
-TEST(Colors, Table) {
-  Color c;
-  EXPECT_EQ("", c.open(0));
-  EXPECT_EQ("\x1b[0;31m", c.open(2));
-  EXPECT_EQ("\x1b[1;33m", c.open(22));
-  EXPECT_EQ("\x1b[0;37m", c.open(23));
-  EXPECT_EQ("\x1b[0m", c.close());
-}
-
 TEST(Colors, WarningGoesToStdout) {
   {
     testing_util::ScopedEnv force("FORCE_COLOR", "1");
     testing::internal::CaptureStdout();
-    Code::Colored::warningDefaultValue("depth");
+    Diagnostics::defaultValueWarning("depth");
     EXPECT_EQ("The \x1b[1;33mdepth\x1b[0m parameter will take the default value\n",
               testing::internal::GetCapturedStdout());
   }
   // The capture is a file: no colour codes there.
   testing_util::ScopedEnv force("FORCE_COLOR", nullptr);
   testing::internal::CaptureStdout();
-  Code::Colored::warningDefaultValue("depth");
+  Diagnostics::defaultValueWarning("depth");
   EXPECT_EQ("The depth parameter will take the default value\n",
             testing::internal::GetCapturedStdout());
 }
