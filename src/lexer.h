@@ -127,7 +127,7 @@ class Lexer : public yyFlexLexer {
   // Paragraphs: the line of the last line of running text (0 when the last
   // token was something else), and the text line held back behind a break.
   long last_plain_line_ = 0;
-  bool after_heading_ = false;
+  bool value_next_ = false;  // the next text line is the value of the token before it
   bool pending_text_ = false;
   std::string_view pending_value_;
   long pending_line_ = 0;
