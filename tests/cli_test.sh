@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Command-line behaviour of the folio binary: arguments, folders, exit
 # statuses and messages, and that a failed run leaves earlier output alone.
-# usage: cli_test.sh FOLIO WORKDIR
+# usage: cli_test.sh FOLIO WORKDIR VERSION
 set -u
 folio=$1
 work=$2
+version=$3
 rm -rf "$work"
 mkdir -p "$work/proj/sub"
 cd "$work/proj/sub" || exit 1
@@ -52,8 +53,8 @@ Writes latex/tex/NAME.tex from SOURCE.
 Colour codes go to terminals only; NO_COLOR=1 turns them off, FORCE_COLOR=1 on.
 "
 
-check version 0 $'v1.3.0\n' "" -- "$folio" --version
-check version-extra 0 $'v1.3.0\n' "" -- "$folio" --version --dev
+check version 0 "v$version"$'\n' "" -- "$folio" --version
+check version-extra 0 "v$version"$'\n' "" -- "$folio" --version --dev
 expect version-makes-no-folder test ! -e latex
 check no-argument 2 "" "$usage" -- "$folio"
 check help 0 "$usage" "" -- "$folio" --help

@@ -2,12 +2,13 @@
 # The install: "cmake --install" into a scratch prefix puts the program, the
 # manual page and the bash completion in place, and each works from there;
 # "cpack -G DEB" packs the same files.
-# usage: install_test.sh CMAKE CPACK BUILD_DIR WORKDIR
+# usage: install_test.sh CMAKE CPACK BUILD_DIR WORKDIR VERSION
 set -u
 cmake=$1
 cpack=$2
 build=$3
 work=$4
+version=$5
 rm -rf "$work"
 mkdir -p "$work/doc"
 prefix=$work/prefix
@@ -31,7 +32,7 @@ expect completion test -f "$completion"
 
 # The installed program compiles a document where it is run.
 cd "$work/doc" || exit 1
-expect version test "$("$folio" --version)" = v1.3.0
+expect version test "$("$folio" --version)" = "v$version"
 printf '# Ergebnisse\nDie Messung ist **genau**.\n' > bericht.md
 expect compile "$folio" bericht.md
 expect compile-output grep -qF '\section*{Ergebnisse}' latex/tex/bericht.tex
@@ -79,6 +80,7 @@ if command -v dpkg-deb >/dev/null; then
       esac
     done
     expect deb-depends sh -c "dpkg-deb -f '$deb' Depends | grep -q libstdc++6"
+    expect deb-version test "$(dpkg-deb -f "$deb" Version)" = "$version"
   fi
 else
   echo "SKIP Debian package: dpkg-deb not found"
