@@ -1,44 +1,16 @@
 #!/usr/bin/env bash
 # Command-line behaviour of the folio binary: arguments, folders, exit
 # statuses and messages, and that a failed run leaves earlier output alone.
-# usage: cli_test.sh FOLIO WORKDIR
+# usage: cli_test.sh FOLIO WORKDIR VERSION
 set -u
+# shellcheck source=SCRIPTDIR/lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh" || exit 1
 folio=$1
 work=$2
-rm -rf "$work"
-mkdir -p "$work/proj/sub"
+version=$3
+scratch "$work" proj/sub
 cd "$work/proj/sub" || exit 1
 
-fails=0
-passes=0
-# check NAME EXPECTED_STATUS EXPECTED_STDOUT EXPECTED_STDERR -- COMMAND...
-# Outputs are compared exactly, final line feeds included.
-check() {
-  local name=$1 want_status=$2 want_out=$3 want_err=$4
-  shift 5
-  local out err status
-  out=$("$@" 2>/tmp/folio_cli_err.$$; echo "#$?")
-  status=${out##*#}
-  out=${out%#*}
-  err=$(cat /tmp/folio_cli_err.$$; echo x)
-  err=${err%x}
-  rm -f /tmp/folio_cli_err.$$
-  if [ "$status" != "$want_status" ] || [ "$out" != "$want_out" ] || [ "$err" != "$want_err" ]; then
-    echo "FAIL $name"
-    echo "  status: $status (want $want_status)"
-    echo "  stdout: $(printf %q "$out") (want $(printf %q "$want_out"))"
-    echo "  stderr: $(printf %q "$err") (want $(printf %q "$want_err"))"
-    fails=$((fails + 1))
-  else
-    passes=$((passes + 1))
-  fi
-}
-expect() {  # expect NAME CONDITION...
-  local name=$1
-  shift
-  if "$@"; then passes=$((passes + 1)); else echo "FAIL $name"; fails=$((fails + 1)); fi
-}
-esc=$'\e'
 usage="usage: folio SOURCE [--dev] [--pdf] [--watch]
        folio --version | --help
 Writes latex/tex/NAME.tex from SOURCE.
@@ -52,8 +24,8 @@ Writes latex/tex/NAME.tex from SOURCE.
 Colour codes go to terminals only; NO_COLOR=1 turns them off, FORCE_COLOR=1 on.
 "
 
-check version 0 $'v1.3.0\n' "" -- "$folio" --version
-check version-extra 0 $'v1.3.0\n' "" -- "$folio" --version --dev
+check version 0 "v$version"$'\n' "" -- "$folio" --version
+check version-extra 0 "v$version"$'\n' "" -- "$folio" --version --dev
 expect version-makes-no-folder test ! -e latex
 check no-argument 2 "" "$usage" -- "$folio"
 check help 0 "$usage" "" -- "$folio" --help
@@ -229,7 +201,7 @@ check pipe-line-count 1 "" "Line 10001: invalid character
 " -- "${uncolored[@]}" sh -c "cat long.md | '$folio' /dev/stdin"
 # On a terminal standard output and standard error are both the pty, whose
 # line feeds come out as CR LF.
-if command -v script >/dev/null; then
+if have script; then
   crlf() { sed 's/$/\r/'; }
   check color-terminal 1 "$(printf '%s' "$colored" | crlf)
 " "" -- "${uncolored[@]}" timeout 20 script -qec "$folio color.md" /dev/null </dev/null
@@ -250,5 +222,4 @@ else
   echo "SKIP terminal colour cases: script (util-linux) not found"
 fi
 
-echo "$passes passed, $fails failed"
-[ "$fails" = 0 ]
+finish

@@ -8,7 +8,8 @@
 # File permissions do not bind root, so as root every run is made as the user
 # nobody; the cases that need permissions are skipped without such a user.
 set -u
-esc=$'\e'
+# shellcheck source=SCRIPTDIR/lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh" || exit 1
 scratch=$(mktemp -d /tmp/folio_failure.XXXXXX) || exit 1
 trap 'chmod -R u+rwx "$scratch"; rm -rf "$scratch"' EXIT
 cp "$1" "$scratch/folio"  # the build folder may be closed to nobody
@@ -19,9 +20,9 @@ as_user=()  # the user the runs are made as
 launch=()   # what starts folio, e.g. under a memory limit
 can_deny=yes
 if [ "$(id -u)" = 0 ]; then
-  if id nobody >/dev/null 2>&1 && command -v setpriv >/dev/null; then
+  if id nobody >/dev/null 2>&1 && have setpriv; then
     as_user=(setpriv --reuid=nobody --regid="$(id -gn nobody)" --clear-groups)
-  elif id nobody >/dev/null 2>&1 && command -v runuser >/dev/null; then
+  elif id nobody >/dev/null 2>&1 && have runuser; then
     as_user=(runuser -u nobody --)
   else
     can_deny=no
@@ -29,13 +30,6 @@ if [ "$(id -u)" = 0 ]; then
   fi
 fi
 chmod 755 "$scratch"
-
-fails=0
-passes=0
-fail() {
-  echo "FAIL $1: $2"
-  fails=$((fails + 1))
-}
 
 # fresh: an empty project whose earlier run left latex/tex/doc.tex behind.
 earlier='\documentclass{article}
@@ -60,10 +54,7 @@ fresh() {
 run() {
   local name=$1 want_status=$2 want_err=$3$'\n'
   shift 3
-  local err status
-  err=$("${as_user[@]}" "${launch[@]}" "$folio" "$@" 2>&1 >/dev/null; echo "#$?")
-  status=${err##*#}
-  err=${err%#*}
+  capture "${as_user[@]}" "${launch[@]}" "$folio" "$@"
   if [ "$status" != "$want_status" ]; then fail "$name" "status $status, want $want_status"; return; fi
   if [[ $want_err == "${esc}[1;31mLine "* ]]; then
     if [ "$(printf '%s' "$err" | wc -l)" != 3 ]; then fail "$name" "not three lines: $(printf %q "$err")"; return; fi
@@ -75,7 +66,7 @@ run() {
   fi
   if [ "$(cat latex/tex/doc.tex)" != "${want_tex-$earlier}" ]; then fail "$name" "latex/tex/doc.tex: $(cat latex/tex/doc.tex)"; return; fi
   if ls latex/tex | grep -q '\.tmp'; then fail "$name" "temporary file left: $(ls latex/tex)"; return; fi
-  passes=$((passes + 1))
+  pass
 }
 
 # The expected messages carry the colour codes of a terminal.
@@ -117,7 +108,7 @@ EOF
 fresh
 printf 'ok\n\351bad\n' > doc.md
 run second-argument 1 "$(line 2 "invalid character")" doc.md dev
-expect_absent() { if [ -e "$1" ]; then fail "$2" "$1 was created"; else passes=$((passes + 1)); fi; }
+expect_absent() { if [ -e "$1" ]; then fail "$2" "$1 was created"; else pass; fi; }
 expect_absent ../latex second-argument-no-dev-layout
 cd .. || exit 1
 
@@ -179,5 +170,4 @@ if [ "$can_deny" = yes ]; then
   cd .. || exit 1
 fi
 
-echo "$passes passed, $fails failed"
-[ "$fails" = 0 ]
+finish

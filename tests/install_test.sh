@@ -2,23 +2,17 @@
 # The install: "cmake --install" into a scratch prefix puts the program, the
 # manual page and the bash completion in place, and each works from there;
 # "cpack -G DEB" packs the same files.
-# usage: install_test.sh CMAKE CPACK BUILD_DIR WORKDIR
+# usage: install_test.sh CMAKE CPACK BUILD_DIR WORKDIR VERSION
 set -u
+# shellcheck source=SCRIPTDIR/lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh" || exit 1
 cmake=$1
 cpack=$2
 build=$3
 work=$4
-rm -rf "$work"
-mkdir -p "$work/doc"
+version=$5
+scratch "$work" doc
 prefix=$work/prefix
-
-fails=0
-passes=0
-expect() {  # expect NAME CONDITION...
-  local name=$1
-  shift
-  if "$@"; then passes=$((passes + 1)); else echo "FAIL $name"; fails=$((fails + 1)); fi
-}
 
 "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1
 expect install test $? = 0
@@ -31,7 +25,7 @@ expect completion test -f "$completion"
 
 # The installed program compiles a document where it is run.
 cd "$work/doc" || exit 1
-expect version test "$("$folio" --version)" = v1.3.0
+expect version test "$("$folio" --version)" = "v$version"
 printf '# Ergebnisse\nDie Messung ist **genau**.\n' > bericht.md
 expect compile "$folio" bericht.md
 expect compile-output grep -qF '\section*{Ergebnisse}' latex/tex/bericht.tex
@@ -39,15 +33,15 @@ expect help-lists-watch sh -c "'$folio' --help | grep -q -- --watch"
 
 # The manual page: it formats without warnings and tells every option, the
 # exit status, the message formats and an example.
-if command -v man >/dev/null; then
+if have man; then
   text=$(MANWIDTH=80 man --warnings -l "$page" 2>"$work/man.err" | col -b)
   expect man-no-warnings test ! -s "$work/man.err"
   for want in NAME SYNOPSIS '--dev' '--pdf' '--watch' '--version' '--help, -h' 'EXIT STATUS' \
       'Line 2: invalid character' '| ^ byte 0x0D (CR)' 'parameter will take the default value' \
       NO_COLOR FORCE_COLOR EXAMPLES 'written in'; do
     case $text in
-      *"$want"*) passes=$((passes + 1)) ;;
-      *) echo "FAIL man: no \"$want\""; fails=$((fails + 1)) ;;
+      *"$want"*) pass ;;
+      *) fail man "no \"$want\"" ;;
     esac
   done
 else
@@ -65,7 +59,7 @@ expect completion-first test "$(complete_words folio --v)" = "--version"
 expect completion-source test "$(complete_words folio be)" = "bericht.md"
 
 # The Debian package holds the same files under /usr.
-if command -v dpkg-deb >/dev/null; then
+if have dpkg-deb; then
   "$cpack" -G DEB -B "$work/package" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1
   expect cpack test $? = 0
   deb=$(ls "$work"/package/folio_*.deb 2>/dev/null | head -1)
@@ -74,15 +68,15 @@ if command -v dpkg-deb >/dev/null; then
     contents=$(dpkg-deb -c "$deb")
     for f in ./usr/bin/folio ./usr/share/man/man1/folio.1 ./usr/share/bash-completion/completions/folio; do
       case $contents in
-        *" $f"*) passes=$((passes + 1)) ;;
-        *) echo "FAIL deb: no $f"; fails=$((fails + 1)) ;;
+        *" $f"*) pass ;;
+        *) fail deb "no $f" ;;
       esac
     done
     expect deb-depends sh -c "dpkg-deb -f '$deb' Depends | grep -q libstdc++6"
+    expect deb-version test "$(dpkg-deb -f "$deb" Version)" = "$version"
   fi
 else
   echo "SKIP Debian package: dpkg-deb not found"
 fi
 
-echo "$passes passed, $fails failed"
-[ "$fails" = 0 ]
+finish

@@ -6,6 +6,8 @@
 # usage: random_docs.sh FOLIO WORKDIR COUNT [SEED] [JOBS]
 # Exits 77 (skipped) when latexmk is not installed.
 set -u
+# shellcheck source=SCRIPTDIR/lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh" || exit 1
 folio=$(realpath "$1")
 work=$2
 count=$3
@@ -14,15 +16,9 @@ jobs=${5:-4}
 here=$(dirname "$(realpath "$0")")
 assets=$(realpath "$here/../examples")
 
-for tool in latexmk pdflatex biber python3; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIPPED: $tool is not installed"
-    exit 77
-  fi
-done
+require_tools latexmk pdflatex biber python3
 
-rm -rf "$work"
-mkdir -p "$work/sources"
+scratch "$work" sources
 work=$(realpath "$work")
 python3 "$here/gen_random_docs.py" "$work/sources" "$count" "$seed" || exit 1
 

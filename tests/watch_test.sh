@@ -6,20 +6,18 @@
 # name; SIGINT ends it with status 0. Every wait is bounded.
 # usage: watch_test.sh FOLIO WORKDIR
 set -u
+# shellcheck source=SCRIPTDIR/lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh" || exit 1
 folio=$1
 work=$2
-rm -rf "$work"
-mkdir -p "$work/proj/latex/images" "$work/fresh"
+scratch "$work" proj/latex/images fresh
 cd "$work/proj" || exit 1
 
-fails=0
-passes=0
-pass() { passes=$((passes + 1)); }
-fail() {
-  echo "FAIL $1"
+# fail_watch NAME: a failed check, with what the watcher said.
+fail_watch() {
+  fail "$1"
   echo "--- stderr of the watcher:"
   cat err.txt
-  fails=$((fails + 1))
 }
 
 pid=
@@ -48,13 +46,13 @@ stop() {
     sleep 0.05
   done
   if kill -0 "$pid" 2>/dev/null; then
-    fail "$1 (still running)"
+    fail_watch "$1 (still running)"
     return
   fi
   wait "$pid"
   status=$?
   pid=
-  if [ "$status" = 0 ]; then pass; else fail "$1 (status $status)"; fi
+  if [ "$status" = 0 ]; then pass; else fail_watch "$1 (status $status)"; fi
 }
 # same_as_fresh: latex/tex/doc.tex is what a run by hand writes for doc.md.
 same_as_fresh() {
@@ -76,19 +74,18 @@ if wait_builds 1 && [ "$(head -1 err.txt)" = "folio: watching doc.md (Ctrl-C end
   grep -qE "^folio: latex/tex/doc\.tex written in [0-9]+ ms$" err.txt && same_as_fresh; then
   pass
 else
-  fail first-build
+  fail_watch first-build
 fi
 good=$(cat latex/tex/doc.tex)
 
 # An edit in place that breaks the source: the error, and the output stays.
 printf '# Messungen\nFehler\177 hier\n' > doc.md
-esc=$'\e'
 if wait_builds 2 && grep -qE '^folio: build failed in [0-9]+ ms$' err.txt &&
   grep -qF "${esc}[1;31mLine 2${esc}[0m: invalid character" err.txt &&
   grep -qxF '   2 | Fehler? hier' err.txt && grep -qxF '     |       ^ byte 0x7F (DEL)' err.txt && [ "$(cat latex/tex/doc.tex)" = "$good" ]; then
   pass
 else
-  fail error-build
+  fail_watch error-build
 fi
 
 # An edit saved the way many editors do, through a new file renamed over
@@ -102,16 +99,16 @@ if wait_builds 3 && [ "$(tail -1 err.txt | grep -cE '^folio: latex/tex/doc\.tex 
   grep -q 'genau' latex/tex/doc.tex && same_as_fresh; then
   pass
 else
-  fail mended-build
+  fail_watch mended-build
 fi
 
 # A file the document does not name changes nothing; its image does.
 printf 'other\n' > latex/images/other.png
 printf 'x\n' > notes.txt
 sleep 0.5
-if [ "$(builds)" = 3 ]; then pass; else fail unnamed-file; fi
+if [ "$(builds)" = 3 ]; then pass; else fail_watch unnamed-file; fi
 printf 'Bild 2\n' > latex/images/plot.png
-if wait_builds 4; then pass; else fail image-change; fi
+if wait_builds 4; then pass; else fail_watch image-change; fi
 
 stop sigint
 # Nothing on standard output, and every line of standard error is a status
@@ -119,7 +116,7 @@ stop sigint
 if [ ! -s out.txt ] && [ "$(grep -cvE "$status_re|^folio: watching |^${esc}\[1;31mLine 2|^   2 \||^     \|" err.txt)" = 0 ]; then
   pass
 else
-  fail "other output"
+  fail_watch "other output"
 fi
 
 # With --watch, as with --pdf, "--dev" counts anywhere after the source.
@@ -129,12 +126,12 @@ printf '# Hallo\n' > doc.md
 "$folio" doc.md --watch x --dev > out.txt 2> err.txt &
 pid=$!
 status_re='^folio: \.\./latex/tex/doc\.tex written in [0-9]+ ms$'
-if wait_builds 1 && [ -f ../latex/tex/doc.tex ] && [ ! -e latex ]; then pass; else fail dev-layout; fi
+if wait_builds 1 && [ -f ../latex/tex/doc.tex ] && [ ! -e latex ]; then pass; else fail_watch dev-layout; fi
 stop dev-sigint
 
 # With --pdf every build typesets too, latexmk running again only for what
 # changed (skipped without latexmk).
-if command -v latexmk >/dev/null; then
+if have latexmk; then
   mkdir -p "$work/pdf"
   cd "$work/pdf" || exit 1
   printf '# Bericht\nErste Fassung.\n' > doc.md
@@ -142,20 +139,19 @@ if command -v latexmk >/dev/null; then
   pid=$!
   status_re='^folio: (latex/tex/doc\.pdf written|build failed) in [0-9]+ ms$'
   if wait_builds 1 120 && grep -qE '^folio: latex/tex/doc\.pdf written' err.txt &&
-    [ -s latex/tex/doc.pdf ]; then pass; else fail pdf-first-build; fi
+    [ -s latex/tex/doc.pdf ]; then pass; else fail_watch pdf-first-build; fi
   printf '# Bericht\nZweite Fassung.\n' > doc.md
   if wait_builds 2 120 && [ "$(grep -cE '^folio: latex/tex/doc\.pdf written' err.txt)" = 2 ]; then
     pass
   else
-    fail pdf-second-build
+    fail_watch pdf-second-build
   fi
-  if command -v pdftotext >/dev/null; then
-    if pdftotext latex/tex/doc.pdf - | grep -q 'Zweite Fassung'; then pass; else fail pdf-text; fi
+  if have pdftotext; then
+    if pdftotext latex/tex/doc.pdf - | grep -q 'Zweite Fassung'; then pass; else fail_watch pdf-text; fi
   fi
   stop pdf-sigint
 else
   echo "SKIP --pdf --watch: latexmk not found"
 fi
 
-echo "$passes passed, $fails failed"
-[ "$fails" = 0 ]
+finish

@@ -12,6 +12,8 @@
 # usage: run_latex_test.sh FOLIO SOURCE.md WORKDIR ASSETS [EXPECT]
 # Exits 77 (skipped) when latexmk is not installed.
 set -u
+# shellcheck source=SCRIPTDIR/../lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../lib.sh" || exit 1
 folio=$1
 source=$2
 work=$3
@@ -21,33 +23,29 @@ expect=$(realpath "${5:-${source%.md}.expect}")
 source=$(realpath "$source")
 assets=$(realpath "$assets")
 
-for tool in latexmk pdflatex biber pdftotext; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIPPED: $tool is not installed (apt-get install texlive-latex-extra texlive-science" \
-      "texlive-pictures texlive-bibtex-extra biber latexmk poppler-utils)"
-    exit 77
-  fi
-done
+install_hint="apt-get install texlive-latex-extra texlive-science texlive-pictures"
+install_hint+=" texlive-bibtex-extra biber latexmk poppler-utils"
+require_tools latexmk pdflatex biber pdftotext
 
-fail() {
-  echo "FAIL $name: $*"
+# die MESSAGE: the document cannot be checked further.
+die() {
+  fail "$name" "$*"
   exit 1
 }
 
-rm -rf "$work"
-mkdir -p "$work"
+scratch "$work"
 cp "$source" "$work/"
 cd "$work" || exit 1
 
-"$folio" "$name.md" >folio.out 2>folio.err || fail "folio exited with $?: $(cat folio.err)"
-[ -s folio.err ] && fail "folio wrote to standard error: $(cat folio.err)"
+"$folio" "$name.md" >folio.out 2>folio.err || die "folio exited with $?: $(cat folio.err)"
+[ -s folio.err ] && die "folio wrote to standard error: $(cat folio.err)"
 cp "$assets"/images/*.png latex/images/
 mkdir -p latex/tex/data
 cp "$assets"/data/*.csv latex/tex/data/
 
 cd latex/tex || exit 1
 if ! latexmk -pdf -interaction=nonstopmode -halt-on-error "$name.tex" >latexmk.out 2>&1; then
-  echo "FAIL $name: latexmk failed"
+  fail "$name" "latexmk failed"
   grep -A6 '^!' "$name.log" 2>/dev/null | head -40
   grep -E 'ERROR|WARN' "$name.blg" 2>/dev/null | head -20
   tail -20 latexmk.out
@@ -57,15 +55,15 @@ fi
 # the source asked for.
 if [ -f "$name.blg" ] && grep -q 'ERROR' "$name.blg"; then
   grep 'ERROR' "$name.blg"
-  fail "biber reported an error"
+  die "biber reported an error"
 fi
 undefined=$(grep -E "Citation .* undefined|There were undefined references|Missing character" "$name.log")
-[ -n "$undefined" ] && fail "$undefined"
+[ -n "$undefined" ] && die "$undefined"
 
 # Compare words, not layout: fold white space, ligatures, typographic
 # quotes and accents set alone, the math font's names of Omega and Delta
 # (the Ohm and increment signs), and also try with line-end hyphenation undone.
-pdftotext "$name.pdf" "$name.txt" || fail "pdftotext failed"
+pdftotext "$name.pdf" "$name.txt" || die "pdftotext failed"
 text=$(sed -e 's/ﬁ/fi/g; s/ﬂ/fl/g; s/ﬀ/ff/g; s/ﬃ/ffi/g; s/ﬄ/ffl/g' \
   -e "s/[’‘]/'/g" -e 's/[“”]/"/g' -e 's/ˆ/^/g; s/˜/~/g' \
   -e 's/\xe2\x84\xa6/\xce\xa9/g; s/\xe2\x88\x86/\xce\x94/g' "$name.txt")
@@ -73,11 +71,7 @@ flat=$(printf '%s\n' "$text" | tr -s ' \n\f\t' '    ')
 raw=$(tr -s ' \n\f\t' '    ' <"$name.txt")
 joined=$(printf '%s\n' "$text" | sed -e ':a' -e '/-$/{N;s/-\n//;ba' -e '}' | tr -s ' \n\f\t' '    ')
 
-fails=0
-miss() {
-  echo "FAIL $name: $*"
-  fails=$((fails + 1))
-}
+miss() { fail "$name" "$*"; }
 fonts=$(pdffonts "$name.pdf" 2>/dev/null)
 images=$(pdfimages -list "$name.pdf" 2>/dev/null | tail -n +3 | wc -l)
 while IFS= read -r phrase || [ -n "$phrase" ]; do
