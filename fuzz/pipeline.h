@@ -35,14 +35,15 @@ inline Outcome compileOnce(const std::string& src, bool map_lines = false) {
   Outcome outcome;
   {
     std::istringstream in(src);
-    Lexer lexer(in);
+    Xref::Registry registry;
+    Lexer lexer(in, registry);
     Ast::Document* root = nullptr;
     Expr::Parser parser(lexer, root);
     try {
       parser.parse();
       Render::Options options;
       options.map_lines = map_lines;
-      const Render::Output out = Render::render(*root, Xref::registry, options);
+      const Render::Output out = Render::render(*root, registry, options);
       // As the driver does: a bibliography block writes the database.
       std::string err;
       if (out.database != nullptr)

@@ -6,7 +6,6 @@
 
 #include "gen_latex.h"
 #include "gen_table.h"
-#include "xref.h"
 
 // ---------------------------------------------------------------------------
 // Node pool
@@ -228,6 +227,5 @@ const char* Table::csvNameFault() const {
 
 void resetGlobalState() {
   Code::resetLatexState();
-  Xref::registry.reset();
   Ast::destroyAllNodes();
 }

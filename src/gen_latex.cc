@@ -148,7 +148,7 @@ std::string noSpacesStr(std::string& s) {
 }
 
 namespace {
-// The characters that AuxFuncs::appendEscaped does not copy as they are.
+// The characters that Markup::appendEscaped does not copy as they are.
 constexpr std::array<bool, 256> kEscaped = [] {
   std::array<bool, 256> t{};
   for (unsigned char c : std::string_view("#$%&_{}^~<>\\|\"")) t[c] = true;
@@ -164,7 +164,7 @@ void appendEscaped(std::string& out, std::string_view text) {
     while (j < text.size() && !kEscaped[static_cast<unsigned char>(text[j])]) ++j;
     out.append(text, i, j - i);
     if (j == text.size()) break;
-    AuxFuncs::appendEscaped(out, text[j]);
+    Markup::appendEscaped(out, text[j]);
     i = j + 1;
   }
 }
@@ -586,7 +586,7 @@ std::string includeGraphicsParams(const std::vector<std::string>& params, bool l
     // command (a comment, a parameter, a math shift, ...) are escaped.
     for (char c : option) {
       if (c == '#' || c == '$' || c == '%' || c == '&' || c == '^' || c == '_' || c == '~')
-        AuxFuncs::appendEscaped(out, c);
+        Markup::appendEscaped(out, c);
       else
         out += c;
     }

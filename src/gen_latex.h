@@ -81,11 +81,11 @@ std::string noSpacesStr(std::string& s);
 std::array<std::string, 3> getParams(const std::string& header);
 /// The float placement letters of a text ("o" stands for "!").
 std::string options(std::string placement);
-/// Appends every character of text as AuxFuncs::appendEscaped does, runs
+/// Appends every character of text as Markup::appendEscaped does, runs
 /// without a special character in one piece.
 void appendEscaped(std::string& out, std::string_view text);
 /// The text with every character escaped as running text escapes it
-/// (AuxFuncs::appendEscaped).
+/// (Markup::appendEscaped).
 std::string escaped(const std::string& text);
 /// \includegraphics options from a figure parameter list.
 std::string includeGraphicsParams(const std::vector<std::string>& params, bool last_is_placement);

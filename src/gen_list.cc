@@ -170,18 +170,17 @@ bool isPlain(string_view s) {
 
 // The LaTeX of one piece of list text: a view of the piece itself, or of the
 // last conversion, valid until the next one.
-class Markup {
+class PieceMarkup {
  public:
-  /// line: the list's source line, which references in it name.
-  explicit Markup(long line) : line_(line) {}
+  explicit PieceMarkup(const Code::ListSource& source) : source_(source) {}
   string_view convert(string_view raw, bool& open) {
     if (isPlain(raw)) return raw;
-    converted_ = AuxFuncs::analyzeListText(raw, open, line_);
+    converted_ = Markup::renderListText(source_.registry, raw, open, source_.line);
     return converted_;
   }
 
  private:
-  long line_;
+  const Code::ListSource& source_;
   std::string converted_;
 };
 
@@ -189,7 +188,7 @@ class Markup {
 // over the entry's lines but never into the next entry.
 class EntryMarkup {
  public:
-  explicit EntryMarkup(long line) : markup_(line) {}
+  explicit EntryMarkup(const Code::ListSource& source) : markup_(source) {}
   string_view convert(string_view raw) { return markup_.convert(raw, open_); }
   // Ends the entry: a group still open is closed at the end of its last line,
   // which out ends with (the line feed stays last).
@@ -205,7 +204,7 @@ class EntryMarkup {
   }
 
  private:
-  Markup markup_;
+  PieceMarkup markup_;
   bool open_ = false;
 };
 
@@ -238,8 +237,8 @@ const char* orderedParam(string_view param) {
   return "label=\\arabic*.";
 }
 
-void orderedItems(string_view body, std::string& out, long line) {
-  EntryMarkup markup(line);
+void orderedItems(string_view body, std::string& out, const Code::ListSource& source) {
+  EntryMarkup markup(source);
   bool bare = false;  // the last entry has no text yet: a "[" would still be its label
   bool started = false;
   Text::forEachNonEmptyLine(body, [&](string_view line) {
@@ -310,8 +309,8 @@ const char* unorderedParam(string_view param) {
   return "label=$\\bullet$";
 }
 
-void unorderedItems(string_view body, std::string& out, long line) {
-  EntryMarkup markup(line);
+void unorderedItems(string_view body, std::string& out, const Code::ListSource& source) {
+  EntryMarkup markup(source);
   bool started = false;
   Text::forEachNonEmptyLine(body, [&](string_view line) {
     const string_view t = trimmed(line);
@@ -348,8 +347,8 @@ const char* descriptionParam(string_view param) {
   return "";
 }
 
-void descriptionItems(string_view body, std::string& out, long line) {
-  Markup markup(line);
+void descriptionItems(string_view body, std::string& out, const Code::ListSource& source) {
+  PieceMarkup markup(source);
   Text::forEachNonEmptyLine(body, [&](string_view line) {
     if (trimmed(line).empty()) return;  // a line of blanks is an empty line
     // Without a "." or "-" the whole line is the term, with no description.
@@ -375,8 +374,8 @@ void descriptionItems(string_view body, std::string& out, long line) {
 // ---------------------------------------------------------------------------
 // To-do list: check boxes, an itemize holding the todolist environment of the preamble.
 
-void todoItems(string_view body, std::string& out, long line) {
-  EntryMarkup markup(line);
+void todoItems(string_view body, std::string& out, const Code::ListSource& source) {
+  EntryMarkup markup(source);
   bool started = false;
   Text::forEachNonEmptyLine(body, [&](string_view line) {
     const string_view t = trimmed(line);
@@ -414,7 +413,7 @@ void todoItems(string_view body, std::string& out, long line) {
 
 class NestedItems {
  public:
-  NestedItems(std::string& out, long line) : out_(out), markup_(line) {}
+  NestedItems(std::string& out, const Code::ListSource& source) : out_(out), markup_(source) {}
 
   void line(string_view line) {
     size_t spaces = 0;
@@ -467,22 +466,22 @@ class NestedItems {
   }
 
   std::string& out_;
-  Markup markup_;
+  PieceMarkup markup_;
   std::array<bool, kLevels> opened_{};
 };
 
-void nestedItems(string_view body, std::string& out, long line) {
-  NestedItems nested(out, line);
+void nestedItems(string_view body, std::string& out, const Code::ListSource& source) {
+  NestedItems nested(out, source);
   Text::forEachNonEmptyLine(body, [&](string_view line) { nested.line(line); });
   nested.closeDeeperThan(-1);
 }
 
 // The flat kinds: the environment's opening, the entries, its closing.
 template <typename Items>
-void wrapped(std::string& out, const std::string& begin, string_view body, long line, Items items,
-             const char* end) {
+void wrapped(std::string& out, const std::string& begin, string_view body,
+             const Code::ListSource& source, Items items, const char* end) {
   out += begin;
-  items(body, out, line);
+  items(body, out, source);
   out += end;
 }
 
@@ -492,8 +491,8 @@ void wrapped(std::string& out, const std::string& begin, string_view body, long 
 
 namespace Code {
 
-void appendList(std::string& out, std::string_view header, std::string_view body, long line,
-                ListNeeds& needs) {
+void appendList(std::string& out, std::string_view header, std::string_view body,
+                const ListSource& source, ListNeeds& needs) {
   const std::array<std::string, 3> fields = Logic::getParams(std::string(header));
   const std::string kind = Logic::trim(fields[0]);
   const bool known = kind == "unordered-list" || kind == "ordered-list" || kind == "nested-list" ||
@@ -502,26 +501,27 @@ void appendList(std::string& out, std::string_view header, std::string_view body
   makeRoom(out, body, 0);
   if (!fields[1].empty()) needs.enumitem = true;
   if (kind == "unordered-list")
-    return wrapped(out, "\t\\begin{itemize}" + options(fields, unorderedParam) + "\n", body, line,
+    return wrapped(out, "\t\\begin{itemize}" + options(fields, unorderedParam) + "\n", body, source,
                    unorderedItems, "\t\\end{itemize}\n");
   if (kind == "ordered-list")
-    return wrapped(out, "\t\\begin{enumerate} " + options(fields, orderedParam) + "\n", body, line,
+    return wrapped(out, "\t\\begin{enumerate} " + options(fields, orderedParam) + "\n", body, source,
                    orderedItems, "\t\\end{enumerate}\n");
   if (kind == "description-list")
     return wrapped(out, "\t\\begin{description}" + options(fields, descriptionParam) + "\n", body,
-                   line, descriptionItems, "\t\\end{description}\n");
+                   source, descriptionItems, "\t\\end{description}\n");
   if (kind == "todo-list") {
     needs.enumitem = needs.amssymb = needs.pifont = true;
     return wrapped(out, "\t\\begin{itemize}[label=]\n\t\t\\item \\begin{todolist}[label=$\\square$]\n",
-                   body, line, todoItems, "\t\t\\end{todolist}\n\t\\end{itemize}\n");
+                   body, source, todoItems, "\t\t\\end{todolist}\n\t\\end{itemize}\n");
   }
   // Nested lists take no options and stand without an environment of their own.
-  nestedItems(body, out, line);
+  nestedItems(body, out, source);
 }
 
-std::string list(std::string_view header, std::string_view body, ListNeeds& needs, long line) {
+std::string list(std::string_view header, std::string_view body, const ListSource& source,
+                 ListNeeds& needs) {
   std::string out;
-  appendList(out, header, body, line, needs);
+  appendList(out, header, body, source, needs);
   return out;
 }
 

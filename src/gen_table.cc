@@ -255,7 +255,7 @@ void appendEscapedRows(std::string& out, const char* p, const char* stop, size_t
         break;
       default:
         // A quote looks at the text before it, written as printed.
-        AuxFuncs::appendEscaped(out, *q);
+        Markup::appendEscaped(out, *q);
     }
     p = q + 1;
   }

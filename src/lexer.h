@@ -14,13 +14,15 @@
 
 #include "lexer_markup.h"
 #include "parser.hh"
+#include "xref.h"
 
 struct ByteClass;  // a character class of the scanner's rules
 
 /// Cuts the source into tokens for Expr::Parser, one per call.
 class Lexer : public yyFlexLexer {
  public:
-  explicit Lexer(std::istream& in);
+  /// The labels, references and footnotes of the source are noted in registry.
+  Lexer(std::istream& in, Xref::Registry& registry);
   ~Lexer() override;
 
   /// Scans the next token, places its value and its source lines in the
@@ -33,6 +35,8 @@ class Lexer : public yyFlexLexer {
   }
   /// The current line: 1 plus the line feeds consumed so far.
   int getLineNo() const { return static_cast<int>(lineNow()); }
+  /// What the scan notes of the source: labels, references, footnotes.
+  Xref::Registry& registry() { return registry_; }
   /// Keeps the matched text as the current token text; returns tok.
   int makeToken(const char* text, size_t len, int tok);
   /// The text thrown for a source error: "Line N: message" (the prefix in
@@ -103,6 +107,7 @@ class Lexer : public yyFlexLexer {
   // A heading's text, its trailing label kept as a mark for the heading node.
   std::string headingText(std::string line, long lineno);
 
+  Xref::Registry& registry_;
   // Where the scanner stands in the source, for the error context.
   std::istream* source_;
   std::stringstream slurp_;  // a source that cannot seek, read whole first

@@ -19,7 +19,7 @@
 #include "text.h"
 #include "xref.h"
 
-namespace AuxFuncs {
+namespace Markup {
 
 
 namespace {
@@ -129,7 +129,6 @@ bool mathSpan(std::string_view in, bool text_line, size_t& i, std::string& out, 
     }
     out.append(in.substr(i, j + 1 - i));  // math as typed
     i = j + 1;
-    Xref::registry.math = true;
     return true;
   }
 }
@@ -212,7 +211,6 @@ bool bareUrl(std::string_view in, size_t& i, std::string& out) {
   appendUrl(in.substr(start, end - start), out);
   out += '}';
   i = end;
-  Xref::registry.link = true;
   return true;
 }
 
@@ -226,15 +224,16 @@ bool autolink(std::string_view in, size_t& i, std::string& out) {
   appendUrl(in.substr(i + 1, end - i - 1), out);
   out += '}';
   i = end + 1;
-  Xref::registry.link = true;
   return true;
 }
 
 // Where the text being converted stands: its source line (the first, for a
-// text over several lines) and whether it is a footnote's.
+// text over several lines), whether it is a footnote's, and the registry of
+// the references, footnotes and forms it holds.
 struct Where {
   long line;
   bool in_footnote;
+  Xref::Registry& registry;
 };
 
 void convert(std::string_view in, bool text_line, bool& open, std::string& out, const Where& where);
@@ -268,24 +267,25 @@ bool link(std::string_view in, size_t& i, std::string& out, Spans& spans, const 
   out += label;
   out += '}';
   i = end + 1;
-  Xref::registry.link = true;
   return true;
 }
 
 // "[^id]" at in[i] == '['.
 bool footnoteReference(std::string_view in, size_t& i, std::string& out, long line,
-                       bool in_footnote) {
+                       const Where& where) {
+  const bool in_footnote = where.in_footnote;
   if (in_footnote || i + 1 >= in.size() || in[i + 1] != '^') return false;
   size_t j = i + 2;
   while (j < in.size() && Xref::isNameChar(in[j])) ++j;
   if (j == i + 2 || j == in.size() || in[j] != ']') return false;
-  out += Xref::registry.footnoteReference(std::string(in.substr(i + 2, j - i - 2)), line);
+  out += where.registry.footnoteReference(std::string(in.substr(i + 2, j - i - 2)), line);
   i = j + 1;
   return true;
 }
 
 // "@fig:name" (also tbl, sec, eq) at a word start, at in[i] == '@'.
-bool crossReference(std::string_view in, size_t& i, std::string& out, long line) {
+bool crossReference(std::string_view in, size_t& i, std::string& out, long line,
+                    Xref::Registry& registry) {
   if (i > 0 && (isWordChar(in[i - 1]) || in[i - 1] == '.')) return false;
   size_t kind = 0;
   for (std::string_view k : {"fig:", "tbl:", "sec:", "eq:"})
@@ -294,14 +294,17 @@ bool crossReference(std::string_view in, size_t& i, std::string& out, long line)
   size_t j = i + 1 + kind;
   while (j < in.size() && Xref::isNameChar(in[j])) ++j;
   if (j == i + 1 + kind) return false;
-  out += Xref::registry.reference(std::string(in.substr(i + 1, j - i - 1)), line);
+  out += registry.reference(std::string(in.substr(i + 1, j - i - 1)), line);
   i = j;
   return true;
 }
 
 bool isSingleMarker(char c) { return c == '*' || c == '_'; }
 
-// The step of emphasisCommands, inlined into the conversion.
+// One emphasis step at in[i] while a group is open or not: a marker that
+// opens or closes a group is appended to out as its LaTeX and i moves past
+// it; anything else leaves out and i alone. Returns whether a group is open
+// after.
 inline bool emphasisStep(std::string_view in, size_t& i, bool open, std::string& out) {
   const char c = in[i];
   const bool has_next = i + 1 < in.size();
@@ -344,8 +347,8 @@ inline bool emphasisStep(std::string_view in, size_t& i, bool open, std::string&
   return true;
 }
 
-// The steps of specialLatexCommands, quoteCommand and appendEscaped, inlined
-// into the conversion.
+// The command words of '<', '>' and a backslash, the quotes and the escapes
+// of running text.
 inline void latexCommand(char c, std::string& out) {
   // The empty group ends the command word, so a following letter or blank
   // stays text.
@@ -517,7 +520,10 @@ void convert(std::string_view in, bool text_line, bool& open, std::string& out,
     const char c = in[i];
     switch (c) {
       case '$':
-        if (mathSpan(in, text_line, i, out, spans)) continue;
+        if (mathSpan(in, text_line, i, out, spans)) {
+          where.registry.math = true;
+          continue;
+        }
         // Two dollars inside a line open nothing, neither of them.
         if (i + 1 < n && in[i + 1] == '$') {
           out += "\\$\\$";
@@ -538,11 +544,14 @@ void convert(std::string_view in, bool text_line, bool& open, std::string& out,
         continue;
       }
       case ':':
-        if (bareUrl(in, i, out)) continue;
+        if (bareUrl(in, i, out)) {
+          where.registry.link = true;
+          continue;
+        }
         out += c;
         break;
       case '@':
-        if (crossReference(in, i, out, lineAt(i))) continue;
+        if (crossReference(in, i, out, lineAt(i), where.registry)) continue;
         out += c;
         break;
       case '#':
@@ -556,7 +565,10 @@ void convert(std::string_view in, bool text_line, bool& open, std::string& out,
         escape(out, c);
         break;
       case '<':
-        if (autolink(in, i, out)) continue;
+        if (autolink(in, i, out)) {
+          where.registry.link = true;
+          continue;
+        }
         latexCommand(c, out);
         break;
       case '\\':
@@ -572,9 +584,12 @@ void convert(std::string_view in, bool text_line, bool& open, std::string& out,
         latexCommand(c, out);
         break;
       case '[':
-        if (footnoteReference(in, i, out, lineAt(i), where.in_footnote)) continue;
+        if (footnoteReference(in, i, out, lineAt(i), where)) continue;
         if (text_line && citationCommand(in, i, out)) continue;
-        if (link(in, i, out, spans, where)) continue;
+        if (link(in, i, out, spans, where)) {
+          where.registry.link = true;
+          continue;
+        }
         out += c;
         break;
       // A bare bar prints as a dash in LaTeX's default font encoding.
@@ -598,14 +613,6 @@ void convert(std::string_view in, bool text_line, bool& open, std::string& out,
     ++i;
   }
 }
-
-}  // namespace
-
-bool emphasisCommands(std::string_view in, size_t& i, bool open, std::string& out) {
-  return emphasisStep(in, i, open, out);
-}
-
-namespace {
 
 // The characters BibTeX allows in a key that folio cites by name.
 bool isKeyChar(char c) {
@@ -658,30 +665,28 @@ bool citationCommand(std::string_view in, size_t& i, std::string& out) {
 
 
 
-void specialLatexCommands(char c, std::string& out) { latexCommand(c, out); }
-
 void appendEscaped(std::string& out, char c) { escape(out, c); }
 
-void quoteCommand(std::string& out) { quote(out); }
-
-std::string analyzeTextLine(std::string_view line, long source_line, bool in_footnote) {
+std::string renderLine(Xref::Registry& registry, std::string_view line, long source_line,
+                       bool in_footnote) {
   std::string out;
-  analyzeTextLine(line, source_line, in_footnote, out);
+  renderLine(registry, line, source_line, in_footnote, out);
   return out;
 }
 
-void analyzeTextLine(std::string_view line, long source_line, bool in_footnote, std::string& out) {
+void renderLine(Xref::Registry& registry, std::string_view line, long source_line,
+                bool in_footnote, std::string& out) {
   out.clear();
   bool open = false;
-  convert(line, true, open, out, Where{source_line, in_footnote});
+  convert(line, true, open, out, Where{source_line, in_footnote, registry});
   // A heading or a text line must leave its LaTeX balanced.
   if (open) out += '}';
 }
 
-std::string analyzeListText(std::string_view text, bool& open, long line) {
+std::string renderListText(Xref::Registry& registry, std::string_view text, bool& open, long line) {
   std::string out;
-  convert(text, false, open, out, Where{line, false});
+  convert(text, false, open, out, Where{line, false, registry});
   return out;
 }
 
-}  // namespace AuxFuncs
+}  // namespace Markup

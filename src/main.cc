@@ -157,23 +157,24 @@ int run(int argc, char** argv) {
   const Pdf::Project project{options.source, tex_folder, projectFolder(options) + "/images",
                              texName(options.source)};
   Ast::Document* root = nullptr;
+  Xref::Registry registry;  // what the scan notes, what the renderer resolves
   Render::Output rendered;
   std::vector<Pdf::Problem> problems;
   Ast::list_nodes = false;  // the tree lives until the process ends
   try {
     {
       // The scanner's buffer, as large as the longest block, goes once the tree stands.
-      Lexer lexer(in);
+      Lexer lexer(in, registry);
       Expr::Parser parser(lexer, root);
       parser.parse();
     }
     if (Watch::isWatchedBuild()) Watch::reportNamedFiles(Pdf::namedFiles(*root, project));
-    if (options.pdf) problems = Pdf::checkDocument(*root, project);
+    if (options.pdf) problems = Pdf::checkDocument(*root, registry, project);
     Render::Options render_options;
     // Only the error report of --pdf reads the map of output lines.
     render_options.map_lines = options.pdf;
     render_options.reserve = source_size + source_size / 2;
-    rendered = Render::render(*root, Xref::registry, render_options);
+    rendered = Render::render(*root, registry, render_options);
   } catch (const std::string& message) {
     Diagnostics::sourceError(message);
     return kExitFailure;

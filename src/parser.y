@@ -183,7 +183,7 @@ static Ast::FigureGroup* figureGroup(std::string caption, std::string placement,
 input:
     element_list {
       root = $1;
-      const Xref::Fault fault = Xref::registry.checkFootnotes();
+      const Xref::Fault fault = lexer.registry().checkFootnotes();
       if (!fault.empty()) throw lexer.errorText(fault.line, fault.message);
     }
   ;
@@ -235,7 +235,7 @@ element:
       { $$ = at(@$, new Ast::DisplayMath($2, $3)); }
   | "footnoteDef" "text" {
       auto* note = at(@$, new Ast::FootnoteDef($1, std::string($2)));
-      const Xref::Fault fault = Xref::registry.addFootnote(note->id, note->text, note->line);
+      const Xref::Fault fault = lexer.registry().addFootnote(note->id, note->text, note->line);
       if (!fault.empty()) throw lexer.errorText(fault.line, fault.message);
       $$ = note;
     }

@@ -415,13 +415,14 @@ int reportFailure(const Ast::Document& root, const Render::Output& output_map,
 
 }  // namespace
 
-std::vector<Problem> checkDocument(const Ast::Document& root, const Project& project) {
+std::vector<Problem> checkDocument(const Ast::Document& root, const Xref::Registry& registry,
+                                   const Project& project) {
   Checker checker(root, project);
   checker.element(root);
   checker.uncitedEntries();
   std::vector<Problem>& problems = checker.problems;
-  for (const Xref::Use& ref : Xref::registry.references())
-    if (!Xref::registry.hasLabel(ref.key))
+  for (const Xref::Use& ref : registry.references())
+    if (!registry.hasLabel(ref.key))
       problems.push_back({ref.line, "unknown label @" + ref.key + ": no {#" + ref.key +
                                         "} in the document"});
   std::stable_sort(problems.begin(), problems.end(),

@@ -8,6 +8,7 @@
 
 #include "ast.h"
 #include "render.h"
+#include "xref.h"
 
 namespace Pdf {
 
@@ -29,7 +30,8 @@ struct Problem {
 /// Missing images, missing CSV files and citations without a bibliography
 /// entry, then (as warnings) bibliography entries that nothing cites,
 /// entry, in source order.
-std::vector<Problem> checkDocument(const Ast::Document& root, const Project& project);
+std::vector<Problem> checkDocument(const Ast::Document& root, const Xref::Registry& registry,
+                                   const Project& project);
 
 /// The paths of the images and CSV files the document names, in source order,
 /// as checkDocument looks for them (an image without extension stands for the

@@ -539,7 +539,7 @@ void Renderer::table(const Ast::Table& t) {
 
 void Renderer::list(const Ast::List& l) {
   // The body is converted entry by entry now: references in it name the list's line.
-  Code::appendList(out_, l.header, l.body, l.line, lists_);
+  Code::appendList(out_, l.header, l.body, {l.line, registry_}, lists_);
   if (lists_.enumitem) packages_.add(ENUMITEM);
   if (lists_.amssymb) packages_.add(AMSSYMB);
   if (lists_.pifont) {

@@ -4,7 +4,6 @@
 
 namespace Xref {
 
-Registry registry;
 
 namespace {
 

@@ -80,8 +80,6 @@ class Registry {
   bool marks_ = false;
 };
 
-extern Registry registry;
-
 /// Cross-reference words of a language ("Figure", "Table", "Section",
 /// "Equation" in English, the default) for the prefix "fig", "tbl", "sec", "eq".
 std::string referenceWord(const std::string& language, const std::string& kind);

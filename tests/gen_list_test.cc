@@ -25,7 +25,7 @@ struct Case {
 Code::ListNeeds needs;  // what the lists of a test asked for
 
 std::string list(std::string_view header, std::string_view body) {
-  return Code::list(header, body, needs);
+  return Code::list(header, body, {0, testing_util::registry()}, needs);
 }
 
 // The entries of a one-line body, without the environment around them.
@@ -319,9 +319,9 @@ TEST(List, EveryByteAsTheMarkupWritesIt) {
         // The first line may open a group that runs on over the second.
         const std::string first = std::string("a") + open_before;
         bool open = false;
-        const std::string want_first = AuxFuncs::analyzeListText(first, open);
+        const std::string want_first = Markup::renderListText(testing_util::registry(), first, open);
         // A line that continues an entry stands without its outer blanks.
-        std::string want_second = Code::Logic::trim(AuxFuncs::analyzeListText(piece, open));
+        std::string want_second = Code::Logic::trim(Markup::renderListText(testing_util::registry(), piece, open));
         if (open) want_second += '}';
         EXPECT_EQ("\t\t\\item " + want_first + "\n\t\t" + want_second + "\n",
                   entries("unordered-list", "- " + first + "\n" + piece));

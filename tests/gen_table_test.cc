@@ -275,7 +275,7 @@ TEST(Tables, LongTables) {
       if (c == '|')
         out += '&';
       else
-        AuxFuncs::appendEscaped(out, c);
+        Markup::appendEscaped(out, c);
     }
     return out;
   };

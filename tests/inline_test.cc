@@ -21,9 +21,9 @@ struct Case {
 void check(const Case* begin, const Case* end) {
   for (const Case* c = begin; c != end; ++c) {
     SCOPED_TRACE(c->in);
-    EXPECT_EQ(c->text_line, AuxFuncs::analyzeTextLine(c->in));
+    EXPECT_EQ(c->text_line, Markup::renderLine(testing_util::registry(), c->in));
     bool open = false;
-    EXPECT_EQ(c->list_body, AuxFuncs::analyzeListText(c->in, open));
+    EXPECT_EQ(c->list_body, Markup::renderListText(testing_util::registry(), c->in, open));
   }
 }
 
@@ -149,11 +149,11 @@ TEST(Inline, EverySpecialByteAtEveryPlace) {
            {std::string(), std::string("y z"), std::string(20, 'w'), std::string(70, 'w') + "%"}) {
         const std::string line = tail + c + after;
         resetGlobalState();
-        const std::string base = AuxFuncs::analyzeTextLine(line);
+        const std::string base = Markup::renderLine(testing_util::registry(), line);
         for (size_t k = 1; k <= 70; ++k) {
           SCOPED_TRACE(std::to_string(k) + " letters before \"" + line + "\"");
           resetGlobalState();
-          EXPECT_EQ(std::string(k, 'a') + base, AuxFuncs::analyzeTextLine(std::string(k, 'a') + line));
+          EXPECT_EQ(std::string(k, 'a') + base, Markup::renderLine(testing_util::registry(), std::string(k, 'a') + line));
         }
       }
     }
@@ -209,7 +209,7 @@ TEST(Inline, ListBodyThroughTheScanner) {
   resetGlobalState();
   const std::string src = "[unordered-list]{\n- *a* [1]  \n- b_c}\n";
   std::istringstream in(src);
-  Lexer lexer(in);
+  Lexer lexer(in, testing_util::registry());
   // Every token places a string in the slot; the slot does not free it itself.
   Expr::Parser::semantic_type value;
   std::string content;

@@ -115,7 +115,7 @@ class CheckDocument : public ::testing::Test {
   // "line: message" per problem, "; " between them.
   std::string problems(const std::string& src) {
     std::string out;
-    for (const Pdf::Problem& p : Pdf::checkDocument(*parse(src), project_)) {
+    for (const Pdf::Problem& p : Pdf::checkDocument(*parse(src), testing_util::registry(), project_)) {
       if (!out.empty()) out += "; ";
       out += std::to_string(p.line) + ": " + p.message;
     }

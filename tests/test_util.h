@@ -15,11 +15,18 @@
 
 namespace testing_util {
 
+/// What the scan of the last source parsed noted, emptied by parse().
+inline Xref::Registry& registry() {
+  static Xref::Registry r;
+  return r;
+}
+
 /// Parses src and returns the root; throws the error text on a source error.
 inline Ast::Document* parse(const std::string& src) {
   resetGlobalState();
+  registry().reset();
   std::istringstream in(src);
-  Lexer lexer(in);
+  Lexer lexer(in, registry());
   Ast::Document* root = nullptr;
   Expr::Parser parser(lexer, root);
   parser.parse();
@@ -30,7 +37,7 @@ inline Ast::Document* parse(const std::string& src) {
 inline Render::Output render(const Ast::Document& root, bool map_lines = false) {
   Render::Options options;
   options.map_lines = map_lines;
-  return Render::render(root, Xref::registry, options);
+  return Render::render(root, registry(), options);
 }
 
 /// The whole LaTeX document for src; as the driver does, a bibliography
