@@ -38,7 +38,7 @@ inline Outcome compileOnce(const std::string& src, bool map_lines = false) {
     Xref::Registry registry;
     Lexer lexer(in, registry);
     Ast::Document* root = nullptr;
-    Expr::Parser parser(lexer, root);
+    Grammar::Parser parser(lexer, root);
     try {
       parser.parse();
       Render::Options options;

@@ -18,7 +18,7 @@
 
 struct ByteClass;  // a character class of the scanner's rules
 
-/// Cuts the source into tokens for Expr::Parser, one per call.
+/// Cuts the source into tokens for Grammar::Parser, one per call.
 class Lexer : public yyFlexLexer {
  public:
   /// The labels, references and footnotes of the source are noted in registry.
@@ -27,10 +27,10 @@ class Lexer : public yyFlexLexer {
 
   /// Scans the next token, places its value and its source lines in the
   /// slots, returns its number (0 at the end).
-  int getNextToken(Expr::Parser::semantic_type* yylval, Expr::Parser::location_type* yylloc);
+  int getNextToken(Grammar::Parser::semantic_type* yylval, Grammar::Parser::location_type* yylloc);
   /// The same for a caller that needs no lines.
-  int getNextToken(Expr::Parser::semantic_type* yylval) {
-    Expr::Parser::location_type where;
+  int getNextToken(Grammar::Parser::semantic_type* yylval) {
+    Grammar::Parser::location_type where;
     return getNextToken(yylval, &where);
   }
   /// The current line: 1 plus the line feeds consumed so far.

@@ -165,7 +165,7 @@ int run(int argc, char** argv) {
     {
       // The scanner's buffer, as large as the longest block, goes once the tree stands.
       Lexer lexer(in, registry);
-      Expr::Parser parser(lexer, root);
+      Grammar::Parser parser(lexer, root);
       parser.parse();
     }
     if (Watch::isWatchedBuild()) Watch::reportNamedFiles(Pdf::namedFiles(*root, project));

@@ -1,12 +1,12 @@
 %skeleton "lalr1.cc"
 %require "3.8"
-%define api.namespace {Expr}
+%define api.namespace {Grammar}
 %define api.parser.class {Parser}
 %define api.value.type variant
 %define api.token.prefix {TOK_}
 %define parse.error verbose
 %define api.value.automove
-%define api.location.type {Expr::Lines}
+%define api.location.type {Grammar::Lines}
 %locations
 
 %code requires {
@@ -14,7 +14,7 @@
 #include <string_view>
 #include "ast.h"
 class Lexer;
-namespace Expr {
+namespace Grammar {
 // Where a symbol stands: its first and last source line, all the messages
 // and nodes need (a small value, moved with every symbol).
 struct Lines {
@@ -23,7 +23,7 @@ struct Lines {
   };
   Line begin, end;
 };
-}  // namespace Expr
+}  // namespace Grammar
 }
 
 %param { Lexer& lexer }
@@ -36,13 +36,13 @@ struct Lines {
 
 #include "gen_bib.h"
 #include "gen_latex.h"
-static int yylex(Expr::Parser::semantic_type* yylval, Expr::Parser::location_type* yylloc,
+static int yylex(Grammar::Parser::semantic_type* yylval, Grammar::Parser::location_type* yylloc,
                  Lexer& lexer) {
   return lexer.getNextToken(yylval, yylloc);
 }
 // A node begins on the first line of its first token.
 template <typename Node>
-static Node* at(const Expr::Parser::location_type& where, Node* node) {
+static Node* at(const Grammar::Parser::location_type& where, Node* node) {
   node->line = where.begin.line;
   return node;
 }
@@ -320,11 +320,11 @@ toc_params:
 
 %%
 
-namespace Expr {
+namespace Grammar {
 
 void Parser::error(const location_type&, const std::string& message) {
   // The line the scanner stands on: the end of a look-ahead over several lines.
   throw lexer.errorText(lexer.getLineNo(), message);
 }
 
-}  // namespace Expr
+}  // namespace Grammar

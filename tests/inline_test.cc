@@ -211,10 +211,10 @@ TEST(Inline, ListBodyThroughTheScanner) {
   std::istringstream in(src);
   Lexer lexer(in, testing_util::registry());
   // Every token places a string in the slot; the slot does not free it itself.
-  Expr::Parser::semantic_type value;
+  Grammar::Parser::semantic_type value;
   std::string content;
   for (int tok; (tok = lexer.getNextToken(&value)) != 0;) {
-    if (tok == Expr::Parser::token::TOK_LISTCONTENT) content = value.as<std::string>();
+    if (tok == Grammar::Parser::token::TOK_LISTCONTENT) content = value.as<std::string>();
     value.destroy<std::string>();
   }
   EXPECT_EQ("\n- *a* [1]  \n- b_c", content);

@@ -28,7 +28,7 @@ inline Ast::Document* parse(const std::string& src) {
   std::istringstream in(src);
   Lexer lexer(in, registry());
   Ast::Document* root = nullptr;
-  Expr::Parser parser(lexer, root);
+  Grammar::Parser parser(lexer, root);
   parser.parse();
   return root;
 }
