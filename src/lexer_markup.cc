@@ -234,6 +234,7 @@ struct Where {
   long line;
   bool in_footnote;
   Xref::Registry& registry;
+  bool note_citations;  // for the checks of --pdf: running text, not a setting's value
 };
 
 void convert(std::string_view in, bool text_line, bool& open, std::string& out, const Where& where);
@@ -585,7 +586,16 @@ void convert(std::string_view in, bool text_line, bool& open, std::string& out,
         break;
       case '[':
         if (footnoteReference(in, i, out, lineAt(i), where)) continue;
-        if (text_line && citationCommand(in, i, out)) continue;
+        if (text_line) {
+          const size_t at = i, written = out.size();
+          if (citationCommand(in, i, out)) {
+            // What it wrote is "\cite{keys}".
+            if (where.note_citations)
+              where.registry.addCitation(
+                  std::string_view(out).substr(written + 6, out.size() - written - 7), lineAt(at));
+            continue;
+          }
+        }
         if (link(in, i, out, spans, where)) {
           where.registry.link = true;
           continue;
@@ -670,22 +680,22 @@ void appendEscaped(std::string& out, char c) { escape(out, c); }
 std::string renderLine(Xref::Registry& registry, std::string_view line, long source_line,
                        bool in_footnote) {
   std::string out;
-  renderLine(registry, line, source_line, in_footnote, out);
+  renderLine(registry, line, source_line, in_footnote, true, out);
   return out;
 }
 
 void renderLine(Xref::Registry& registry, std::string_view line, long source_line,
-                bool in_footnote, std::string& out) {
+                bool in_footnote, bool note_citations, std::string& out) {
   out.clear();
   bool open = false;
-  convert(line, true, open, out, Where{source_line, in_footnote, registry});
+  convert(line, true, open, out, Where{source_line, in_footnote, registry, note_citations});
   // A heading or a text line must leave its LaTeX balanced.
   if (open) out += '}';
 }
 
 std::string renderListText(Xref::Registry& registry, std::string_view text, bool& open, long line) {
   std::string out;
-  convert(text, false, open, out, Where{line, false, registry});
+  convert(text, false, open, out, Where{line, false, registry, false});
   return out;
 }
 

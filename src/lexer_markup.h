@@ -14,12 +14,14 @@ class Registry;
 namespace Markup {
 /// The LaTeX of one line of running text, a heading's or a footnote's text.
 /// References and footnote references are noted in the registry on
-/// source_line; in a footnote's text (in_footnote) "[^id]" stays text.
+/// source_line, and so are its citations; in a footnote's text (in_footnote)
+/// "[^id]" stays text.
 std::string renderLine(Xref::Registry& registry, std::string_view line, long source_line = 0,
                        bool in_footnote = false);
-/// The same into out (emptied first), which keeps its buffer from line to line.
+/// The same into out (emptied first), which keeps its buffer from line to
+/// line; its citations are noted in the registry when note_citations is set.
 void renderLine(Xref::Registry& registry, std::string_view line, long source_line,
-                bool in_footnote, std::string& out);
+                bool in_footnote, bool note_citations, std::string& out);
 /// The LaTeX of a piece of a list entry: emphasis, quotes and escapes, no
 /// citations or breaks. `open` tells whether an emphasis group is open before
 /// and after it, so that a group may run on over the lines of one entry; the

@@ -116,18 +116,9 @@ class Checker {
       }
       case Kind::CoverField: {
         const auto& f = static_cast<const Ast::CoverField&>(e);
-        if (f.name == Ast::CoverField::Name::Logo)
-          image(f.value, e.line);
-        else
-          citations(f.value, e.line);  // running text, where citations can stand
+        if (f.name == Ast::CoverField::Name::Logo) image(f.value, e.line);
         return;
       }
-      case Kind::Text:
-        return citations(static_cast<const Ast::Text&>(e).text, e.line);
-      case Kind::Heading:
-        return citations(static_cast<const Ast::Heading&>(e).text, e.line);
-      case Kind::FootnoteDef:
-        return citations(static_cast<const Ast::FootnoteDef&>(e).text, e.line);
       case Kind::Document:
       case Kind::ParameterBlock:
       case Kind::DefaultCover:
@@ -147,6 +138,10 @@ class Checker {
       case Kind::ContentsDepth:
       case Kind::ContentsSpacing:
       case Kind::BibStyle:
+      // Citations are noted as the text is scanned: see citations().
+      case Kind::Text:
+      case Kind::Heading:
+      case Kind::FootnoteDef:
       case Kind::ParagraphBreak:
       case Kind::NewPage:
       case Kind::List:
@@ -175,28 +170,16 @@ class Checker {
     if (!isFile(path)) problems.push_back({line, "CSV file not found: " + path});
   }
 
-  // line: the first line of the text; joined lines of running text follow
-  // one another, one source line each.
-  void citations(std::string_view text, long line) {
-    static const char kCite[] = "\\cite{";
-    size_t counted = 0;
-    for (size_t at = text.find(kCite); at != std::string_view::npos; at = text.find(kCite, at + 1)) {
-      line += std::count(text.begin() + static_cast<long>(counted), text.begin() + static_cast<long>(at), '\n');
-      counted = at;
-      const size_t start = at + sizeof kCite - 1;
-      const size_t end = text.find('}', start);
-      if (end == std::string_view::npos) break;
-      // "[@a; @b]" cites "a,b".
-      for (size_t from = start; from <= end;) {
-        const size_t comma = std::min(text.find(',', from), end);
-        const std::string key(text.substr(from, comma - from));
-        from = comma + 1;
-        cited_.insert(key);
-        if (keys_.count(key) != 0) continue;
-        problems.push_back({line, "unknown citation [" + key + "]: " +
-                                      (has_bibliography_ ? "no bibliography entry has this key"
-                                                         : "the document has no bibliography")});
-      }
+ public:
+  // The citations of running text, headings, footnotes and covers; a key that
+  // no entry has is lost in the PDF.
+  void citations(const Xref::Registry& registry) {
+    for (const Xref::Use& cite : registry.citations()) {
+      cited_.insert(cite.key);
+      if (keys_.count(cite.key) != 0) continue;
+      problems.push_back({cite.line, "unknown citation [" + cite.key + "]: " +
+                                         (has_bibliography_ ? "no bibliography entry has this key"
+                                                            : "the document has no bibliography")});
     }
   }
 
@@ -419,6 +402,7 @@ std::vector<Problem> checkDocument(const Ast::Document& root, const Xref::Regist
                                    const Project& project) {
   Checker checker(root, project);
   checker.element(root);
+  checker.citations(registry);
   checker.uncitedEntries();
   std::vector<Problem>& problems = checker.problems;
   for (const Xref::Use& ref : registry.references())

@@ -1,5 +1,7 @@
 #include "xref.h"
 
+#include <algorithm>
+
 #include "diagnostics.h"
 
 namespace Xref {
@@ -187,6 +189,14 @@ std::string Registry::resolve(const std::string& text, const std::string& langua
   out.reserve(text.size() + text.size() / 8);
   appendResolved(text, 0, text.size(), out, language, false);
   return out;
+}
+
+void Registry::addCitation(std::string_view keys, long line) {
+  for (size_t from = 0; from <= keys.size();) {
+    const size_t comma = std::min(keys.find(',', from), keys.size());
+    citations_.push_back({std::string(keys.substr(from, comma - from)), line});
+    from = comma + 1;
+  }
 }
 
 void Registry::reset() { *this = Registry(); }

@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Xref {
@@ -61,6 +62,11 @@ class Registry {
   /// True once a mark has been written.
   bool hasMarks() const { return marks_; }
   const std::vector<Use>& references() const { return references_; }
+  /// Notes the keys of a citation, "a,b" for "[@a; @b]", on its source line.
+  void addCitation(std::string_view keys, long line);
+  /// Every key cited in running text, headings, footnotes and covers, in
+  /// source order.
+  const std::vector<Use>& citations() const { return citations_; }
   void reset();
 
   bool math = false;  ///< the running text holds inline math
@@ -73,6 +79,7 @@ class Registry {
   std::map<std::string, long> labels_;
   std::vector<Use> references_;
   std::vector<Use> footnote_uses_;
+  std::vector<Use> citations_;
   std::map<std::string, Footnote> footnotes_;
   std::vector<std::string> footnote_order_;
   std::map<std::string, std::string> unnumbered_;
