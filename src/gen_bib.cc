@@ -506,29 +506,19 @@ struct FaultFinder {
   std::string name;
 };
 
-struct Collector {
-  bool entry(string_view key, string_view type) {
-    entries.emplace_back(std::string(key), std::string(type), std::vector<BibField>());
+// The keys of the entries, as views into the block.
+struct KeyCollector {
+  bool entry(string_view key, string_view) {
+    keys.push_back(key);
     return true;
   }
-  bool field(string_view name, string_view value) {
-    entries.back().fields.emplace_back(std::string(name), std::string(value));
-    return true;
-  }
+  bool field(string_view, string_view) { return true; }
   void close() {}
 
-  std::vector<BibData> entries;
+  std::vector<string_view> keys;
 };
 
 }  // namespace
-
-std::string BibData::getBibCode() const {
-  Writer out(nullptr);
-  out.entry(key, type);
-  for (const BibField& f : fields) out.field(f.first, f.second);
-  out.close();
-  return out.take();
-}
 
 std::string Bibliography::nameFault(const std::string& block, size_t& at) {
   FaultFinder finder;
@@ -541,10 +531,10 @@ std::string Bibliography::nameFault(const std::string& block, size_t& at) {
          finder.name.substr(0, finder.name.find('\n')) + "\"";
 }
 
-std::vector<BibData> Bibliography::readEntries(const std::string& block) {
-  Collector collector;
+std::vector<std::string_view> Bibliography::keys(const std::string& block) {
+  KeyCollector collector;
   Reader().read(block, collector);
-  return std::move(collector.entries);
+  return std::move(collector.keys);
 }
 
 bool Bibliography::writeDatabaseFile(const std::string& block, const std::string& path,

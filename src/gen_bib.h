@@ -3,26 +3,8 @@
 
 #include <iosfwd>
 #include <string>
-#include <utility>
+#include <string_view>
 #include <vector>
-
-/// A field of an entry: name and value, both trimmed.
-using BibField = std::pair<std::string, std::string>;
-
-/// One database entry, as its own strings (the checks of a document keep them).
-class BibData {
- public:
-  BibData(std::string key, std::string type, std::vector<BibField> fields)
-      : key(std::move(key)), type(std::move(type)), fields(std::move(fields)) {}
-  BibData(const BibData& other) = default;
-  BibData(BibData&& other) = default;
-  /// The entry in BibTeX form, followed by an empty line.
-  std::string getBibCode() const;
-
-  std::string key;
-  std::string type;
-  std::vector<BibField> fields;
-};
 
 /// The bibliography block and its database. The block is read in one pass
 /// and the database is written from views into it; no entry is kept.
@@ -33,8 +15,8 @@ class Bibliography {
   /// Writes it into the file at path atomically, making its folder when
   /// missing; false, and err saying why, when it cannot.
   static bool writeDatabaseFile(const std::string& block, const std::string& path, std::string& err);
-  /// The entries of a block, read without writing any file.
-  static std::vector<BibData> readEntries(const std::string& block);
+  /// The keys of a block's entries in order, as views into it.
+  static std::vector<std::string_view> keys(const std::string& block);
   /// The first key, entry type or field name of a block that BibTeX cannot
   /// read (a blank in a key or name, or one of " # % ' ( ) , = { } ~ \),
   /// as a message, and in at its byte offset in the block; "" when all are sound.

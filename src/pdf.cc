@@ -76,12 +76,6 @@ bool imageExists(const std::string& path) {
   return false;
 }
 
-std::set<std::string> bibliographyKeys(const std::string& block) {
-  std::set<std::string> keys;
-  for (const BibData& entry : ::Bibliography::readEntries(block)) keys.insert(entry.key);
-  return keys;
-}
-
 class Checker {
  public:
   Checker(const Ast::Document& root, const Project& project) : project_(project) {
@@ -90,7 +84,6 @@ class Checker {
       if (e->kind == Ast::Kind::Bibliography) {
         const auto* bib = static_cast<const Ast::Bibliography*>(e);
         has_bibliography_ = true;
-        keys_ = bibliographyKeys(bib->content);
         entryLines(*bib);
       }
   }
@@ -202,15 +195,17 @@ class Checker {
     entry_lines_.clear();
     size_t at = 0;
     long line = bib.line;
-    for (const BibData& entry : ::Bibliography::readEntries(text)) {
+    keys_.clear();
+    for (const std::string_view key : ::Bibliography::keys(text)) {
+      keys_.insert(std::string(key));
       for (size_t open = text.find('[', at); open != std::string::npos;
            open = text.find('[', open + 1)) {
         const size_t close = text.find(']', open);
         if (close == std::string::npos) break;
-        if (Code::Logic::trim(text.substr(open + 1, close - open - 1)) != entry.key) continue;
+        if (Code::Logic::trim(text.substr(open + 1, close - open - 1)) != key) continue;
         line += std::count(text.begin() + static_cast<long>(at), text.begin() + static_cast<long>(open), '\n');
         at = open;
-        entry_lines_.emplace_back(entry.key, line);
+        entry_lines_.emplace_back(std::string(key), line);
         break;
       }
     }

@@ -133,7 +133,7 @@ TEST(BibValue, PrintsAsTyped) {
       {"note", "see http://a.org/x_y", "see http://a.org/x\\_y"},
       // Braces are glyphs, never groups: an unbalanced one cannot break the file.
       {"title", "Sets {x and y", "Sets \\textbraceleft{}x and y"},
-      {"title", "a}b{c}", "a\\textbraceright{}b\\textbraceleft{}c\\textbraceright{}"},
+      {"title", "a{b}c {d", "a\\textbraceleft{}b\\textbraceright{}c \\textbraceleft{}d"},
       // Biber turns these command words back into the glyph that OT1 fonts misdraw.
       {"title", "a<b>c|d", "a\\ensuremath{<}b\\ensuremath{>}c\\ensuremath{|}d"},
       {"title", "C:\\dir", "C:\\textbackslash{}dir"},
@@ -153,10 +153,12 @@ TEST(BibValue, PrintsAsTyped) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + ": " + c.value);
-    const BibData entry("k", "misc", {{c.name, c.value}});
+    std::ostringstream database;
+    Bibliography::writeDatabase("[k]: misc {\n  " + std::string(c.name) + ": " + c.value + "\n}\nbib",
+                                database);
     std::string field = c.name;
     for (char& ch : field) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    EXPECT_EQ("@MISC {\n\tk,\n\t" + field + " = \"" + c.want + "\",\n}\n\n", entry.getBibCode());
+    EXPECT_EQ("@MISC {\n\tk,\n\t" + field + " = \"" + c.want + "\",\n}\n\n", database.str());
   }
 }
 
@@ -197,18 +199,8 @@ TEST_F(Bib, ValuesOverSeveralLines) {
       "}\n\n";
   EXPECT_EQ(want, bibFor(block));
 
-  // The checks of a document read the same entries as plain strings.
-  const std::vector<BibData> entries = Bibliography::readEntries(block);
-  ASSERT_EQ(2u, entries.size());
-  EXPECT_EQ("ab", entries[0].key);
-  EXPECT_EQ("misc", entries[0].type);
-  ASSERT_EQ(6u, entries[0].fields.size());
-  EXPECT_EQ(BibField("author", "Smith & Jones and Ann Lee"), entries[0].fields[0]);
-  EXPECT_EQ(BibField("url", "http://a.org/{x} \"y\""), entries[0].fields[4]);
-  EXPECT_EQ(BibField("Title", "a \"b\" c"), entries[0].fields[5]);
-  EXPECT_EQ("c", entries[1].key);
-  ASSERT_EQ(1u, entries[1].fields.size());
-  EXPECT_EQ(BibField("note", "x y"), entries[1].fields[0]);
+  // The checks of a document read the same keys.
+  EXPECT_EQ((std::vector<std::string_view>{"ab", "c"}), Bibliography::keys(block));
 }
 
 // The database goes to the file in pieces: entries that end across them, and
