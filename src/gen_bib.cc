@@ -22,12 +22,7 @@ namespace {
 using std::string_view;
 constexpr size_t npos = string_view::npos;
 
-inline string_view trimmed(string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && Text::isBlank(s[b])) ++b;
-  while (e > b && Text::isBlank(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
+using Text::trimmed;
 
 // ---------------------------------------------------------------------------
 // Reading a block

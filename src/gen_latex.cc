@@ -165,14 +165,7 @@ void warningDefaultValue(const std::string& name) {
 
 namespace Logic {
 
-std::string trim(const std::string& s) {
-  size_t start = 0;
-  while (start < s.size() && Text::isBlank(s[start])) ++start;
-  if (start == s.size()) return std::string();
-  size_t end = s.size() - 1;
-  while (end > start && Text::isBlank(s[end])) --end;
-  return s.substr(start, end - start + 1);
-}
+std::string trim(const std::string& s) { return std::string(Text::trimmed(s)); }
 
 std::string noSpacesStr(std::string& s) {
   size_t kept = 0;
@@ -319,13 +312,11 @@ namespace {
 // The character whose UTF-8 sequence starts at text[i] (a byte of 0x80 or
 // more): noted, and the length of its sequence returned.
 size_t noteAt(std::string_view text, size_t i) {
-  const size_t n = text.size();
-  const unsigned char c = static_cast<unsigned char>(text[i]);
-  // The scanner let only well-formed UTF-8 through: a lead byte and its tail.
-  size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-  if (i + len > n) len = n - i;
-  char32_t code = c & (len == 4 ? 0x07 : len == 3 ? 0x0F : 0x1F);
-  for (size_t k = 1; k < len; ++k) code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+  // The scanner let only well-formed UTF-8 through; a byte of anything else
+  // would be one character beyond ASCII.
+  const Text::Utf8 u = Text::decodeUtf8(text, i);
+  const size_t len = u.length != 0 ? u.length : 1;
+  const char32_t code = u.code;
   if (code == 0xA1 || code == 0xBF) return len;
   beyond_ascii = true;
   // A Greek letter brings the whole alphabet: LaTeX upper-cases running
@@ -379,12 +370,10 @@ std::string fontCode() {
 std::vector<std::pair<std::string, const char*>> codeCharacters(const std::string& text) {
   std::vector<std::pair<std::string, const char*>> found;
   for (size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) continue;
-    size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-    if (i + len > text.size()) len = text.size() - i;
-    char32_t code = c & (len == 4 ? 0x07 : len == 3 ? 0x0F : 0x1F);
-    for (size_t k = 1; k < len; ++k) code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    if (static_cast<unsigned char>(text[i]) < 0x80) continue;
+    const Text::Utf8 u = Text::decodeUtf8(text, i);
+    const size_t len = u.length != 0 ? u.length : 1;
+    const char32_t code = u.code;
     const std::string bytes = text.substr(i, len);
     i += len - 1;
     const char* latex = nullptr;

@@ -29,13 +29,7 @@ constexpr int kSpacesPerLevel = 4;
 constexpr int kLevels = 6;           // nested levels by indentation
 constexpr int kEnumerateLevels = 4;  // the outer levels; the inner ones are itemize
 
-string_view trimmed(string_view s) {
-  size_t start = 0;
-  while (start < s.size() && Text::isBlank(s[start])) ++start;
-  size_t end = s.size();
-  while (end > start && Text::isBlank(s[end - 1])) --end;
-  return s.substr(start, end - start);
-}
+using Text::trimmed;
 
 // Where the first byte other than a blank or a TAB is, or npos.
 size_t firstNonBlank(string_view s) {
