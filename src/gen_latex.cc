@@ -1,9 +1,5 @@
 #include "gen_latex.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <array>
 #include <fcntl.h>
@@ -20,6 +16,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "byte_scan.h"
 #include "diagnostics.h"
 #include "lexer_markup.h"
 #include "text.h"
@@ -337,22 +334,9 @@ size_t noteAt(std::string_view text, size_t i) {
 }  // namespace
 
 void note(std::string_view text) {
-  const size_t n = text.size();
-  size_t i = 0;  // where the next sequence starts
-#if defined(__SSE2__)
-  // Sixteen bytes at a time: a block of plain ASCII, which most text is, is
-  // passed at once; in any other, each sequence that starts there is noted.
-  for (size_t block = 0; block + 16 <= n; block += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + block));
-    for (auto high = static_cast<unsigned>(_mm_movemask_epi8(v)); high != 0; high &= high - 1) {
-      const size_t at = block + static_cast<size_t>(__builtin_ctz(high));
-      if (at >= i) i = at + noteAt(text, at);
-    }
-    i = std::max(i, block + 16);
-  }
-#endif
-  for (; i < n; ++i)
-    if (static_cast<unsigned char>(text[i]) >= 0x80) i += noteAt(text, i) - 1;
+  // A block of plain ASCII, which most text is, is passed at once.
+  for (size_t i = ByteScan::firstHigh(text, 0); i < text.size(); i = ByteScan::firstHigh(text, i))
+    i += noteAt(text, i);
 }
 
 std::string fontCode() {
