@@ -439,7 +439,10 @@ void convert(std::string_view in, bool text_line, bool& open, std::string& out,
   long line = where.line;
   const auto lineAt = [&](size_t i) {
     if (text_line) return line;  // one line, no line feed in it
-    for (; counted < i; ++counted) line += in[counted] == '\n';
+    if (counted < i) {
+      line += static_cast<long>(ByteScan::countFeeds(in.data() + counted, in.data() + i));
+      counted = i;
+    }
     return line;
   };
   size_t i = 0;
