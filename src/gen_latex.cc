@@ -172,21 +172,12 @@ std::string noSpacesStr(std::string& s) {
   return s;
 }
 
-namespace {
-// The characters that AuxFuncs::appendEscaped does not copy as they are.
-constexpr std::array<bool, 256> kEscaped = [] {
-  std::array<bool, 256> t{};
-  for (unsigned char c : std::string_view("#$%&_{}^~<>\\|\"")) t[c] = true;
-  return t;
-}();
-}  // namespace
-
 void appendEscaped(std::string& out, std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
     // Runs without a special character go in one piece.
     size_t j = i;
-    while (j < text.size() && !kEscaped[static_cast<unsigned char>(text[j])]) ++j;
+    while (j < text.size() && !ByteScan::kEscaped[static_cast<unsigned char>(text[j])]) ++j;
     out.append(text, i, j - i);
     if (j == text.size()) break;
     AuxFuncs::appendEscaped(out, text[j]);

@@ -123,15 +123,10 @@ void appendItem(std::string& out, string_view text, bool blank_before = false) {
   out += text;
 }
 
-// Bytes the inline markup may change: a piece without them is its own
-// LaTeX, and most pieces are.
-constexpr std::array<unsigned char, 256> kMarkup = [] {
-  std::array<unsigned char, 256> t{};
-  for (unsigned char c : string_view("*_~#$%&{}^<>\\[|\t`@:\"")) t[c] = 1;
-  return t;
-}();
-
+// A piece without a byte the inline markup may change is its own LaTeX, and
+// most pieces are.
 bool isPlain(string_view s) {
+  const auto& kMarkup = ByteScan::kMarkup;
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   size_t i = 0;
   // Eight lookups and one branch: the lookups do not wait for each other.

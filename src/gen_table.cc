@@ -175,7 +175,7 @@ void appendHeader(std::string& out, std::string_view row) {
 enum : uint8_t { kPlain, kBar, kFeed, kSpecial };
 constexpr std::array<uint8_t, 256> kRowClass = [] {
   std::array<uint8_t, 256> t{};
-  for (unsigned char c : std::string_view("#$%&_{}^~<>\\\"")) t[c] = kSpecial;
+  for (char c : ByteScan::kEscapedBytes) t[static_cast<unsigned char>(c)] = kSpecial;
   t['|'] = kBar;
   t['\n'] = kFeed;
   return t;
