@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: once with g++ and warnings as errors,
 # once with clang++ under the address and undefined-behaviour sanitizers,
-# which also builds the fuzzer and runs it for a minute (the test "fuzz").
+# which also builds the fuzzer and runs it for a minute (the test "fuzz"),
+# and the unit and golden tests once more with the plain byte loops in place
+# of the fast scans (FOLIO_FAST_SCAN=OFF), which no other build compiles in.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # clang for the sanitizer and fuzz build; the TeX distribution for the
@@ -21,6 +23,12 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build build
 (cd build && ctest --output-on-failure -j "$jobs")
+
+cmake -S . -B build-plain -G Ninja -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DFOLIO_FAST_SCAN=OFF >/dev/null
+cmake --build build-plain
+# Only the unit and golden tests: the scripts around the binary (command
+# line, watch, install, failures, --pdf) would add time, not scans.
+(cd build-plain && ctest --output-on-failure -j "$jobs" -LE latex -E '^(cli|watch|install|failure|pdf\..*)$')
 
 if command -v clang++ >/dev/null; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "text.h"
 namespace Diagnostics {
 
 namespace {
@@ -34,35 +35,11 @@ bool setAndNonEmpty(const char* name) {
   return value != nullptr && *value != '\0';
 }
 
-// The length of the well-formed UTF-8 sequence at s[i], or 0.
+// The length of the well-formed UTF-8 sequence at s[i], or 0; a C1 control
+// counts as none, since a terminal may act on it.
 size_t utf8Length(std::string_view s, size_t i) {
-  const auto c = static_cast<unsigned char>(s[i]);
-  size_t n = 0;
-  uint32_t cp = 0;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-    cp = c & 0x1Fu;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    cp = c & 0x0Fu;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    cp = c & 0x07u;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  for (size_t k = 1; k < n; ++k) {
-    const auto cc = static_cast<unsigned char>(s[i + k]);
-    if ((cc & 0xC0u) != 0x80u) return 0;
-    cp = (cp << 6) | (cc & 0x3Fu);
-  }
-  if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-      (cp >= 0xD800 && cp <= 0xDFFF))
-    return 0;
-  // C1 controls: a terminal may act on them.
-  if (cp < 0xA0) return 0;
-  return n;
+  const Text::Utf8 u = Text::decodeUtf8(s, i);
+  return u.code < 0xA0 ? 0 : u.length;
 }
 
 // What one column of the context line shows.

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "byte_scan.h"
 #include "file_writer.h"
 #include "gen_latex.h"
 #include "program.h"
@@ -21,12 +22,7 @@ namespace {
 using std::string_view;
 constexpr size_t npos = string_view::npos;
 
-inline string_view trimmed(string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && Text::isBlank(s[b])) ++b;
-  while (e > b && Text::isBlank(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
+using Text::trimmed;
 
 // ---------------------------------------------------------------------------
 // Reading a block
@@ -44,24 +40,10 @@ struct BodyBytes {
 };
 constexpr BodyBytes kBody;
 
-// The first line feed, brace or colon from s[i] on, or n; eight bytes at a
-// time, since most of a body is none of them.
+// The first line feed, brace or colon from s[i] on, or n: what ends a piece
+// of a line of the body.
 inline size_t nextBodyMark(const char* s, size_t i, size_t n) {
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
-    // The high bit of each zero byte; a byte after a zero one may be marked
-    // too, so only the first mark counts.
-    const auto zeros = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
-    for (; i + 8 <= n; i += 8) {
-      uint64_t w;
-      std::memcpy(&w, s + i, 8);
-      const uint64_t marks = zeros(w ^ (kOnes * '\n')) | zeros(w ^ (kOnes * '{')) |
-                             zeros(w ^ (kOnes * '}')) | zeros(w ^ (kOnes * ':'));
-      if (marks) return i + static_cast<size_t>(std::countr_zero(marks)) / 8;
-    }
-  }
-  while (i < n && kBody.of[static_cast<unsigned char>(s[i])] == kBodyByte) ++i;
-  return i;
+  return static_cast<size_t>(ByteScan::firstOf(s + i, s + n, '\n', '{', '}', ':') - s);
 }
 
 // Reads the entries of a block in one pass and hands them to the sink as views

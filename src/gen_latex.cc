@@ -1,9 +1,5 @@
 #include "gen_latex.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <array>
 #include <fcntl.h>
@@ -20,6 +16,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "byte_scan.h"
 #include "diagnostics.h"
 #include "lexer_markup.h"
 #include "text.h"
@@ -130,14 +127,7 @@ void resetLatexState() { Unicode::reset(); }
 
 namespace Logic {
 
-std::string trim(const std::string& s) {
-  size_t start = 0;
-  while (start < s.size() && Text::isBlank(s[start])) ++start;
-  if (start == s.size()) return std::string();
-  size_t end = s.size() - 1;
-  while (end > start && Text::isBlank(s[end])) --end;
-  return s.substr(start, end - start + 1);
-}
+std::string trim(const std::string& s) { return std::string(Text::trimmed(s)); }
 
 std::string noSpacesStr(std::string& s) {
   size_t kept = 0;
@@ -147,21 +137,12 @@ std::string noSpacesStr(std::string& s) {
   return s;
 }
 
-namespace {
-// The characters that Markup::appendEscaped does not copy as they are.
-constexpr std::array<bool, 256> kEscaped = [] {
-  std::array<bool, 256> t{};
-  for (unsigned char c : std::string_view("#$%&_{}^~<>\\|\"")) t[c] = true;
-  return t;
-}();
-}  // namespace
-
 void appendEscaped(std::string& out, std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
     // Runs without a special character go in one piece.
     size_t j = i;
-    while (j < text.size() && !kEscaped[static_cast<unsigned char>(text[j])]) ++j;
+    while (j < text.size() && !ByteScan::kEscaped[static_cast<unsigned char>(text[j])]) ++j;
     out.append(text, i, j - i);
     if (j == text.size()) break;
     Markup::appendEscaped(out, text[j]);
@@ -284,13 +265,11 @@ namespace {
 // The character whose UTF-8 sequence starts at text[i] (a byte of 0x80 or
 // more): noted, and the length of its sequence returned.
 size_t noteAt(std::string_view text, size_t i) {
-  const size_t n = text.size();
-  const unsigned char c = static_cast<unsigned char>(text[i]);
-  // The scanner let only well-formed UTF-8 through: a lead byte and its tail.
-  size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-  if (i + len > n) len = n - i;
-  char32_t code = c & (len == 4 ? 0x07 : len == 3 ? 0x0F : 0x1F);
-  for (size_t k = 1; k < len; ++k) code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+  // The scanner let only well-formed UTF-8 through; a byte of anything else
+  // would be one character beyond ASCII.
+  const Text::Utf8 u = Text::decodeUtf8(text, i);
+  const size_t len = u.length != 0 ? u.length : 1;
+  const char32_t code = u.code;
   if (code == 0xA1 || code == 0xBF) return len;
   beyond_ascii = true;
   // A Greek letter brings the whole alphabet: LaTeX upper-cases running
@@ -311,22 +290,9 @@ size_t noteAt(std::string_view text, size_t i) {
 }  // namespace
 
 void note(std::string_view text) {
-  const size_t n = text.size();
-  size_t i = 0;  // where the next sequence starts
-#if defined(__SSE2__)
-  // Sixteen bytes at a time: a block of plain ASCII, which most text is, is
-  // passed at once; in any other, each sequence that starts there is noted.
-  for (size_t block = 0; block + 16 <= n; block += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + block));
-    for (auto high = static_cast<unsigned>(_mm_movemask_epi8(v)); high != 0; high &= high - 1) {
-      const size_t at = block + static_cast<size_t>(__builtin_ctz(high));
-      if (at >= i) i = at + noteAt(text, at);
-    }
-    i = std::max(i, block + 16);
-  }
-#endif
-  for (; i < n; ++i)
-    if (static_cast<unsigned char>(text[i]) >= 0x80) i += noteAt(text, i) - 1;
+  // A block of plain ASCII, which most text is, is passed at once.
+  for (size_t i = ByteScan::firstHigh(text, 0); i < text.size(); i = ByteScan::firstHigh(text, i))
+    i += noteAt(text, i);
 }
 
 std::string fontCode() {
@@ -344,12 +310,10 @@ std::string fontCode() {
 std::vector<std::pair<std::string, const char*>> codeCharacters(const std::string& text) {
   std::vector<std::pair<std::string, const char*>> found;
   for (size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) continue;
-    size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-    if (i + len > text.size()) len = text.size() - i;
-    char32_t code = c & (len == 4 ? 0x07 : len == 3 ? 0x0F : 0x1F);
-    for (size_t k = 1; k < len; ++k) code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    if (static_cast<unsigned char>(text[i]) < 0x80) continue;
+    const Text::Utf8 u = Text::decodeUtf8(text, i);
+    const size_t len = u.length != 0 ? u.length : 1;
+    const char32_t code = u.code;
     const std::string bytes = text.substr(i, len);
     i += len - 1;
     const char* latex = nullptr;

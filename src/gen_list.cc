@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "byte_scan.h"
 #include "gen_latex.h"
 #include "lexer_markup.h"
 #include "memory.h"
@@ -27,13 +28,7 @@ constexpr int kSpacesPerLevel = 4;
 constexpr int kLevels = 6;           // nested levels by indentation
 constexpr int kEnumerateLevels = 4;  // the outer levels; the inner ones are itemize
 
-string_view trimmed(string_view s) {
-  size_t start = 0;
-  while (start < s.size() && Text::isBlank(s[start])) ++start;
-  size_t end = s.size();
-  while (end > start && Text::isBlank(s[end - 1])) --end;
-  return s.substr(start, end - start);
-}
+using Text::trimmed;
 
 // Where the first byte other than a blank or a TAB is, or npos.
 size_t firstNonBlank(string_view s) {
@@ -84,28 +79,8 @@ long long labelValue(string_view label) {
   return negative ? -value : value;
 }
 
-// The line feeds in s, eight bytes at a time: the body can be long and its
-// lines short.
-size_t countLineFeeds(string_view s) {
-  constexpr uint64_t kOnes = 0x0101010101010101, kLow = 0x7f7f7f7f7f7f7f7f;
-  size_t n = 0, i = 0;
-  while (i + 8 <= s.size()) {
-    // Per byte lane 1 where the byte is a line feed; lanes hold at most 255.
-    uint64_t lanes = 0;
-    for (int k = 0; k < 255 && i + 8 <= s.size(); ++k, i += 8) {
-      uint64_t w;
-      std::memcpy(&w, s.data() + i, 8);
-      const uint64_t x = w ^ (kOnes * '\n');  // zero bytes where the line feeds are
-      lanes += (~(((x & kLow) + kLow) | x) >> 7) & kOnes;
-    }
-    // Lane pairs into 16 bits, then all four summed into the top ones.
-    constexpr uint64_t kPairs = 0x00ff00ff00ff00ff;
-    const uint64_t pairs = (lanes & kPairs) + ((lanes >> 8) & kPairs);
-    n += (pairs * 0x0001000100010001) >> 48;
-  }
-  for (; i < s.size(); ++i) n += s[i] == '\n';
-  return n;
-}
+// The body can be long and its lines short.
+size_t countLineFeeds(string_view s) { return ByteScan::countFeeds(s); }
 
 // An empty string with room for the whole list, so that a long one is written
 // once instead of regrown: the body and the commands of each line. Unused room
@@ -147,15 +122,10 @@ void appendItem(std::string& out, string_view text, bool blank_before = false) {
   out += text;
 }
 
-// Bytes the inline markup may change: a piece without them is its own
-// LaTeX, and most pieces are.
-constexpr std::array<unsigned char, 256> kMarkup = [] {
-  std::array<unsigned char, 256> t{};
-  for (unsigned char c : string_view("*_~#$%&{}^<>\\[|\t`@:\"")) t[c] = 1;
-  return t;
-}();
-
+// A piece without a byte the inline markup may change is its own LaTeX, and
+// most pieces are.
 bool isPlain(string_view s) {
+  const auto& kMarkup = ByteScan::kMarkup;
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   size_t i = 0;
   // Eight lookups and one branch: the lookups do not wait for each other.

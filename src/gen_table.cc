@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "byte_scan.h"
 #include "gen_latex.h"
 #include "lexer_markup.h"
 #include "memory.h"
@@ -101,19 +102,8 @@ struct RowCursor {
   }
 };
 
-// The line feeds of a text, counted in byte lanes that cannot overflow:
-// the compiler checks many bytes at once, std::count widens every byte.
-size_t feeds(std::string_view text) {
-  size_t total = 0;
-  for (size_t at = 0; at < text.size();) {
-    const size_t n = std::min<size_t>(text.size() - at, 255);
-    uint8_t found = 0;
-    for (size_t i = 0; i < n; ++i) found += static_cast<uint8_t>(text[at + i] == '\n');
-    total += found;
-    at += n;
-  }
-  return total;
-}
+// The line feeds of a text.
+size_t feeds(std::string_view text) { return ByteScan::countFeeds(text); }
 
 // The parts of a pipe table body: header, alignment row, and the data rows
 // as one run of lines (n of them, separated by line feeds).
@@ -182,27 +172,15 @@ void appendHeader(std::string& out, std::string_view row) {
 enum : uint8_t { kPlain, kBar, kFeed, kSpecial };
 constexpr std::array<uint8_t, 256> kRowClass = [] {
   std::array<uint8_t, 256> t{};
-  for (unsigned char c : std::string_view("#$%&_{}^~<>\\\"")) t[c] = kSpecial;
+  for (char c : ByteScan::kEscapedBytes) t[static_cast<unsigned char>(c)] = kSpecial;
   t['|'] = kBar;
   t['\n'] = kFeed;
   return t;
 }();
 
-// True when no character of the text is one that kRowClass marks special.
-// Written as comparisons, not a lookup, so that the compiler checks many
-// bytes at once: cells with such characters are rare.
-bool noSpecial(const char* text, size_t n) {
-  uint8_t found = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const uint8_t c = static_cast<uint8_t>(text[i]);
-    // " # $ % &   < >   \ ^ _   { } ~
-    found |= static_cast<uint8_t>(static_cast<uint8_t>(c - 0x22) < 5) |
-             static_cast<uint8_t>((c | 2) == 0x3E) |
-             static_cast<uint8_t>((static_cast<uint8_t>(c - 0x5C) < 4) & (c != 0x5D)) |
-             static_cast<uint8_t>((static_cast<uint8_t>(c - 0x7B) < 4) & (c != 0x7C));
-  }
-  return found == 0;
-}
+// True when no character of the text is one that kRowClass marks special:
+// cells with such characters are rare.
+bool noSpecial(const char* text, size_t n) { return ByteScan::noEscapeButBar(text, n); }
 
 // The line end of data row i of n, followed by the indent of the next row
 // (so only for i + 1 < n): every style has one for most rows, some another

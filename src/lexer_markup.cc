@@ -6,15 +6,14 @@
 // string: nothing is inserted into the middle of a long text.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <map>
 #include <optional>
 #include <string>
 
+#include "byte_scan.h"
 #include "lexer_markup.h"
 #include "text.h"
 #include "xref.h"
@@ -28,17 +27,6 @@ namespace {
 // line feed after the command: the spaces would then stand on a line of their
 // own, which TeX reads as the end of the paragraph.
 constexpr std::string_view kHardBreak = "\\newline";
-
-#if !defined(__SSE2__)
-// Bytes that a marker, an escape, a command word or a citation may start with;
-// runs of all other bytes are copied as they are.
-constexpr std::array<bool, 256> kSpecial = [] {
-  std::array<bool, 256> t{};
-  for (unsigned char c : std::string_view("*_~#$%&{}^<>\\[|\t`@:\""))
-    t[c] = true;
-  return t;
-}();
-#endif
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isWordChar(char c) { return Xref::isNameChar(c) && c != '-'; }
@@ -408,37 +396,9 @@ inline void escape(std::string& out, char c) {
   }
 }
 
-// A bit for each of the 16 bytes at p, set at least for every special one. A
-// few others, rare in prose, are let through: a run that ends at one goes on
-// after it, as the byte is copied like any other.
-inline unsigned specialBits16(const char* p) {
-#if defined(__SSE2__)
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  // With bit 5 set "[\]^_" fall together with "{|}~" and "@" with "`"; the
-  // other ranges then take in only control bytes besides ";" and "=".
-  const __m128i y = _mm_or_si128(v, _mm_set1_epi8(0x20));
-  // Biased so that lo is the least signed byte, a range takes one compare.
-  const auto in_range = [y](int lo, int hi) {
-    const __m128i x = _mm_add_epi8(y, _mm_set1_epi8(static_cast<char>(-128 - lo)));
-    return _mm_cmplt_epi8(x, _mm_set1_epi8(static_cast<char>(-128 + hi - lo + 1)));
-  };
-  __m128i s = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
-                           _mm_cmpeq_epi8(y, _mm_set1_epi8('*')));
-  s = _mm_or_si128(s, in_range('"', '&'));
-  s = _mm_or_si128(s, in_range(':', '>'));
-  s = _mm_or_si128(s, _mm_cmpeq_epi8(y, _mm_set1_epi8('`')));
-  s = _mm_or_si128(s, _mm_cmpgt_epi8(y, _mm_set1_epi8('z')));
-  return static_cast<unsigned>(_mm_movemask_epi8(s));
-#else
-  unsigned bits = 0;
-  for (int k = 0; k < 16; ++k)
-    bits |= static_cast<unsigned>(kSpecial[static_cast<unsigned char>(p[k])]) << k;
-  return bits;
-#endif
-}
-
 // Finds the runs of plain bytes in a text, 64 bytes classified at a time: the
-// bits of one load serve all the specials in it.
+// bits of one load serve all the specials in it. A few bytes besides those of
+// ByteScan::kMarkupBytes are marked too; each is copied like any other.
 class PlainRuns {
  public:
   PlainRuns(std::string_view in, size_t end) : in_(in), end_(end) { load(0); }
@@ -449,37 +409,18 @@ class PlainRuns {
     for (;;) {
       if (i - at_ >= 64) load(i);
       const uint64_t bits = bits_ >> (i - at_);
-      if (bits != 0) return std::min(end_, i + static_cast<size_t>(__builtin_ctzll(bits)));
+      if (bits != 0) return std::min(end_, i + static_cast<size_t>(std::countr_zero(bits)));
       i = at_ + 64;
       if (i >= end_) return end_;
     }
   }
 
  private:
-  // The bits of in[i, i + 64); none past the end. Only the blocks up to
-  // the end are read, the last short one as the last 16 bytes of the text.
-  // Kept out of line: inlined, its constants would be reloaded at every run.
+  // The bits of in[i, i + 64); none past the end. Kept out of line:
+  // inlined, its constants would be reloaded at every run.
   [[gnu::noinline]] void load(size_t i) {
-    const size_t n = in_.size(), left = n - i;
-    const char* p = in_.data() + i;
     at_ = i;
-    uint64_t bits = 0;
-    size_t k = 0;
-    for (; k < 64 && left - k >= 16; k += 16)
-      bits |= static_cast<uint64_t>(specialBits16(p + k)) << k;
-    bits_ = bits;
-    if (k == 64 || k == left) return;
-    const size_t rest = left - k;
-    unsigned tail;
-    if (n >= 16) {
-      tail = specialBits16(in_.data() + n - 16) >> (16 - rest);
-    } else {
-      // No load may read past the text: a short one is copied out.
-      char pad[16] = {};
-      std::memcpy(pad, p + k, rest);
-      tail = specialBits16(pad);
-    }
-    bits_ = bits | static_cast<uint64_t>(tail) << k;
+    bits_ = ByteScan::markupMask(in_, i);
   }
 
   std::string_view in_;
@@ -501,7 +442,10 @@ void convert(std::string_view in, bool text_line, bool& open, std::string& out,
   long line = where.line;
   const auto lineAt = [&](size_t i) {
     if (text_line) return line;  // one line, no line feed in it
-    for (; counted < i; ++counted) line += in[counted] == '\n';
+    if (counted < i) {
+      line += static_cast<long>(ByteScan::countFeeds(in.data() + counted, in.data() + i));
+      counted = i;
+    }
     return line;
   };
   size_t i = 0;

@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 
+#include "byte_scan.h"
 #include "diagnostics.h"
 #include "gen_bib.h"
 #include "gen_latex.h"
@@ -203,7 +204,7 @@ class Checker {
         const size_t close = text.find(']', open);
         if (close == std::string::npos) break;
         if (Code::Logic::trim(text.substr(open + 1, close - open - 1)) != key) continue;
-        line += std::count(text.begin() + static_cast<long>(at), text.begin() + static_cast<long>(open), '\n');
+        line += static_cast<long>(ByteScan::countFeeds(text.data() + at, text.data() + open));
         at = open;
         entry_lines_.emplace_back(std::string(key), line);
         break;

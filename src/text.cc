@@ -1,12 +1,12 @@
 #include "text.h"
 
-#include <algorithm>
+#include "byte_scan.h"
 
 namespace Text {
 
 std::vector<std::string> nonEmptyLines(const std::string& body) {
   std::vector<std::string> lines;
-  lines.reserve(std::count(body.begin(), body.end(), '\n') + 1);
+  lines.reserve(ByteScan::countFeeds(body) + 1);
   size_t start = 0;
   for (size_t nl = body.find('\n'); nl != std::string::npos; nl = body.find('\n', start)) {
     if (nl > start) lines.push_back(body.substr(start, nl - start));
