@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ostream>
 
+#include "byte_scan.h"
 #include "diagnostics.h"
 #include "gen_latex.h"
 #include "gen_list.h"
@@ -17,7 +18,9 @@ namespace {
 
 using Ast::Kind;
 
-long countLines(std::string_view text) { return static_cast<long>(std::count(text.begin(), text.end(), '\n')); }
+long countLines(std::string_view text) {
+  return static_cast<long>(ByteScan::countFeeds(text.data(), text.data() + text.size()));
+}
 
 // Where a piece of output starts (an offset into the body) and the source
 // line that wrote it, while the body is written.
