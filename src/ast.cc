@@ -225,7 +225,4 @@ const char* Table::csvNameFault() const {
 // ---------------------------------------------------------------------------
 // Reset for tests and the fuzzer
 
-void resetGlobalState() {
-  Code::resetLatexState();
-  Ast::destroyAllNodes();
-}
+void resetGlobalState() { Ast::destroyAllNodes(); }

@@ -69,9 +69,6 @@ class Preamble {
 
 namespace Code {
 
-/// Forgets the characters noted (tests and fuzzing only).
-void resetLatexState();
-
 namespace Logic {
 /// The text without leading and trailing C-locale whitespace.
 std::string trim(const std::string& s);
@@ -90,23 +87,6 @@ std::string escaped(const std::string& text);
 /// \includegraphics options from a figure parameter list.
 std::string includeGraphicsParams(const std::vector<std::string>& params, bool last_is_placement);
 }  // namespace Logic
-
-/// Characters beyond ASCII: the font set up that prints them.
-namespace Unicode {
-/// Notes the characters of a text that the document will print.
-void note(std::string_view text);
-/// The font and character lines of the preamble: empty for a document whose
-/// only characters beyond ASCII are the inverted marks, which LaTeX's default
-/// fonts print; otherwise T1 Latin Modern and the map of the Greek letters and
-/// symbols the document uses, one line each.
-std::string fontCode();
-/// The characters of a code block that listings needs spelled as commands
-/// (Greek letters, dashes, quotes, symbols, Latin Extended-A letters): their
-/// UTF-8 bytes and the command, each once, in order of appearance.
-std::vector<std::pair<std::string, const char*>> codeCharacters(const std::string& text);
-/// Forgets what was noted (tests and fuzzing only).
-void reset();
-}  // namespace Unicode
 
 /// The languages the language parameter accepts, by their babel names.
 bool knownLanguage(const std::string& name);

@@ -117,7 +117,7 @@ void Renderer::document(const Ast::Document& doc) {
   // it is still in the cache, not in a second pass over the whole body.
   size_t noted = 0;
   const auto noteNew = [this, &noted] {
-    Code::Unicode::note(std::string_view(out_).substr(noted));
+    registry_.characters.note(std::string_view(out_).substr(noted));
     noted = out_.size();
   };
   // A list's text is converted now and may hold a reference: then the texts
@@ -180,7 +180,7 @@ void Renderer::document(const Ast::Document& doc) {
 std::string Renderer::head(const std::vector<OutputSpan>& body, long body_line) {
   const std::string begin = Code::beginDocument();
   // Fonts and language: a block of their own, ended by an empty line.
-  std::string fonts = Code::Unicode::fontCode() + Code::languageCode(language_);
+  std::string fonts = registry_.characters.fontCode() + Code::languageCode(language_);
   if (!fonts.empty()) fonts += "\n";
   const std::string packages = packages_.packsCode();
   const std::string snippets = preamble_.getCode();
@@ -567,7 +567,7 @@ void Renderer::bibliography(const Ast::Bibliography& b) {
     preamble_.add(BIBLATEX);
     bibliography_ = true;
   }
-  Code::Unicode::note(b.content);  // biblatex prints the entries in the document's fonts
+  registry_.characters.note(b.content);  // biblatex prints the entries in the document's fonts
   output_.database = &b;  // the database holds the entries of the last block
 }
 

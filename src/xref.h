@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "unicode.h"
+
 namespace Xref {
 
 constexpr char kMark = '\x01';
@@ -71,6 +73,8 @@ class Registry {
 
   bool math = false;  ///< the running text holds inline math
   bool link = false;  ///< the running text holds a URL or a link
+  /// The characters beyond ASCII of the text scanned and written, for the fonts.
+  Unicode::Characters characters;
 
  private:
   void appendResolved(const std::string& text, size_t from, size_t to, std::string& out,

@@ -1,0 +1,41 @@
+#pragma once
+// Characters beyond ASCII: the font set-up that prints them, and the spelling
+// that listings needs for them in a code block.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace Unicode {
+
+/// The characters beyond ASCII that a document prints, noted as its text is
+/// scanned and written.
+class Characters {
+ public:
+  Characters();
+  /// Notes the characters of a text that the document will print.
+  void note(std::string_view text);
+  /// The font and character lines of the preamble: empty for a document whose
+  /// only characters beyond ASCII are the inverted marks, which LaTeX's default
+  /// fonts print; otherwise T1 Latin Modern and the map of the Greek letters and
+  /// symbols the document uses, one line each.
+  std::string fontCode() const;
+
+ private:
+  // Notes the character whose UTF-8 sequence starts at text[i] (a byte of
+  // 0x80 or more); the length of its sequence.
+  size_t noteAt(std::string_view text, size_t i);
+
+  bool beyond_ascii_ = false;  // a character other than the inverted marks
+  bool greek_used_ = false;
+  std::vector<bool> mapped_used_;  // by entry of the map of math characters
+};
+
+/// The characters of a code block that listings needs spelled as commands
+/// (Greek letters, dashes, quotes, symbols, Latin Extended-A letters): their
+/// UTF-8 bytes and the command, each once, in order of appearance.
+std::vector<std::pair<std::string, const char*>> codeCharacters(const std::string& text);
+
+}  // namespace Unicode
