@@ -239,6 +239,53 @@ std::string endDocument(bool bibliography) {
 // ---------------------------------------------------------------------------
 // Headings, text and page numbering
 
+namespace {
+
+// The end of the brace group that opens at text[open], or npos.
+size_t groupEnd(const std::string& text, size_t open) {
+  int depth = 0;
+  for (size_t i = open; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      ++i;
+      continue;
+    }
+    if (text[i] == '{') ++depth;
+    if (text[i] == '}' && --depth == 0) return i;
+  }
+  return std::string::npos;
+}
+
+}  // namespace
+
+// A heading is also a PDF bookmark, which cannot hold a link's commands: the
+// bookmark gets the URL or the link text instead.
+std::string bookmarkSafe(std::string text) {
+  if (text.find("\\url{") == std::string::npos && text.find("\\href{") == std::string::npos)
+    return text;
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    const bool url = text.compare(i, 5, "\\url{") == 0;
+    const bool href = text.compare(i, 6, "\\href{") == 0;
+    if (!url && !href) {
+      out += text[i++];
+      continue;
+    }
+    const size_t first = groupEnd(text, i + (url ? 4 : 5));
+    const size_t second = href && first != std::string::npos ? groupEnd(text, first + 1) : first;
+    if (second == std::string::npos) {
+      out += text[i++];
+      continue;
+    }
+    const std::string link = text.substr(i, second + 1 - i);
+    const std::string plain = url ? text.substr(i + 5, first - i - 5)
+                                  : text.substr(first + 2, second - first - 2);
+    out += "\\texorpdfstring{" + link + "}{" + plain + "}";
+    i = second + 1;
+  }
+  return out;
+}
+
 std::string chapter(const std::string& text, bool numbered) {
   return std::string(numbered ? "\n\t\\chapter{" : "\n\t\\chapter*{") + text + "}\n";
 }

@@ -103,6 +103,9 @@ std::string beginDocument();
 std::string endDocument(bool bibliography);
 
 // Headings, text and page numbering.
+/// A heading's LaTeX as a PDF bookmark can hold it: a link's commands become
+/// \texorpdfstring with the URL or the link text for the bookmark.
+std::string bookmarkSafe(std::string text);
 std::string chapter(const std::string& text, bool numbered);
 std::string section(const std::string& text, bool numbered);
 std::string subsection(const std::string& text, bool numbered);

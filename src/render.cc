@@ -465,6 +465,7 @@ void Renderer::customContents(const Ast::CustomContents& custom) {
 // With chapters every heading level moves one step up; levels 4 and 5 are
 // never numbered without chapters, level 5 never.
 void Renderer::heading(const Ast::Heading& h) {
+  const std::string title = Code::bookmarkSafe(h.text);
   std::string text;
   bool numbered = false;
   bool chapter = false;
@@ -472,28 +473,28 @@ void Renderer::heading(const Ast::Heading& h) {
     case 1:
       numbered = numbered_;
       chapter = chapters_;
-      text = chapters_ ? Code::chapter(h.text, numbered) : Code::section(h.text, numbered);
+      text = chapters_ ? Code::chapter(title, numbered) : Code::section(title, numbered);
       break;
     case 2:
       numbered = numbered_;
-      text = chapters_ ? Code::section(h.text, numbered) : Code::subsection(h.text, numbered);
+      text = chapters_ ? Code::section(title, numbered) : Code::subsection(title, numbered);
       break;
     case 3:
       numbered = numbered_;
-      text = chapters_ ? Code::subsection(h.text, numbered) : Code::subsubsection(h.text, numbered);
+      text = chapters_ ? Code::subsection(title, numbered) : Code::subsubsection(title, numbered);
       break;
     case 4:
       numbered = chapters_ && numbered_;
-      text = chapters_ ? Code::subsubsection(h.text, numbered) : Code::paragraph(h.text);
+      text = chapters_ ? Code::subsubsection(title, numbered) : Code::paragraph(title);
       break;
     default:
-      text = chapters_ ? Code::paragraph(h.text) : Code::subparagraph(h.text);
+      text = chapters_ ? Code::paragraph(title) : Code::subparagraph(title);
       break;
   }
   // The label goes after the heading, not into its argument, which the table
   // of contents would define a second time.
   if (!h.label.empty()) {
-    if (!numbered) registry_.setUnnumbered(h.label, h.text);
+    if (!numbered) registry_.setUnnumbered(h.label, title);
     if (chapter) registry_.setChapter(h.label);
     text.insert(text.size() - 1, "\\label{" + h.label + "}");
   }
