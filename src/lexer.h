@@ -51,6 +51,8 @@ class Lexer : public yyFlexLexer {
 
  private:
   int readPiece(char* buf, int max_size);
+  // Hands over the text line held back behind a paragraph break.
+  int pendingText(Grammar::Parser::semantic_type* yylval, Grammar::Parser::location_type* yylloc);
 
  private:
   int scan();  // body generated from lexer.l
