@@ -429,6 +429,36 @@ class PlainRuns {
   uint64_t bits_;
 };
 
+// A "$" at in[i] that opens no math: "$$" inside a line opens nothing,
+// neither of its dollars.
+inline void dollars(std::string_view in, size_t& i, std::string& out) {
+  const bool two = i + 1 < in.size() && in[i + 1] == '$';
+  out += two ? "\\$\\$" : "\\$";
+  i += two ? 2 : 1;
+}
+
+// A run of backquotes at in[i] without its closing run: text as a whole.
+inline void backquotes(std::string_view in, size_t& i, std::string& out) {
+  const size_t run = in.find_first_not_of('`', i);
+  const size_t end = run == std::string_view::npos ? in.size() : run;
+  // "!`" and "?`" are the ligatures of the inverted marks: keep them apart.
+  if (!out.empty() && (out.back() == '!' || out.back() == '?')) out += "{}";
+  out.append(end - i, '`');
+  i = end;
+}
+
+// A citation at in[i] == '[', its keys noted on line for the checks.
+inline bool citation(std::string_view in, size_t& i, std::string& out, long line,
+                     const Where& where) {
+  const size_t written = out.size();
+  if (!citationCommand(in, i, out)) return false;
+  // What it wrote is "\cite{keys}".
+  if (where.note_citations)
+    where.registry.addCitation(std::string_view(out).substr(written + 6, out.size() - written - 7),
+                               line);
+  return true;
+}
+
 void convert(std::string_view in, bool text_line, bool& open, std::string& out,
              const Where& where) {
   const size_t n = in.size();
@@ -467,27 +497,13 @@ void convert(std::string_view in, bool text_line, bool& open, std::string& out,
       case '$':
         if (mathSpan(in, text_line, i, out, spans)) {
           where.registry.math = true;
-          continue;
+        } else {
+          dollars(in, i, out);
         }
-        // Two dollars inside a line open nothing, neither of them.
-        if (i + 1 < n && in[i + 1] == '$') {
-          out += "\\$\\$";
-          i += 2;
-          continue;
-        }
-        out += "\\$";
-        break;
-      case '`': {
-        if (codeSpan(in, i, out, spans)) continue;
-        // A run without its closing run is text as a whole.
-        const size_t run = in.find_first_not_of('`', i);
-        const size_t end = run == std::string_view::npos ? n : run;
-        // "!`" and "?`" are the ligatures of the inverted marks: keep them apart.
-        if (!out.empty() && (out.back() == '!' || out.back() == '?')) out += "{}";
-        out.append(end - i, '`');
-        i = end;
         continue;
-      }
+      case '`':
+        if (!codeSpan(in, i, out, spans)) backquotes(in, i, out);
+        continue;
       case ':':
         if (bareUrl(in, i, out)) {
           where.registry.link = true;
@@ -530,16 +546,7 @@ void convert(std::string_view in, bool text_line, bool& open, std::string& out,
         break;
       case '[':
         if (footnoteReference(in, i, out, lineAt(i), where)) continue;
-        if (text_line) {
-          const size_t at = i, written = out.size();
-          if (citationCommand(in, i, out)) {
-            // What it wrote is "\cite{keys}".
-            if (where.note_citations)
-              where.registry.addCitation(
-                  std::string_view(out).substr(written + 6, out.size() - written - 7), lineAt(at));
-            continue;
-          }
-        }
+        if (text_line && citation(in, i, out, lineAt(i), where)) continue;
         if (link(in, i, out, spans, where)) {
           where.registry.link = true;
           continue;
