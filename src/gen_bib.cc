@@ -488,16 +488,17 @@ struct FaultFinder {
   std::string name;
 };
 
-// The keys of the entries, as views into the block.
+// The keys of the entries. A key may be put together from pieces of the
+// block ("[a][b]"), so each is a string of its own.
 struct KeyCollector {
   bool entry(string_view key, string_view) {
-    keys.push_back(key);
+    keys.emplace_back(key);
     return true;
   }
   bool field(string_view, string_view) { return true; }
   void close() {}
 
-  std::vector<string_view> keys;
+  std::vector<std::string> keys;
 };
 
 }  // namespace
@@ -513,7 +514,7 @@ std::string Bibliography::nameFault(const std::string& block, size_t& at) {
          finder.name.substr(0, finder.name.find('\n')) + "\"";
 }
 
-std::vector<std::string_view> Bibliography::keys(const std::string& block) {
+std::vector<std::string> Bibliography::keys(const std::string& block) {
   KeyCollector collector;
   Reader().read(block, collector);
   return std::move(collector.keys);

@@ -15,8 +15,8 @@ class Bibliography {
   /// Writes it into the file at path atomically, making its folder when
   /// missing; false, and err saying why, when it cannot.
   static bool writeDatabaseFile(const std::string& block, const std::string& path, std::string& err);
-  /// The keys of a block's entries in order, as views into it.
-  static std::vector<std::string_view> keys(const std::string& block);
+  /// The keys of a block's entries in order.
+  static std::vector<std::string> keys(const std::string& block);
   /// The first key, entry type or field name of a block that BibTeX cannot
   /// read (a blank in a key or name, or one of " # % ' ( ) , = { } ~ \),
   /// as a message, and in at its byte offset in the block; "" when all are sound.

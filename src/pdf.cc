@@ -197,8 +197,8 @@ class Checker {
     size_t at = 0;
     long line = bib.line;
     keys_.clear();
-    for (const std::string_view key : ::Bibliography::keys(text)) {
-      keys_.insert(std::string(key));
+    for (const std::string& key : ::Bibliography::keys(text)) {
+      keys_.insert(key);
       for (size_t open = text.find('[', at); open != std::string::npos;
            open = text.find('[', open + 1)) {
         const size_t close = text.find(']', open);
@@ -206,7 +206,7 @@ class Checker {
         if (Code::Logic::trim(text.substr(open + 1, close - open - 1)) != key) continue;
         line += static_cast<long>(ByteScan::countFeeds(text.data() + at, text.data() + open));
         at = open;
-        entry_lines_.emplace_back(std::string(key), line);
+        entry_lines_.emplace_back(key, line);
         break;
       }
     }

@@ -200,7 +200,7 @@ TEST_F(Bib, ValuesOverSeveralLines) {
   EXPECT_EQ(want, bibFor(block));
 
   // The checks of a document read the same keys.
-  EXPECT_EQ((std::vector<std::string_view>{"ab", "c"}), Bibliography::keys(block));
+  EXPECT_EQ((std::vector<std::string>{"ab", "c"}), Bibliography::keys(block));
 }
 
 // The database goes to the file in pieces: entries that end across them, and
