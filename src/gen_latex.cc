@@ -157,16 +157,8 @@ std::string escaped(const std::string& text) {
 }
 
 std::array<std::string, 3> getParams(const std::string& header) {
-  std::array<std::string, 3> fields;
-  size_t current = 0;
-  for (char c : header) {
-    // A third semicolon has no field to open: it and the rest stay in the last field.
-    if (c == ';' && current + 1 < fields.size())
-      ++current;
-    else
-      fields[current] += c;
-  }
-  return fields;
+  const Text::HeaderFields f = Text::headerFields(header);
+  return {std::string(f.first), std::string(f.second), std::string(f.third)};
 }
 
 }  // namespace Logic

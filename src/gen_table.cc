@@ -43,21 +43,14 @@ bool contains(std::string_view s, std::string_view what) {
 
 bool blank(std::string_view s) { return s.find_first_not_of(kBlanks) == std::string_view::npos; }
 
-// The header split at its first two semicolons, as Logic::getParams does,
-// without a string per field.
+// The header's fields, without a string per field.
 struct Fields {
   std::string_view caption, style, options;
 };
 
 Fields fieldsOf(std::string_view header) {
-  Fields f;
-  const size_t one = header.find(';');
-  f.caption = header.substr(0, one);
-  if (one == std::string_view::npos) return f;
-  const size_t two = header.find(';', one + 1);
-  f.style = header.substr(one + 1, two == std::string_view::npos ? two : two - one - 1);
-  if (two != std::string_view::npos) f.options = header.substr(two + 1);
-  return f;
+  const Text::HeaderFields f = Text::headerFields(header);
+  return {f.first, f.second, f.third};
 }
 
 bool csv(std::string_view style, std::string_view options) {

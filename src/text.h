@@ -7,6 +7,22 @@
 
 namespace Text {
 
+/// A block header ("caption;style;options", "kind;option;option") split at its
+/// first two semicolons: a third one and the rest stay in the last field.
+struct HeaderFields {
+  std::string_view first, second, third;
+};
+constexpr HeaderFields headerFields(std::string_view header) {
+  HeaderFields f;
+  const size_t one = header.find(';');
+  f.first = header.substr(0, one);
+  if (one == std::string_view::npos) return f;
+  const size_t two = header.find(';', one + 1);
+  f.second = header.substr(one + 1, two == std::string_view::npos ? two : two - one - 1);
+  if (two != std::string_view::npos) f.third = header.substr(two + 1);
+  return f;
+}
+
 /// Whitespace of the "C" locale, whatever the environment's locale.
 constexpr std::string_view kBlanks = " \t\n\v\f\r";
 constexpr bool isBlank(char c) {
