@@ -64,8 +64,12 @@ class Registry {
   /// True once a mark has been written.
   bool hasMarks() const { return marks_; }
   const std::vector<Use>& references() const { return references_; }
-  /// Notes the keys of a citation, "a,b" for "[@a; @b]", on its source line.
+  /// Notes the keys of a citation, "a,b" for "[@a; @b]", on its source line,
+  /// when citations are collected.
   void addCitation(std::string_view keys, long line);
+  /// Whether citations are collected: only the checks of --pdf read them, and
+  /// a long document holds many.
+  bool collect_citations = false;
   /// Every key cited in running text, headings, footnotes and covers, in
   /// source order.
   const std::vector<Use>& citations() const { return citations_; }

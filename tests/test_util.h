@@ -25,6 +25,7 @@ inline Xref::Registry& registry() {
 inline Ast::Document* parse(const std::string& src) {
   resetGlobalState();
   registry().reset();
+  registry().collect_citations = true;  // for the checks of --pdf
   std::istringstream in(src);
   Lexer lexer(in, registry());
   Ast::Document* root = nullptr;
