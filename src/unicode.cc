@@ -91,7 +91,7 @@ const std::vector<uint8_t>& mapIndex() {
 
 Characters::Characters() : mapped_used_(std::size(kMap), false) {}
 
-size_t Characters::noteAt(std::string_view text, size_t i) {
+inline size_t Characters::noteAt(std::string_view text, size_t i) {
   // The scanner let only well-formed UTF-8 through; a byte of anything else
   // would be one character beyond ASCII.
   const Text::Utf8 u = Text::decodeUtf8(text, i);

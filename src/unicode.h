@@ -26,7 +26,7 @@ class Characters {
  private:
   // Notes the character whose UTF-8 sequence starts at text[i] (a byte of
   // 0x80 or more); the length of its sequence.
-  size_t noteAt(std::string_view text, size_t i);
+  inline size_t noteAt(std::string_view text, size_t i);
 
   bool beyond_ascii_ = false;  // a character other than the inverted marks
   bool greek_used_ = false;
