@@ -44,6 +44,8 @@ inline Outcome compileOnce(const std::string& src, bool map_lines = false) {
       Render::Options options;
       options.map_lines = map_lines;
       const Render::Output out = Render::render(*root, registry, options);
+      if (!out.footnotes.empty()) throw lexer.errorText(out.footnotes.line, out.footnotes.message);
+      out.tellWarnings();
       // As the driver does: a bibliography block writes the database.
       std::string err;
       if (out.database != nullptr)

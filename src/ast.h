@@ -111,7 +111,7 @@ struct ParameterBlock : Node {
   std::vector<Node*> params;
 };
 
-/// A parameter with one value as written (not trimmed): the class, numbered,
+/// A parameter with one value as typed (not trimmed): the class, numbered,
 /// chapters, language, page numbering, contents pages, depth, spacing and
 /// the citation style.
 struct Setting : Node {
@@ -139,7 +139,7 @@ struct CoverField : Node {
   CoverField(Name name, std::string value)
       : Node(Kind::CoverField), name(name), value(std::move(value)) {}
   const Name name;
-  std::string value;  ///< converted inline markup; the logo's path as written
+  std::string value;  ///< as typed
 };
 
 /// "cover: default { ... }" or "cover: report { ... }".
@@ -153,12 +153,12 @@ struct Heading : Node {
   Heading(int level, std::string text, std::string label)
       : Node(Kind::Heading), level(level), text(std::move(text)), label(std::move(label)) {}
   const int level;    ///< 1 to 5, the number of "#"
-  std::string text;   ///< converted inline markup, bookmark-safe
+  std::string text;   ///< as typed
   std::string label;  ///< "sec:name" or ""
 };
 
-/// Lines of running text, converted; joined lines stand one after the other,
-/// "\n\t" between them. The text lives in textStore().
+/// Lines of running text as typed, one after the other ("\n" between them),
+/// viewed in the scanner's buffer, which lives as long as the tree is read.
 struct Text : Node {
   explicit Text(std::string_view text) : Node(Kind::Text), text(text) {}
   std::string_view text;

@@ -364,13 +364,13 @@ std::string tocDepthParam(int n) { return "\t\\setcounter{tocdepth}{" + std::to_
 std::string tocSpacingEnvironment(const std::string& env) {
   return "\t\\begin{" + env + "}\n\t\t\\tableofcontents\n\t\\end{" + env + "}\n";
 }
-std::string tocSpacingParam(const std::string& value) {
+std::string tocSpacingParam(const std::string& value, bool& known) {
+  known = true;
   if (value == "single") return tocSpacingEnvironment("singlespacing");
   if (value == "onehalf") return tocSpacingEnvironment("onehalfspacing");
   if (value == "double") return tocSpacingEnvironment("doublespacing");
-  std::string out = tocSpacingEnvironment("singlespacing");
-  Diagnostics::defaultValueWarning("spacing");
-  return out;
+  known = false;
+  return tocSpacingEnvironment("singlespacing");
 }
 
 // ---------------------------------------------------------------------------

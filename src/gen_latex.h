@@ -140,8 +140,9 @@ std::string lof();
 std::string lot();
 std::string tocDepthParam(int n);
 std::string tocSpacingEnvironment(const std::string& env);
-/// The spacing environment for a trimmed value; warns on an unknown one.
-std::string tocSpacingParam(const std::string& value);
+/// The spacing environment for a trimmed value; single spacing, and known
+/// false, for an unknown one.
+std::string tocSpacingParam(const std::string& value, bool& known);
 
 // Figures.
 std::string beginFigure();

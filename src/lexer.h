@@ -87,10 +87,11 @@ class Lexer : public yyFlexLexer {
   void joinTextLines();
   // The current text token's text, kept for the node that views it; the
   // characters of running text are noted for the document's fonts.
-  std::string_view keptText(bool running_text);
-  bool has_joined_ = false;  // joined_ holds the current token's text
+  std::string_view keptText();
+  bool has_line_ = false;    // line_text_ holds the current text token's text
+  std::string_view line_text_;  // in the buffer: a line, or lines joined
+  bool has_joined_ = false;  // joined_ holds the lines joined, kept in the store
   std::string_view joined_;
-  std::string first_line_;  // the first of the lines joined, its buffer reused
   // After "![" or "[": the token of the figure, table or list whose whole
   // shape follows (TOK_FIGURE, TOK_TABLE, TOK_LIST), 0 for none.
   int blockAhead();
@@ -119,6 +120,9 @@ class Lexer : public yyFlexLexer {
   // LF after each), so that a scan position maps back to the stream.
   std::vector<std::streamoff> dropped_crs_;
   bool at_end_ = false;              // the end of input was delivered
+  // The whole source is in the buffer, which stays as it is: a token's text
+  // is viewed there until the scanner goes.
+  bool whole_ = false;
   // The line count: the line at the stream position counted_to_.
   mutable std::streamoff counted_to_ = 0;
   mutable long line_ = 1;

@@ -223,6 +223,7 @@ struct Where {
   bool in_footnote;
   Xref::Registry& registry;
   bool note_citations;  // for the checks of --pdf: running text, not a setting's value
+  bool checked;         // its references and footnotes are checked: not a list's
 };
 
 void convert(std::string_view in, bool text_line, bool& open, std::string& out, const Where& where);
@@ -267,14 +268,15 @@ bool footnoteReference(std::string_view in, size_t& i, std::string& out, long li
   size_t j = i + 2;
   while (j < in.size() && Xref::isNameChar(in[j])) ++j;
   if (j == i + 2 || j == in.size() || in[j] != ']') return false;
-  out += where.registry.footnoteReference(std::string(in.substr(i + 2, j - i - 2)), line);
+  out += where.registry.footnoteReference(std::string(in.substr(i + 2, j - i - 2)), line,
+                                          where.checked);
   i = j + 1;
   return true;
 }
 
 // "@fig:name" (also tbl, sec, eq) at a word start, at in[i] == '@'.
 bool crossReference(std::string_view in, size_t& i, std::string& out, long line,
-                    Xref::Registry& registry) {
+                    const Where& where) {
   if (i > 0 && (isWordChar(in[i - 1]) || in[i - 1] == '.')) return false;
   size_t kind = 0;
   for (std::string_view k : {"fig:", "tbl:", "sec:", "eq:"})
@@ -283,7 +285,7 @@ bool crossReference(std::string_view in, size_t& i, std::string& out, long line,
   size_t j = i + 1 + kind;
   while (j < in.size() && Xref::isNameChar(in[j])) ++j;
   if (j == i + 1 + kind) return false;
-  out += registry.reference(std::string(in.substr(i + 1, j - i - 1)), line);
+  out += where.registry.reference(std::string(in.substr(i + 1, j - i - 1)), line, where.checked);
   i = j;
   return true;
 }
@@ -462,7 +464,7 @@ inline bool citation(std::string_view in, size_t& i, std::string& out, long line
 void convert(std::string_view in, bool text_line, bool& open, std::string& out,
              const Where& where) {
   const size_t n = in.size();
-  out.reserve(n + n / 4 + kHardBreak.size());
+  out.reserve(out.size() + n + n / 4 + kHardBreak.size());
   // The hard break is tested at the last two bytes, if they are blanks.
   const size_t plain_end = text_line && n >= 2 && in[n - 2] == ' ' && in[n - 1] == ' ' ? n - 2 : n;
   Spans spans;
@@ -512,7 +514,7 @@ void convert(std::string_view in, bool text_line, bool& open, std::string& out,
         out += c;
         break;
       case '@':
-        if (crossReference(in, i, out, lineAt(i), where.registry)) continue;
+        if (crossReference(in, i, out, lineAt(i), where)) continue;
         out += c;
         break;
       case '#':
@@ -638,15 +640,20 @@ std::string renderLine(Xref::Registry& registry, std::string_view line, long sou
 void renderLine(Xref::Registry& registry, std::string_view line, long source_line,
                 bool in_footnote, bool note_citations, std::string& out) {
   out.clear();
+  appendLine(registry, line, source_line, in_footnote, note_citations, out);
+}
+
+void appendLine(Xref::Registry& registry, std::string_view line, long source_line,
+                bool in_footnote, bool note_citations, std::string& out) {
   bool open = false;
-  convert(line, true, open, out, Where{source_line, in_footnote, registry, note_citations});
+  convert(line, true, open, out, Where{source_line, in_footnote, registry, note_citations, true});
   // A heading or a text line must leave its LaTeX balanced.
   if (open) out += '}';
 }
 
 std::string renderListText(Xref::Registry& registry, std::string_view text, bool& open, long line) {
   std::string out;
-  convert(text, false, open, out, Where{line, false, registry, false});
+  convert(text, false, open, out, Where{line, false, registry, false, false});
   return out;
 }
 

@@ -22,11 +22,14 @@ std::string renderLine(Xref::Registry& registry, std::string_view line, long sou
 /// line; its citations are noted in the registry when note_citations is set.
 void renderLine(Xref::Registry& registry, std::string_view line, long source_line,
                 bool in_footnote, bool note_citations, std::string& out);
+/// The same appended to out.
+void appendLine(Xref::Registry& registry, std::string_view line, long source_line,
+                bool in_footnote, bool note_citations, std::string& out);
 /// The LaTeX of a piece of a list entry: emphasis, quotes and escapes, no
 /// citations or breaks. `open` tells whether an emphasis group is open before
 /// and after it, so that a group may run on over the lines of one entry; the
 /// caller closes it where the entry ends. References in it name line, the
-/// list's source line.
+/// list's source line; neither they nor its footnote references are checked.
 std::string renderListText(Xref::Registry& registry, std::string_view text, bool& open,
                            long line = 0);
 /// Appends c so that LaTeX prints it as typed, as running text escapes it:

@@ -163,19 +163,21 @@ int run(int argc, char** argv) {
   std::vector<Pdf::Problem> problems;
   Ast::list_nodes = false;  // the tree lives until the process ends
   try {
-    {
-      // The scanner's buffer, as large as the longest block, goes once the tree stands.
-      Lexer lexer(in, registry);
-      Grammar::Parser parser(lexer, root);
-      parser.parse();
-    }
+    // The scanner's buffer holds the text the tree views: it goes once the
+    // document is rendered.
+    Lexer lexer(in, registry);
+    Grammar::Parser parser(lexer, root);
+    parser.parse();
     if (Watch::isWatchedBuild()) Watch::reportNamedFiles(Pdf::namedFiles(*root, project));
-    if (options.pdf) problems = Pdf::checkDocument(*root, registry, project);
     Render::Options render_options;
     // Only the error report of --pdf reads the map of output lines.
     render_options.map_lines = options.pdf;
     render_options.reserve = source_size + source_size / 2;
     rendered = Render::render(*root, registry, render_options);
+    const Xref::Fault& fault = rendered.footnotes;
+    if (!fault.empty()) throw lexer.errorText(fault.line, fault.message);
+    rendered.tellWarnings();
+    if (options.pdf) problems = Pdf::checkDocument(*root, registry, project);
   } catch (const std::string& message) {
     Diagnostics::sourceError(message);
     return kExitFailure;

@@ -181,11 +181,7 @@ static Ast::FigureGroup* figureGroup(std::string caption, std::string placement,
 %%
 
 input:
-    element_list {
-      root = $1;
-      const Xref::Fault fault = lexer.registry().checkFootnotes();
-      if (!fault.empty()) throw lexer.errorText(fault.line, fault.message);
-    }
+    element_list { root = $1; }
   ;
 
 element_list:

@@ -9,6 +9,7 @@
 #include "gen_latex.h"
 #include "gen_list.h"
 #include "gen_table.h"
+#include "lexer_markup.h"
 #include "memory.h"
 #include "xref.h"
 
@@ -63,6 +64,15 @@ class Renderer {
   }
 
   void element(const Ast::Node& e);
+  void text(const Ast::Text& t);
+  // A setting's value rendered, for a look at it: trimmed.
+  std::string value(const Ast::Node& p);
+  // A text of a setting rendered; its citations are not checked.
+  std::string setting(std::string_view value, long line);
+  // Warnings wait until the footnotes are checked, which come first.
+  void warnDefault(const char* name) {
+    output_.warnings.emplace_back([name] { Diagnostics::defaultValueWarning(name); });
+  }
   void parameterBlock(const Ast::ParameterBlock& block);
   void parameter(const Ast::Node& p);
   void cover(const Ast::Cover& cover);
@@ -108,7 +118,10 @@ void Renderer::document(const Ast::Document& doc) {
     if (e->kind != Kind::ParameterBlock) continue;
     for (const Ast::Node* p : static_cast<const Ast::ParameterBlock*>(e)->params) {
       if (p->kind != Kind::Language) continue;
-      const std::string name = Code::Logic::trim(static_cast<const Ast::Setting*>(p)->value);
+      // Rendered for a look only: what it notes is noted when it is written.
+      Xref::Registry scratch;
+      const auto* setting = static_cast<const Ast::Setting*>(p);
+      const std::string name = Code::Logic::trim(Markup::renderLine(scratch, setting->value, p->line));
       if (Code::knownLanguage(name)) language_ = name;
     }
   }
@@ -120,27 +133,11 @@ void Renderer::document(const Ast::Document& doc) {
     registry_.characters.note(std::string_view(out_).substr(noted));
     noted = out_.size();
   };
-  // A list's text is converted now and may hold a reference: then the texts
-  // go into the body after all, before the references are resolved in it.
-  std::vector<std::pair<size_t, std::string_view>>& in_place = output_.in_place;
-  const bool leave_texts = !options_.map_lines && !registry_.hasMarks();
-  if (leave_texts) in_place.reserve(doc.elements.size());
   for (const Ast::Node* e : doc.elements) {
     noteNew();
     if (e->kind == Kind::Text) {
-      // The most common node, written straight into the document, or left
-      // where it is to be written from there.
-      const std::string_view text = static_cast<const Ast::Text*>(e)->text;
-      const size_t from = out_.size();
-      out_ += '\t';
-      if (leave_texts) {
-        in_place.emplace_back(out_.size(), text);  // its characters noted by the scanner
-      } else {
-        out_ += text;
-      }
-      out_ += '\n';
-      // Joined lines are lines of the source one after the other.
-      if (options_.map_lines) linesOfBlock(from, e->line);
+      // The most common node: its lines, rendered one by one.
+      text(static_cast<const Ast::Text&>(*e));
       continue;
     }
     element(*e);
@@ -159,10 +156,20 @@ void Renderer::document(const Ast::Document& doc) {
     }
     body_line += countLines(std::string_view(out_).substr(counted));
   }
+  // Every footnote reference is known now: one without its definition is
+  // a fault of the source, an unused definition gets a warning.
+  std::vector<Xref::Use> unused;
+  output_.footnotes = registry_.checkFootnotes(unused);
+  if (!output_.footnotes.empty()) return;
+  std::vector<std::function<void()>> first;
+  for (const Xref::Use& note : unused)
+    first.emplace_back([note] {
+      Diagnostics::lineWarning(note.line,
+                               "footnote [^" + note.key + "] is defined but never referenced");
+    });
+  output_.warnings.insert(output_.warnings.begin(), first.begin(), first.end());
   // References and footnotes are written now that every label and heading is known.
   if (registry_.hasMarks()) {
-    out_ = output_.text();
-    in_place.clear();
     out_ = registry_.resolve(out_, language_);
     noted = 0;  // resolved anew: noted again as a whole
   }
@@ -202,6 +209,22 @@ std::string Renderer::head(const std::vector<OutputSpan>& body, long body_line) 
   return head + fonts + packages + snippets + begin;
 }
 
+// Lines of running text, one after the other, each on its own source line.
+void Renderer::text(const Ast::Text& t) {
+  const size_t from = out_.size();
+  const std::string_view all = t.text;
+  long line = t.line;
+  for (size_t start = 0;; ++line) {
+    const size_t feed = all.find('\n', start);
+    out_ += '\t';
+    Markup::appendLine(registry_, all.substr(start, feed - start), line, false, true, out_);
+    out_ += '\n';
+    if (feed == std::string_view::npos) break;
+    start = feed + 1;
+  }
+  if (options_.map_lines) linesOfBlock(from, t.line);
+}
+
 // Each line of what an element wrote from `from` on, its own source line:
 // code, display math and joined text stand line for line as in the source.
 void Renderer::linesOfBlock(size_t from, long first_line) {
@@ -234,8 +257,7 @@ void Renderer::element(const Ast::Node& e) {
       heading(static_cast<const Ast::Heading&>(e));
       break;
     case Kind::Text:
-      out_ += Code::plainText(std::string(static_cast<const Ast::Text&>(e).text));
-      break;
+      return text(static_cast<const Ast::Text&>(e));
     case Kind::ParagraphBreak:
       out_ += '\n';
       break;
@@ -257,8 +279,12 @@ void Renderer::element(const Ast::Node& e) {
     case Kind::Bibliography:
       bibliography(static_cast<const Ast::Bibliography&>(e));
       break;
-    case Kind::FootnoteDef:
-      break;  // its text goes where the footnote is referred to
+    case Kind::FootnoteDef: {
+      // Its text goes where the footnote is referred to.
+      const auto& note = static_cast<const Ast::FootnoteDef&>(e);
+      registry_.setFootnoteText(note.id, Markup::renderLine(registry_, note.text, e.line, true));
+      break;
+    }
     case Kind::Document:
     case Kind::DocumentClass:
     case Kind::Numbered:
@@ -282,13 +308,23 @@ void Renderer::element(const Ast::Node& e) {
   noteSpan(from, e.line);
 }
 
+std::string Renderer::value(const Ast::Node& p) {
+  return Code::Logic::trim(setting(static_cast<const Ast::Setting&>(p).value, p.line));
+}
+
+std::string Renderer::setting(std::string_view value, long line) {
+  std::string out;
+  Markup::renderLine(registry_, value, line, false, false, out);
+  return out;
+}
+
 void Renderer::parameterBlock(const Ast::ParameterBlock& block) {
   for (const Ast::Node* p : block.params) parameter(*p);
 }
 
 void Renderer::parameter(const Ast::Node& p) {
   const size_t from = out_.size();
-  const auto value = [&p] { return Code::Logic::trim(static_cast<const Ast::Setting&>(p).value); };
+  const auto value = [this, &p] { return this->value(p); };
   switch (p.kind) {
     case Kind::DefaultCover:
     case Kind::ReportCover:
@@ -297,14 +333,14 @@ void Renderer::parameter(const Ast::Node& p) {
     case Kind::DocumentClass:
       // With several class parameters the last one decides: one class line only.
       class_source_line_ = p.line;
-      class_line_ = Code::documentClass(static_cast<const Ast::Setting&>(p).value);
+      class_line_ = Code::documentClass(setting(static_cast<const Ast::Setting&>(p).value, p.line));
       break;
     case Kind::Numbered: {
       const std::string v = value();
       if (v == "yes")
         numbered_ = true;
       else if (v != "no")
-        Diagnostics::defaultValueWarning("numbered");
+        warnDefault("numbered");
       break;
     }
     case Kind::Chapters: {
@@ -314,18 +350,18 @@ void Renderer::parameter(const Ast::Node& p) {
       else if (v == "no")
         chapters_ = false;
       else
-        Diagnostics::defaultValueWarning("chapters");
+        warnDefault("chapters");
       break;
     }
     case Kind::Language:
-      if (!Code::knownLanguage(value())) Diagnostics::defaultValueWarning("language");
+      if (!Code::knownLanguage(value())) warnDefault("language");
       break;
     case Kind::PageNumbering:
       out_ += Code::pagenumbering(static_cast<const Ast::Setting&>(p).value);
       break;
     case Kind::PageNumberingFrom: {
       const auto& n = static_cast<const Ast::PageNumberingFrom&>(p);
-      out_ += Code::pagenumberingAsSet(n.style, n.page);
+      out_ += Code::pagenumberingAsSet(n.style, setting(n.page, p.line));
       break;
     }
     case Kind::TableOfContents:
@@ -407,7 +443,10 @@ void Renderer::cover(const Ast::Cover& cover) {
 
 void Renderer::coverField(const Ast::CoverField& field) {
   using Name = Ast::CoverField::Name;
-  const std::string& v = field.value;
+  // A cover prints its fields as running text; the logo's is a path.
+  const std::string v = field.name == Name::Logo
+                            ? field.value
+                            : Markup::renderLine(registry_, field.value, field.line);
   const bool report = report_cover_;
   switch (field.name) {
     case Name::Title:
@@ -442,7 +481,7 @@ void Renderer::customContents(const Ast::CustomContents& custom) {
   std::string depth;
   std::string rest;
   for (const Ast::Setting* s : custom.options) {
-    const std::string v = Code::Logic::trim(s->value);
+    const std::string v = value(*s);
     if (s->kind == Kind::ContentsDepth) {
       constexpr int kDefaultDepth = 3;
       // atoi semantics without its overflow: a long run of digits is simply out of range.
@@ -450,12 +489,14 @@ void Renderer::customContents(const Ast::CustomContents& custom) {
       if (n >= 1 && n <= 5) {
         depth = Code::tocDepthParam(static_cast<int>(n));
       } else {
-        Diagnostics::defaultValueWarning("depth");
+        warnDefault("depth");
         depth = Code::tocDepthParam(kDefaultDepth);
       }
     } else {
       packages_.add(SETSPACE);
-      rest += Code::tocSpacingParam(v);
+      bool known = true;
+      rest += Code::tocSpacingParam(v, known);
+      if (!known) warnDefault("spacing");
     }
   }
   out_ += depth;
@@ -465,7 +506,7 @@ void Renderer::customContents(const Ast::CustomContents& custom) {
 // With chapters every heading level moves one step up; levels 4 and 5 are
 // never numbered without chapters, level 5 never.
 void Renderer::heading(const Ast::Heading& h) {
-  const std::string title = Code::bookmarkSafe(h.text);
+  const std::string title = Code::bookmarkSafe(Markup::renderLine(registry_, h.text, h.line));
   std::string text;
   bool numbered = false;
   bool chapter = false;
@@ -592,8 +633,10 @@ void Renderer::codeBlock(const Ast::CodeBlock& c) {
   preamble_.add(LSTSET);
   const std::string name = Code::listingsLanguage(c.language);
   if (!c.language.empty() && name.empty())
-    Diagnostics::lineWarning(c.line, "no highlighting for the language \"" + c.language +
-                                 "\": the code is printed plain");
+    output_.warnings.emplace_back([line = c.line, language = c.language] {
+      Diagnostics::lineWarning(line, "no highlighting for the language \"" + language +
+                                         "\": the code is printed plain");
+    });
   if (!name.empty()) {
     packages_.add(XCOLOR);
     preamble_.store(LSTSTYLE, Code::listingsStyle());
@@ -612,29 +655,13 @@ void Renderer::displayMath(const Ast::DisplayMath& m) {
 
 void Output::write(std::ostream& out) const {
   out.write(head.data(), static_cast<std::streamsize>(head.size()));
-  size_t written = 0;
-  for (const auto& [at, text] : in_place) {
-    out.write(body.data() + written, static_cast<std::streamsize>(at - written));
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    written = at;
-  }
-  out.write(body.data() + written, static_cast<std::streamsize>(body.size() - written));
+  out.write(body.data(), static_cast<std::streamsize>(body.size()));
 }
 
-std::string Output::text() const {
-  size_t size = head.size() + body.size();
-  for (const auto& piece : in_place) size += piece.second.size();
-  std::string whole;
-  whole.reserve(size);
-  whole += head;
-  size_t written = 0;
-  for (const auto& [at, text] : in_place) {
-    whole.append(body, written, at - written);
-    whole += text;
-    written = at;
-  }
-  whole.append(body, written);
-  return whole;
+std::string Output::text() const { return head + body; }
+
+void Output::tellWarnings() const {
+  for (const auto& warn : warnings) warn();
 }
 
 long Output::sourceLine(long n) const {
@@ -648,6 +675,7 @@ long Output::sourceLine(long n) const {
 
 Output render(const Ast::Document& document, Xref::Registry& registry, const Options& options) {
   Output output;
+  registry.beginRender();
   if (options.reserve > 0) {
     output.body.reserve(options.reserve);
     Memory::preferHugePages(output.body.data(), output.body.capacity());

@@ -3,6 +3,7 @@
 // All it keeps while it writes (packages, preamble snippets, the settings of
 // the parameter blocks, the line map) lives in one object of render.cc.
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -10,10 +11,8 @@
 #include <vector>
 
 #include "ast.h"
+#include "xref.h"
 
-namespace Xref {
-class Registry;
-}
 
 namespace Render {
 
@@ -31,14 +30,17 @@ struct OutputSpan {
   long source_line;  ///< 0 for the document frame, which no element wrote
 };
 
-/// A rendered document. Without a line map and with nothing to resolve, the
-/// lines of running text are not copied into the body: in_place tells where
-/// each goes, and write() puts them there.
+/// A rendered document.
 struct Output {
   std::string head;  ///< known only once the body is written
   std::string body;
-  std::vector<std::pair<size_t, std::string_view>> in_place;  ///< texts at offsets of body, in order
   std::vector<OutputSpan> line_map;  ///< in output order, when asked for
+  /// A reference to a footnote without its definition: a fault of the source,
+  /// to be shown with its line; the document is not finished then.
+  Xref::Fault footnotes;
+  /// The warnings of the rendering, in order, told by tellWarnings() after
+  /// the warnings of the footnotes.
+  std::vector<std::function<void()>> warnings;
   /// The block whose entries go into bibliography.bib (the last one), or null.
   const Ast::Bibliography* database = nullptr;
 
@@ -48,10 +50,13 @@ struct Output {
   std::string text() const;
   /// The source line that wrote line n of the document (0: none).
   long sourceLine(long n) const;
+  void tellWarnings() const;
 };
 
 /// Renders the document. The registry holds what the scan collected (labels,
-/// references, footnotes); references and footnotes are resolved from it.
+/// footnote definitions); what the rendering meets in the text (references,
+/// footnote references, citations) is noted in it, anew at each rendering,
+/// and references and footnotes are resolved from it.
 Output render(const Ast::Document& document, Xref::Registry& registry, const Options& options);
 
 }  // namespace Render

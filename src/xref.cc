@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "diagnostics.h"
 
 namespace Xref {
 
@@ -94,15 +93,15 @@ Fault Registry::addLabel(const std::string& key, long line) {
                     " has it already"};
 }
 
-std::string Registry::reference(const std::string& key, long line) {
-  references_.push_back({key, line});
+std::string Registry::reference(const std::string& key, long line, bool checked) {
+  if (checked) references_.push_back({key, line});
   if (key.compare(0, 3, "eq:") == 0) math = true;  // \eqref is amsmath's
   marks_ = true;
   return std::string(1, kMark) + 'R' + key + kMark;
 }
 
-std::string Registry::footnoteReference(const std::string& id, long line) {
-  footnote_uses_.push_back({id, line});
+std::string Registry::footnoteReference(const std::string& id, long line, bool checked) {
+  if (checked) footnote_uses_.push_back({id, line});
   marks_ = true;
   return std::string(1, kMark) + 'F' + id + kMark;
 }
@@ -116,7 +115,22 @@ Fault Registry::addFootnote(const std::string& id, std::string text, long line) 
   return {};
 }
 
-Fault Registry::checkFootnotes() {
+void Registry::setFootnoteText(const std::string& id, std::string text) {
+  const auto it = footnotes_.find(id);
+  if (it != footnotes_.end()) it->second.text = std::move(text);
+}
+
+void Registry::beginRender() {
+  references_.clear();
+  footnote_uses_.clear();
+  citations_.clear();
+  unnumbered_.clear();
+  chapters_.clear();
+  for (auto& [id, note] : footnotes_) note.used = false;
+  marks_ = math = link = false;
+}
+
+Fault Registry::checkFootnotes(std::vector<Use>& unused) {
   for (const Use& use : footnote_uses_) {
     auto it = footnotes_.find(use.key);
     if (it == footnotes_.end())
@@ -126,8 +140,7 @@ Fault Registry::checkFootnotes() {
   }
   for (const std::string& id : footnote_order_) {
     const Footnote& f = footnotes_.at(id);
-    if (!f.used)
-      Diagnostics::lineWarning(f.line, "footnote [^" + id + "] is defined but never referenced");
+    if (!f.used) unused.push_back({id, f.line});
   }
   return {};
 }

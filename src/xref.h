@@ -45,15 +45,23 @@ class Registry {
   /// Notes a label; a second one of the same name is a fault on its line.
   Fault addLabel(const std::string& key, long line);
   bool hasLabel(const std::string& key) const { return labels_.count(key) != 0; }
-  /// Notes "@kind:name" and returns its mark.
-  std::string reference(const std::string& key, long line);
-  /// Notes "[^id]" and returns its mark.
-  std::string footnoteReference(const std::string& id, long line);
+  /// Returns the mark of "@kind:name"; notes the use for the checks when
+  /// checked (running text, not a list).
+  std::string reference(const std::string& key, long line, bool checked = true);
+  /// Returns the mark of "[^id]"; notes the use for the check of footnotes
+  /// when checked (running text, not a list).
+  std::string footnoteReference(const std::string& id, long line, bool checked = true);
   /// Notes "[^id]: text"; a second definition of the id is a fault on its line.
   Fault addFootnote(const std::string& id, std::string text, long line);
+  /// The LaTeX of a footnote's text, once rendered.
+  void setFootnoteText(const std::string& id, std::string text);
+  /// Forgets what a rendering notes (uses, citations, headings, the forms of
+  /// the text), so that rendering again notes the same: what the scan noted
+  /// (labels, footnote definitions) stays.
+  void beginRender();
   /// A reference to an undefined footnote is a fault on its line; otherwise
-  /// an unused definition gets a warning on standard output.
-  Fault checkFootnotes();
+  /// the definitions that nothing refers to are added to unused.
+  Fault checkFootnotes(std::vector<Use>& unused);
   /// A heading label whose heading is not numbered: references print its title.
   void setUnnumbered(const std::string& key, const std::string& title);
   /// A heading label on a chapter: references say "Chapter" in its language.

@@ -2,6 +2,7 @@
 // In-process compilation for unit tests: each call starts from a clean state.
 
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -21,19 +22,6 @@ inline Xref::Registry& registry() {
   return r;
 }
 
-/// Parses src and returns the root; throws the error text on a source error.
-inline Ast::Document* parse(const std::string& src) {
-  resetGlobalState();
-  registry().reset();
-  registry().collect_citations = true;  // for the checks of --pdf
-  std::istringstream in(src);
-  Lexer lexer(in, registry());
-  Ast::Document* root = nullptr;
-  Grammar::Parser parser(lexer, root);
-  parser.parse();
-  return root;
-}
-
 /// The rendered document of a parsed tree, with its line map when asked for.
 inline Render::Output render(const Ast::Document& root, bool map_lines = false) {
   Render::Options options;
@@ -41,10 +29,36 @@ inline Render::Output render(const Ast::Document& root, bool map_lines = false) 
   return Render::render(root, registry(), options);
 }
 
+/// The scanner of the last source parsed: the tree views its buffer.
+inline std::unique_ptr<Lexer>& lexer() {
+  static std::unique_ptr<Lexer> scanner;
+  return scanner;
+}
+
+/// Parses src and returns the root; throws the error text on a source error,
+/// a footnote without its definition included, as the driver shows it.
+inline Ast::Document* parse(const std::string& src) {
+  lexer().reset();
+  resetGlobalState();
+  registry().reset();
+  registry().collect_citations = true;  // for the checks of --pdf
+  static std::istringstream in;
+  in.clear();
+  in.str(src);
+  lexer() = std::make_unique<Lexer>(in, registry());
+  Ast::Document* root = nullptr;
+  Grammar::Parser parser(*lexer(), root);
+  parser.parse();
+  const Render::Output out = render(*root);
+  if (!out.footnotes.empty()) throw lexer()->errorText(out.footnotes.line, out.footnotes.message);
+  return root;
+}
+
 /// The whole LaTeX document for src; as the driver does, a bibliography
 /// block writes latex/bib/bibliography.bib.
 inline std::string compile(const std::string& src) {
   const Render::Output out = render(*parse(src));
+  out.tellWarnings();
   std::string err;
   if (out.database != nullptr)
     Bibliography::writeDatabaseFile(out.database->content, "latex/bib/bibliography.bib", err);
