@@ -195,27 +195,27 @@ struct FigureGroup : Node {
 
 /// "![header]{body}": a pipe or CSV table.
 struct Table : Node {
-  Table(std::string header, std::string body, std::string label)
-      : Node(Kind::Table), header(std::move(header)), body(std::move(body)), label(std::move(label)) {}
+  Table(std::string header, std::string_view body, std::string label)
+      : Node(Kind::Table), header(std::move(header)), body(body), label(std::move(label)) {}
   /// Why the body cannot be a CSV table's file name, or null.
   const char* csvNameFault() const;
   std::string header;  ///< "caption;style;options", the label taken out
-  std::string body;
+  std::string_view body;  ///< in the scanner's buffer
   std::string label;
 };
 
 /// "[header]{body}": a list block.
 struct List : Node {
-  List(std::string header, std::string body)
-      : Node(Kind::List), header(std::move(header)), body(std::move(body)) {}
+  List(std::string header, std::string_view body)
+      : Node(Kind::List), header(std::move(header)), body(body) {}
   std::string header;
-  std::string body;
+  std::string_view body;  ///< in the scanner's buffer
 };
 
 /// The bibliography block's text.
 struct Bibliography : Node {
-  explicit Bibliography(std::string content) : Node(Kind::Bibliography), content(std::move(content)) {}
-  std::string content;
+  explicit Bibliography(std::string_view content) : Node(Kind::Bibliography), content(content) {}
+  std::string_view content;  ///< in the scanner's buffer
 };
 
 /// A fenced code block: its language ("" for none) and its lines as typed.

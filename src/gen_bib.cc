@@ -59,7 +59,7 @@ inline size_t nextBodyMark(const char* s, size_t i, size_t n) {
 class Reader {
  public:
   template <class Sink>
-  void read(const std::string& text, Sink& sink) {
+  void read(string_view text, Sink& sink) {
     string_view key;
     int pieces = 0;
     size_t i = 0;
@@ -97,7 +97,7 @@ class Reader {
   // The fields of the body that starts at `from`; returns where reading goes
   // on (npos when the sink stopped it).
   template <class Sink>
-  size_t fields(const std::string& text, size_t from, Sink& sink) {
+  size_t fields(string_view text, size_t from, Sink& sink) {
     const char* const s = text.data();  // s[n] is a NUL, which ends a run of colons
     const size_t n = text.size();
     string_view name, value;
@@ -503,7 +503,7 @@ struct KeyCollector {
 
 }  // namespace
 
-std::string Bibliography::nameFault(const std::string& block, size_t& at) {
+std::string Bibliography::nameFault(std::string_view block, size_t& at) {
   FaultFinder finder;
   Reader().read(block, finder);
   if (!finder.what) return std::string();
@@ -514,13 +514,13 @@ std::string Bibliography::nameFault(const std::string& block, size_t& at) {
          finder.name.substr(0, finder.name.find('\n')) + "\"";
 }
 
-std::vector<std::string> Bibliography::keys(const std::string& block) {
+std::vector<std::string> Bibliography::keys(std::string_view block) {
   KeyCollector collector;
   Reader().read(block, collector);
   return std::move(collector.keys);
 }
 
-bool Bibliography::writeDatabaseFile(const std::string& block, const std::string& path,
+bool Bibliography::writeDatabaseFile(std::string_view block, const std::string& path,
                                      std::string& err) {
   // The folder is made when missing; one that exists is fine, and a failure
   // shows at writing.
@@ -529,7 +529,7 @@ bool Bibliography::writeDatabaseFile(const std::string& block, const std::string
   return writeFileAtomically(path, [&block](std::ostream& o) { writeDatabase(block, o); }, err);
 }
 
-void Bibliography::writeDatabase(const std::string& block, std::ostream& stream) {
+void Bibliography::writeDatabase(std::string_view block, std::ostream& stream) {
   // Written as it is read: the database can be as large as the document.
   Writer out(&stream);
   Reader().read(block, out);

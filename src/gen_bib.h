@@ -11,14 +11,14 @@
 class Bibliography {
  public:
   /// Writes the BibTeX database of a block to stream.
-  static void writeDatabase(const std::string& block, std::ostream& stream);
+  static void writeDatabase(std::string_view block, std::ostream& stream);
   /// Writes it into the file at path atomically, making its folder when
   /// missing; false, and err saying why, when it cannot.
-  static bool writeDatabaseFile(const std::string& block, const std::string& path, std::string& err);
+  static bool writeDatabaseFile(std::string_view block, const std::string& path, std::string& err);
   /// The keys of a block's entries in order.
-  static std::vector<std::string> keys(const std::string& block);
+  static std::vector<std::string> keys(std::string_view block);
   /// The first key, entry type or field name of a block that BibTeX cannot
   /// read (a blank in a key or name, or one of " # % ' ( ) , = { } ~ \),
   /// as a message, and in at its byte offset in the block; "" when all are sound.
-  static std::string nameFault(const std::string& block, size_t& at);
+  static std::string nameFault(std::string_view block, size_t& at);
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -162,10 +163,12 @@ int run(int argc, char** argv) {
   Render::Output rendered;
   std::vector<Pdf::Problem> problems;
   Ast::list_nodes = false;  // the tree lives until the process ends
+  // The scanner's buffer holds the text the tree views: it lives as long as
+  // the run.
+  std::unique_ptr<Lexer> scanner;
   try {
-    // The scanner's buffer holds the text the tree views: it goes once the
-    // document is rendered.
-    Lexer lexer(in, registry);
+    scanner = std::make_unique<Lexer>(in, registry);
+    Lexer& lexer = *scanner;
     Grammar::Parser parser(lexer, root);
     parser.parse();
     if (Watch::isWatchedBuild()) Watch::reportNamedFiles(Pdf::namedFiles(*root, project));

@@ -106,7 +106,7 @@ static Ast::FigureGroup* figureGroup(std::string caption, std::string placement,
 %token <std::string_view> TEXT 263 "text"
 %token <std::string> IMAGETEXT 264 "imageText"
 %token <std::string> FIGURELABEL 265 "figureLabel"
-%token <std::string> TABLELABEL 266 "tableLabel"
+%token <std::string_view> TABLELABEL 266 "tableLabel"
 %token <std::string> DEFAULT 267 "default"
 %token <std::string> NEWPAGE 268 "newpage"
 %token <std::string> PARAM_OPEN 269 "!--"
@@ -141,7 +141,7 @@ static Ast::FigureGroup* figureGroup(std::string caption, std::string placement,
 %token <std::string> TABLE 298 "table"
 %token <std::string> LIST 299 "list"
 %token <std::string> LISTPARAMS 300 "listParams"
-%token <std::string> LISTCONTENT 301 "listContent"
+%token <std::string_view> LISTCONTENT 301 "listContent"
 %token <std::string> LBRACKET 302 "["
 %token <std::string> RBRACKET 303 "]"
 %token <std::string> LPAREN 304 "("
@@ -151,7 +151,7 @@ static Ast::FigureGroup* figureGroup(std::string caption, std::string placement,
 %token <std::string> BIB_OPEN 308 "```bib"
 %token <std::string> BIB_CLOSE 309 "bib```"
 %token <std::string> BIBSTYLE 310 "bibStyle"
-%token <std::string> BIBCONTENT 311 "bibContent"
+%token <std::string_view> BIBCONTENT 311 "bibContent"
 %token <std::string> ERROR 312 "Error"
 %token <std::string> LANGUAGE 313 "language"
 %token <std::string> CHAPTERS 314 "chapters"
@@ -205,7 +205,7 @@ element:
       { $$ = at(@$, figureGroup($4, std::string(), $7, $10)); }
   | "figure" "[" figure_param "]" "(" "figureLabel" ")" { $$ = at(@$, figure($3, $6)); }
   | "table" "[" "tableLabel" "]" "{" "tableLabel" "}" {
-      std::string header = $3;
+      std::string header($3);
       std::string label = Xref::takeLabel(header, "tbl");
       auto* table = at(@$, new Ast::Table(std::move(header), $6, std::move(label)));
       // Checked here, where the error can show the source around it.
@@ -215,14 +215,14 @@ element:
   | "list" "listParams" "]" "{" "listContent" "}"
       { $$ = at(@$, new Ast::List($2, $5)); }
   | "```bib" "bibContent" "bib```" {
-      std::string content = $2;
+      const std::string_view content = $2;
       // A name BibTeX cannot read would leave a database biber stops on.
       size_t where = 0;
       const std::string fault = ::Bibliography::nameFault(content, where);
       if (!fault.empty())
         throw lexer.errorText(@1.begin.line + std::count(content.begin(), content.begin() +
                                                          static_cast<long>(where), '\n'), fault);
-      $$ = at(@$, new Ast::Bibliography(std::move(content)));
+      $$ = at(@$, new Ast::Bibliography(content));
     }
   | "newpage" { $$ = at(@$, new Ast::Mark(Ast::Kind::NewPage)); }
   | "blank line" { $$ = at(@$, new Ast::Mark(Ast::Kind::ParagraphBreak)); }

@@ -156,8 +156,8 @@ class Checker {
     if (!imageExists(path)) problems.push_back({line, "image not found: " + path});
   }
 
-  void csv(const std::string& body, long line) {
-    const std::string name = noSpaces(body);
+  void csv(std::string_view body, long line) {
+    const std::string name = noSpaces(std::string(body));
     const std::string path = !name.empty() && name.front() == '/' ? name
                                                                    : project_.tex_dir + "/" + name;
     files.push_back(path);
@@ -192,7 +192,7 @@ class Checker {
   // The source line of each entry: entries come in block order, each at the
   // next bracket that holds its key (blanks around it allowed).
   void entryLines(const Ast::Bibliography& bib) {
-    const std::string& text = bib.content;
+    const std::string_view text = bib.content;
     entry_lines_.clear();
     size_t at = 0;
     long line = bib.line;
@@ -203,7 +203,7 @@ class Checker {
            open = text.find('[', open + 1)) {
         const size_t close = text.find(']', open);
         if (close == std::string::npos) break;
-        if (Code::Logic::trim(text.substr(open + 1, close - open - 1)) != key) continue;
+        if (Text::trimmed(text.substr(open + 1, close - open - 1)) != key) continue;
         line += static_cast<long>(ByteScan::countFeeds(text.data() + at, text.data() + open));
         at = open;
         entry_lines_.emplace_back(key, line);

@@ -210,12 +210,19 @@ TEST(Inline, ListBodyThroughTheScanner) {
   const std::string src = "[unordered-list]{\n- *a* [1]  \n- b_c}\n";
   std::istringstream in(src);
   Lexer lexer(in, testing_util::registry());
-  // Every token places a string in the slot; the slot does not free it itself.
+  // Every token places a value in the slot (a view for texts and block
+  // bodies, a string for the others); the slot does not free it itself.
+  using Tok = Grammar::Parser::token;
   Grammar::Parser::semantic_type value;
   std::string content;
   for (int tok; (tok = lexer.getNextToken(&value)) != 0;) {
-    if (tok == Grammar::Parser::token::TOK_LISTCONTENT) content = value.as<std::string>();
-    value.destroy<std::string>();
+    const bool view = tok == Tok::TOK_TEXT || tok == Tok::TOK_TABLELABEL ||
+                      tok == Tok::TOK_LISTCONTENT || tok == Tok::TOK_BIBCONTENT;
+    if (tok == Tok::TOK_LISTCONTENT) content = std::string(value.as<std::string_view>());
+    if (view)
+      value.destroy<std::string_view>();
+    else
+      value.destroy<std::string>();
   }
   EXPECT_EQ("\n- *a* [1]  \n- b_c", content);
   EXPECT_EQ(
