@@ -57,9 +57,10 @@ file(COPY "${CPACK_FOLIO_SOURCE_DIR}/README.md" DESTINATION "${docdir}")
 # Hints lintian must not raise, each with its reason in the file.
 set(overrides "${root}/share/lintian/overrides")
 file(MAKE_DIRECTORY "${overrides}")
-configure_file("${CPACK_FOLIO_SOURCE_DIR}/packaging/lintian-overrides" "${overrides}/${CPACK_PACKAGE_NAME}"
-  COPYONLY)
-file(CHMOD "${overrides}/${CPACK_PACKAGE_NAME}" "${docdir}/copyright" "${docdir}/changelog.gz" "${docdir}/README.md"
+configure_file("${CPACK_FOLIO_SOURCE_DIR}/packaging/lintian-overrides"
+  "${overrides}/${CPACK_PACKAGE_NAME}" COPYONLY)
+file(CHMOD "${overrides}/${CPACK_PACKAGE_NAME}"
+  "${docdir}/copyright" "${docdir}/changelog.gz" "${docdir}/README.md"
   PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 file(CHMOD "${root}/share/doc" "${docdir}" "${root}/share/lintian" "${overrides}"
   PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
