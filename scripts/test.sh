@@ -6,15 +6,16 @@
 # of the fast scans (FOLIO_FAST_SCAN=OFF), which no other build compiles in.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# clang for the sanitizer and fuzz build; the TeX distribution for the
-# typesetting tests (label latex), which are skipped where it is missing.
+# clang for the sanitizer and fuzz build; lintian for the install test's
+# check of the Debian package; the TeX distribution for the typesetting
+# tests (label latex), which are skipped where it is missing.
 tex=texlive-latex-base,texlive-latex-recommended,texlive-latex-extra,texlive-science
 tex=$tex,texlive-pictures,texlive-bibtex-extra,biber,latexmk,lmodern
 # babel for the language parameter
 tex=$tex,texlive-lang-spanish,texlive-lang-german,texlive-lang-french,texlive-lang-italian
 tex=$tex,texlive-lang-portuguese,texlive-lang-european
 scripts/setup.sh clang++=clang latexmk=$tex pdftotext=poppler-utils setpriv=util-linux \
-  man=man-db script=bsdutils dpkg-shlibdeps=dpkg-dev \
+  man=man-db script=bsdutils dpkg-shlibdeps=dpkg-dev lintian=lintian \
   tex:lmodern.sty=lmodern tex:spanish.ldf=texlive-lang-spanish tex:ngerman.ldf=texlive-lang-german \
   tex:french.ldf=texlive-lang-french tex:italian.ldf=texlive-lang-italian \
   tex:portuges.ldf=texlive-lang-portuguese tex:dutch.ldf=texlive-lang-european
