@@ -131,6 +131,8 @@ function(inline var text)
     string(SUBSTRING "${text}" 0 ${close} code)
     math(EXPR after "${close} + ${n}")
     string(SUBSTRING "${text}" ${after} -1 text)
+    # A line end inside a code span is a blank, as in Markdown.
+    string(REPLACE "\n" " " code "${code}")
     if(code MATCHES "^ (.*[^ ].*) $")
       set(code "${CMAKE_MATCH_1}")
     endif()
@@ -140,16 +142,14 @@ function(inline var text)
   set(${var} "${out}" PARENT_SCOPE)
 endfunction()
 
-# A line of roff text: the font markers become font escapes, and a line that
+# Lines of roff text: the font markers become font escapes, and a line that
 # would start with a dot or an apostrophe is kept from being read as a request.
 function(roff_line var text)
   string(REPLACE "${bold_on}" "\\fB" text "${text}")
   string(REPLACE "${italic_on}" "\\fI" text "${text}")
   string(REPLACE "${font_off}" "\\fR" text "${text}")
   utf8_to_roff(text)
-  if(text MATCHES "^[.']")
-    string(PREPEND text "\\&")
-  endif()
+  string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" text "${text}")
   set(${var} "${text}" PARENT_SCOPE)
 endfunction()
 
@@ -325,8 +325,9 @@ while(NOT md STREQUAL "")
     set(mode item)
     set(held "${entry}")
   elseif(mode STREQUAL "para" OR mode STREQUAL "item")
+    # The line breaks stay: roff ends sentences at them.
     string(STRIP "${line}" line)
-    string(APPEND held " ${line}")
+    string(APPEND held "\n${line}")
   else()
     flush()
     set(mode para)
