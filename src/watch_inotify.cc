@@ -70,7 +70,8 @@ class InotifyWatcher final : public FileWatcher {
 
   Wake wait(bool changes, int fd, int timeout_ms) override {
     Wake wake;
-    struct pollfd fds[3] = {{changes ? inotify_ : -1, POLLIN, 0}, {signals_, POLLIN, 0}, {fd, POLLIN, 0}};
+    struct pollfd fds[3] = {
+        {changes ? inotify_ : -1, POLLIN, 0}, {signals_, POLLIN, 0}, {fd, POLLIN, 0}};
     const int ready = poll(fds, 3, timeout_ms);
     if (ready < 0) {
       wake.failed = errno != EINTR;

@@ -198,13 +198,14 @@ class PollWatcher final : public FileWatcher {
 
   Wake wait(bool changes, int fd, int timeout_ms) override {
     Wake wake;
+    using std::chrono::milliseconds;
     const Clock::time_point deadline =
-        timeout_ms < 0 ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(timeout_ms);
+        timeout_ms < 0 ? Clock::time_point::max() : Clock::now() + milliseconds(timeout_ms);
     for (;;) {
       const Clock::time_point until = changes ? std::min(deadline, next_look_) : deadline;
       int slice = -1;
       if (until != Clock::time_point::max()) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+        const auto left = std::chrono::ceil<milliseconds>(until - Clock::now()).count();
         slice = static_cast<int>(std::max<long long>(0, left));
       }
       struct pollfd fds[2] = {{pipe_[0], POLLIN, 0}, {fd, POLLIN, 0}};
