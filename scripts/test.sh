@@ -3,7 +3,8 @@
 # once with clang++ under the address and undefined-behaviour sanitizers,
 # which also builds the fuzzer and runs it for a minute (the test "fuzz"),
 # and the unit and golden tests once more with the plain byte loops in place
-# of the fast scans (FOLIO_FAST_SCAN=OFF), which no other build compiles in.
+# of the fast scans (FOLIO_FAST_SCAN=OFF), which no other build compiles in,
+# and the watch test once more with the polling watcher (FOLIO_WATCH=poll).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # clang for the sanitizer and fuzz build; lintian for the install test's
@@ -30,6 +31,12 @@ cmake --build build-plain
 # Only the unit and golden tests: the scripts around the binary (command
 # line, watch, install, failures, --pdf) would add time, not scans.
 (cd build-plain && ctest --output-on-failure -j "$jobs" -LE latex -E '^(cli|watch|install|failure|pdf\..*)$')
+
+# The portable watcher (stat() polling), which a Linux build does not pick
+# by itself: only the watch test, which is all that changes.
+cmake -S . -B build-poll -G Ninja -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DFOLIO_TESTS=ON -DFOLIO_WATCH=poll >/dev/null
+cmake --build build-poll --target folio
+(cd build-poll && ctest --output-on-failure -R '^watch$')
 
 if command -v clang++ >/dev/null; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \

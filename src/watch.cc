@@ -1,10 +1,7 @@
 #include "watch.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/inotify.h>
-#include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,14 +9,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <map>
-#include <set>
+#include <memory>
 
 #include "diagnostics.h"
+#include "file_watch.h"
 #include "program.h"
 
 namespace Watch {
@@ -42,11 +40,6 @@ constexpr auto kLongestWait = std::chrono::milliseconds(1000);
 // A build that an interrupt does not end in this time is killed.
 constexpr auto kStopGrace = std::chrono::milliseconds(3000);
 
-// Folders are watched, not files: an editor that saves by renaming a new
-// file over the old one replaces the inode a file watch would hold.
-constexpr uint32_t kEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_CREATE |
-                             IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
-
 using Clock = std::chrono::steady_clock;
 
 bool isDirectory(const std::string& path) {
@@ -66,28 +59,17 @@ void splitPath(const std::string& path, std::string& dir, std::string& name) {
   }
 }
 
-// A name in a watched folder whose change means a new build.
-struct Interest {
-  std::string name;
-  bool any_extension;  // an image named without extension: NAME.png counts too
-  bool operator<(const Interest& o) const {
-    return name != o.name ? name < o.name : any_extension < o.any_extension;
-  }
-};
-
 class Watcher {
  public:
   explicit Watcher(const Settings& settings) : settings_(settings) {}
-  ~Watcher() {
-    if (inotify_ >= 0) close(inotify_);
-    if (signals_ >= 0) close(signals_);
-    if (blocked_) sigprocmask(SIG_SETMASK, &original_mask_, nullptr);
-  }
-  Watcher(const Watcher&) = delete;
-  Watcher& operator=(const Watcher&) = delete;
 
   int run() {
-    if (!setUp()) return kExitFailure;
+    std::string what;
+    watcher_ = FileWatcher::create(what);
+    if (watcher_ == nullptr) {
+      fail(what);
+      return kExitFailure;
+    }
     std::vector<std::string> files;
     if (!watch(files)) return kExitFailure;
     Diagnostics::note("watching " + settings_.source + " (Ctrl-C ends)");
@@ -111,21 +93,6 @@ class Watcher {
   }
 
  private:
-  bool setUp() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGCHLD);
-    if (sigprocmask(SIG_BLOCK, &set, &original_mask_) != 0) return fail("cannot block signals");
-    blocked_ = true;
-    signals_ = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
-    if (signals_ < 0) return fail("cannot receive signals");
-    inotify_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (inotify_ < 0) return fail("cannot watch files");
-    return true;
-  }
-
   bool fail(const std::string& what) {
     const char* reason = std::strerror(errno);  // before anything can touch errno
     Diagnostics::error(what + ": " + reason);
@@ -138,7 +105,8 @@ class Watcher {
   // Only the source's folder must be watched; another that cannot be is left
   // out with a message.
   bool watch(const std::vector<std::string>& files) {
-    std::map<int, std::set<Interest>> interests;
+    std::vector<Interest> interests;
+    size_t source = SIZE_MAX;
     std::vector<std::string> paths = files;
     paths.insert(paths.begin(), settings_.source);
     for (const std::string& path : paths) {
@@ -153,51 +121,17 @@ class Watcher {
         any_extension = false;
       }
       if (name.empty()) continue;
-      const int wd = inotify_add_watch(inotify_, dir.c_str(), kEvents);
-      if (wd < 0) {
-        fail("cannot watch " + dir);
-        if (path == settings_.source) return false;
-        continue;
-      }
-      interests[wd].insert({name, any_extension});
+      if (path == settings_.source && source == SIZE_MAX) source = interests.size();
+      interests.push_back({dir, name, any_extension});
     }
-    for (const auto& [wd, names] : interests_)
-      if (interests.count(wd) == 0) inotify_rm_watch(inotify_, wd);
-    interests_ = std::move(interests);
+    const std::vector<int> errors = watcher_->watch(interests);
+    for (size_t i = 0; i < errors.size(); ++i) {
+      if (errors[i] == 0) continue;
+      errno = errors[i];
+      fail("cannot watch " + interests[i].dir);
+      if (i == source) return false;
+    }
     return true;
-  }
-
-  // Reads the pending events; true when one of them means a new build.
-  bool readEvents() {
-    alignas(struct inotify_event) char buf[16 * 1024];
-    bool relevant = false;
-    for (;;) {
-      const ssize_t n = read(inotify_, buf, sizeof buf);
-      if (n <= 0) break;
-      for (ssize_t at = 0; at < n;) {
-        const auto* event = reinterpret_cast<const struct inotify_event*>(buf + at);
-        at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
-        if ((event->mask & (IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF)) != 0) {
-          relevant = true;
-          continue;
-        }
-        const auto it = interests_.find(event->wd);
-        if (it == interests_.end() || event->len == 0) continue;
-        const std::string name = event->name;
-        for (const Interest& interest : it->second)
-          if (name == interest.name ||
-              (interest.any_extension && name.rfind(interest.name + ".", 0) == 0))
-            relevant = true;
-      }
-    }
-    return relevant;
-  }
-
-  // The signals that arrived: sets stop_ for an interrupt.
-  void readSignals() {
-    struct signalfd_siginfo info;
-    while (read(signals_, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
-      if (info.ssi_signo == SIGINT || info.ssi_signo == SIGTERM) stop_ = true;
   }
 
   // Blocks until a change that matters has settled; false when interrupted.
@@ -212,15 +146,14 @@ class Watcher {
         timeout = static_cast<int>(std::max<long>(
             0, std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count()));
       }
-      struct pollfd fds[2] = {{inotify_, POLLIN, 0}, {signals_, POLLIN, 0}};
-      const int ready = poll(fds, 2, timeout);
-      if (ready < 0 && errno != EINTR) return fail("cannot wait for changes");
-      if (ready == 0) return true;
-      if ((fds[1].revents & POLLIN) != 0) {
-        readSignals();
-        if (stop_) return false;
+      const FileWatcher::Wake wake = watcher_->wait(true, -1, timeout);
+      if (wake.failed) return fail("cannot wait for changes");
+      if (wake.timed_out) return true;
+      if (wake.stop) {
+        stop_ = true;
+        return false;
       }
-      if ((fds[0].revents & POLLIN) != 0 && readEvents()) {
+      if (wake.changed) {
         const Clock::time_point now = Clock::now();
         if (!changed) first = now;
         changed = true;
@@ -233,10 +166,12 @@ class Watcher {
   // Returns its exit status (non-zero when a signal ended it).
   int build(bool& reported, std::vector<std::string>& named) {
     int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) {
+    if (pipe(report) != 0) {
       fail("cannot start a build");
       return kExitFailure;
     }
+    fcntl(report[0], F_SETFD, FD_CLOEXEC);
+    fcntl(report[1], F_SETFD, FD_CLOEXEC);
     std::vector<char*> argv;
     for (const std::string& a : settings_.args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -247,9 +182,10 @@ class Watcher {
     if (pid == 0) {
       // Its own process group: an interrupt reaches latexmk and pdflatex too.
       setpgid(0, 0);
-      sigprocmask(SIG_SETMASK, &original_mask_, nullptr);
+      watcher_->restoreInChild();
       fcntl(report[1], F_SETFD, 0);
       setenv(kReportFd, fd.c_str(), 1);
+      // Where there is no /proc, the program is found as it was started.
       execv("/proc/self/exe", argv.data());
       execvp(argv[0], argv.data());
       const char message[] = "folio: cannot start a build\n";
@@ -271,22 +207,18 @@ class Watcher {
     bool pipe_open = true;
     Clock::time_point kill_at = Clock::time_point::max();
     while (!reaped) {
-      struct pollfd fds[2] = {{pipe_open ? report[0] : -1, POLLIN, 0}, {signals_, POLLIN, 0}};
       int timeout = -1;
       if (kill_at != Clock::time_point::max())
         timeout = static_cast<int>(std::max<long>(
             0, std::chrono::duration_cast<std::chrono::milliseconds>(kill_at - Clock::now()).count()));
-      const int ready = poll(fds, 2, timeout);
-      if (ready < 0 && errno != EINTR) break;
-      if (pipe_open && (fds[0].revents & (POLLIN | POLLHUP)) != 0) pipe_open = readReport(report[0], data);
-      if ((fds[1].revents & POLLIN) != 0) {
-        const bool was_stopping = stop_;
-        readSignals();
-        // SIGTERM: a build started in the background may ignore SIGINT.
-        if (stop_ && !was_stopping) {
-          kill(-pid, SIGTERM);
-          kill_at = Clock::now() + kStopGrace;
-        }
+      const FileWatcher::Wake wake = watcher_->wait(false, pipe_open ? report[0] : -1, timeout);
+      if (wake.failed) break;
+      if (pipe_open && wake.ready) pipe_open = readReport(report[0], data);
+      // SIGTERM: a build started in the background may ignore SIGINT.
+      if (wake.stop && !stop_) {
+        stop_ = true;
+        kill(-pid, SIGTERM);
+        kill_at = Clock::now() + kStopGrace;
       }
       if (kill_at != Clock::time_point::max() && Clock::now() >= kill_at) {
         kill(-pid, SIGKILL);
@@ -326,12 +258,8 @@ class Watcher {
   }
 
   const Settings& settings_;
-  int inotify_ = -1;
-  int signals_ = -1;
-  sigset_t original_mask_{};
-  bool blocked_ = false;
+  std::unique_ptr<FileWatcher> watcher_;
   bool stop_ = false;
-  std::map<int, std::set<Interest>> interests_;  // by watch descriptor
 };
 
 }  // namespace

@@ -15,7 +15,7 @@ struct Settings {
   std::string product;            ///< the file a good build writes, for the status line
 };
 
-/// Builds, waits for a change (inotify), builds again, until SIGINT or
+/// Builds, waits for a change (see file_watch.h), builds again, until SIGINT or
 /// SIGTERM; prints one status line per build on standard error. Returns the
 /// exit status: 0 when a signal ended it, 1 when the source's folder cannot
 /// be watched.

@@ -3,7 +3,9 @@
 # the source (the error on standard error, the earlier output kept), one
 # after the edit that mends it (the same output as a fresh run), one after a
 # change of an image the document names and none for a file it does not
-# name; SIGINT ends it with status 0. Every wait is bounded.
+# name, builds when named files appear; SIGINT ends it with status 0. The
+# same for either watcher (inotify, or stat() every 250 ms). Every wait is
+# bounded.
 # usage: watch_test.sh FOLIO WORKDIR
 set -u
 # shellcheck source=SCRIPTDIR/lib.sh
@@ -105,7 +107,8 @@ fi
 # A file the document does not name changes nothing; its image does.
 printf 'other\n' > latex/images/other.png
 printf 'x\n' > notes.txt
-sleep 0.5
+# Long enough for the polling watcher to have looked twice.
+sleep 1
 if [ "$(builds)" = 3 ]; then pass; else fail_watch unnamed-file; fi
 printf 'Bild 2\n' > latex/images/plot.png
 if wait_builds 4; then pass; else fail_watch image-change; fi
@@ -128,6 +131,22 @@ pid=$!
 status_re='^folio: \.\./latex/tex/doc\.tex written in [0-9]+ ms$'
 if wait_builds 1 && [ -f ../latex/tex/doc.tex ] && [ ! -e latex ]; then pass; else fail_watch dev-layout; fi
 stop dev-sigint
+
+# Named files that do not exist yet: a CSV file in a folder still to be
+# made, watched through the folder above it, and an image named without
+# extension.
+mkdir -p "$work/appear"
+cd "$work/appear" || exit 1
+printf '# Neu\n![Bild](neu)\n![Werte;csv]{\ndata/werte.csv\n}\n' > doc.md
+"$folio" doc.md --watch > out.txt 2> err.txt &
+pid=$!
+status_re='^folio: latex/tex/doc\.tex written in [0-9]+ ms$'
+if wait_builds 1 && mkdir latex/tex/data && wait_builds 2; then pass; else fail_watch appear-folder; fi
+printf 'a,b\n1,2\n' > latex/tex/data/werte.csv
+if wait_builds 3; then pass; else fail_watch appear-csv; fi
+printf 'Bild\n' > latex/images/neu.png
+if wait_builds 4 && sleep 0.5 && [ "$(builds)" = 4 ]; then pass; else fail_watch appear-image; fi
+stop appear-sigint
 
 # With --pdf every build typesets too, latexmk running again only for what
 # changed (skipped without latexmk).
