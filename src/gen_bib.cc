@@ -467,6 +467,7 @@ bool badName(string_view name, bool blanks) {
 
 struct FaultFinder {
   bool entry(string_view key, string_view type) {
+    if (keys != nullptr) keys->emplace_back(key);
     if (badName(key, true)) {
       what = "key";
       name = key;
@@ -486,25 +487,15 @@ struct FaultFinder {
 
   const char* what = nullptr;
   std::string name;
-};
-
-// The keys of the entries. A key may be put together from pieces of the
-// block ("[a][b]"), so each is a string of its own.
-struct KeyCollector {
-  bool entry(string_view key, string_view) {
-    keys.emplace_back(key);
-    return true;
-  }
-  bool field(string_view, string_view) { return true; }
-  void close() {}
-
-  std::vector<std::string> keys;
+  std::vector<std::string>* keys = nullptr;  // the keys read, when asked for
 };
 
 }  // namespace
 
-std::string Bibliography::nameFault(std::string_view block, size_t& at) {
+std::string Bibliography::nameFault(std::string_view block, size_t& at,
+                                    std::vector<std::string>* keys) {
   FaultFinder finder;
+  finder.keys = keys;
   Reader().read(block, finder);
   if (!finder.what) return std::string();
   at = block.find(finder.name);
@@ -512,12 +503,6 @@ std::string Bibliography::nameFault(std::string_view block, size_t& at) {
   return std::string("a bibliography ") + finder.what +
          " cannot hold blanks or \" # % ' ( ) , = { } ~ \\: \"" +
          finder.name.substr(0, finder.name.find('\n')) + "\"";
-}
-
-std::vector<std::string> Bibliography::keys(std::string_view block) {
-  KeyCollector collector;
-  Reader().read(block, collector);
-  return std::move(collector.keys);
 }
 
 bool Bibliography::writeDatabaseFile(std::string_view block, const std::string& path,

@@ -15,10 +15,9 @@ class Bibliography {
   /// Writes it into the file at path atomically, making its folder when
   /// missing; false, and err saying why, when it cannot.
   static bool writeDatabaseFile(std::string_view block, const std::string& path, std::string& err);
-  /// The keys of a block's entries in order.
-  static std::vector<std::string> keys(std::string_view block);
   /// The first key, entry type or field name of a block that BibTeX cannot
   /// read (a blank in a key or name, or one of " # % ' ( ) , = { } ~ \),
   /// as a message, and in at its byte offset in the block; "" when all are sound.
-  static std::string nameFault(std::string_view block, size_t& at);
+  static std::string nameFault(std::string_view block, size_t& at,
+                               std::vector<std::string>* keys = nullptr);
 };

@@ -159,7 +159,7 @@ int run(int argc, char** argv) {
                              texName(options.source)};
   Ast::Document* root = nullptr;
   Xref::Registry registry;  // what the scan notes, what the renderer resolves
-  registry.collect_citations = options.pdf;
+  registry.collect_for_checks = options.pdf;
   Render::Output rendered;
   std::vector<Pdf::Problem> problems;
   Ast::list_nodes = false;  // the tree lives until the process ends

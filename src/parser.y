@@ -218,10 +218,16 @@ element:
       const std::string_view content = $2;
       // A name BibTeX cannot read would leave a database biber stops on.
       size_t where = 0;
-      const std::string fault = ::Bibliography::nameFault(content, where);
+      // The keys too, in the same read, when the checks of --pdf want them
+      // (a key may be put together from pieces, so each is a string).
+      Xref::Registry& registry = lexer.registry();
+      std::vector<std::string> keys;
+      const std::string fault =
+          ::Bibliography::nameFault(content, where, registry.collect_for_checks ? &keys : nullptr);
       if (!fault.empty())
         throw lexer.errorText(@1.begin.line + std::count(content.begin(), content.begin() +
                                                          static_cast<long>(where), '\n'), fault);
+      registry.bibliography_keys = std::move(keys);  // the database holds the last block
       $$ = at(@$, new Ast::Bibliography(content));
     }
   | "newpage" { $$ = at(@$, new Ast::Mark(Ast::Kind::NewPage)); }

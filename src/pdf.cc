@@ -79,14 +79,16 @@ bool imageExists(const std::string& path) {
 
 class Checker {
  public:
-  Checker(const Ast::Document& root, const Project& project) : project_(project) {
+  // keys: those of the last bibliography block, as the scan read them; null
+  // when only the files are wanted.
+  Checker(const Ast::Document& root, const Project& project, const std::vector<std::string>* keys)
+      : project_(project) {
     // The database file holds the entries of the last block only.
+    const Ast::Bibliography* last = nullptr;
     for (const Ast::Node* e : root.elements)
-      if (e->kind == Ast::Kind::Bibliography) {
-        const auto* bib = static_cast<const Ast::Bibliography*>(e);
-        has_bibliography_ = true;
-        entryLines(*bib);
-      }
+      if (e->kind == Ast::Kind::Bibliography) last = static_cast<const Ast::Bibliography*>(e);
+    has_bibliography_ = last != nullptr;
+    if (last != nullptr && keys != nullptr) entryLines(*last, *keys);
   }
 
   // Checks a node and the nodes it holds, in source order.
@@ -191,13 +193,13 @@ class Checker {
  private:
   // The source line of each entry: entries come in block order, each at the
   // next bracket that holds its key (blanks around it allowed).
-  void entryLines(const Ast::Bibliography& bib) {
+  void entryLines(const Ast::Bibliography& bib, const std::vector<std::string>& keys) {
     const std::string_view text = bib.content;
     entry_lines_.clear();
     size_t at = 0;
     long line = bib.line;
     keys_.clear();
-    for (const std::string& key : ::Bibliography::keys(text)) {
+    for (const std::string& key : keys) {
       keys_.insert(key);
       for (size_t open = text.find('[', at); open != std::string::npos;
            open = text.find('[', open + 1)) {
@@ -396,7 +398,7 @@ int reportFailure(const Ast::Document& root, const Render::Output& output_map,
 
 std::vector<Problem> checkDocument(const Ast::Document& root, const Xref::Registry& registry,
                                    const Project& project) {
-  Checker checker(root, project);
+  Checker checker(root, project, &registry.bibliography_keys);
   checker.element(root);
   checker.citations(registry);
   checker.uncitedEntries();
@@ -411,7 +413,7 @@ std::vector<Problem> checkDocument(const Ast::Document& root, const Xref::Regist
 }
 
 std::vector<std::string> namedFiles(const Ast::Document& root, const Project& project) {
-  Checker checker(root, project);
+  Checker checker(root, project, nullptr);
   checker.element(root);
   return checker.files;
 }

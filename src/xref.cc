@@ -205,7 +205,7 @@ std::string Registry::resolve(const std::string& text, const std::string& langua
 }
 
 void Registry::addCitation(std::string_view keys, long line) {
-  if (!collect_citations) return;
+  if (!collect_for_checks) return;
   for (size_t from = 0; from <= keys.size();) {
     const size_t comma = std::min(keys.find(',', from), keys.size());
     citations_.push_back({std::string(keys.substr(from, comma - from)), line});

@@ -75,9 +75,11 @@ class Registry {
   /// Notes the keys of a citation, "a,b" for "[@a; @b]", on its source line,
   /// when citations are collected.
   void addCitation(std::string_view keys, long line);
-  /// Whether citations are collected: only the checks of --pdf read them, and
-  /// a long document holds many.
-  bool collect_citations = false;
+  /// Whether what only the checks of --pdf read is collected (citations, the
+  /// keys of the bibliography): a long document holds many.
+  bool collect_for_checks = false;
+  /// The keys of the last bibliography block, in order, when collected.
+  std::vector<std::string> bibliography_keys;
   /// Every key cited in running text, headings, footnotes and covers, in
   /// source order.
   const std::vector<Use>& citations() const { return citations_; }

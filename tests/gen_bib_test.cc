@@ -199,8 +199,11 @@ TEST_F(Bib, ValuesOverSeveralLines) {
       "}\n\n";
   EXPECT_EQ(want, bibFor(block));
 
-  // The checks of a document read the same keys.
-  EXPECT_EQ((std::vector<std::string>{"ab", "c"}), Bibliography::keys(block));
+  // The checks of a document read the same keys, in the read for faults.
+  std::vector<std::string> keys;
+  size_t at = 0;
+  EXPECT_EQ("", Bibliography::nameFault(block, at, &keys));
+  EXPECT_EQ((std::vector<std::string>{"ab", "c"}), keys);
 }
 
 // The database goes to the file in pieces: entries that end across them, and

@@ -41,7 +41,7 @@ inline Ast::Document* parse(const std::string& src) {
   lexer().reset();
   resetGlobalState();
   registry().reset();
-  registry().collect_citations = true;  // for the checks of --pdf
+  registry().collect_for_checks = true;  // for the checks of --pdf
   static std::istringstream in;
   in.clear();
   in.str(src);
