@@ -87,7 +87,8 @@ struct Node {
   static void operator delete(void*) {}
 
   const Kind kind;
-  int line = 0;  ///< first source line, set by the parser (a source holds fewer than 2^31)
+  int line = 0;    ///< first source line, set by the parser (a source holds fewer than 2^31)
+  int column = 0;  ///< where it starts on that line, 1-based, in bytes
 };
 
 /// Destroys every node built so far and empties the pool (tests and fuzzing only).

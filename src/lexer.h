@@ -51,6 +51,10 @@ class Lexer : public yyFlexLexer {
 
  private:
   int readPiece(char* buf, int max_size);
+  // The column (1-based, in bytes) of p, a position on source line `line`.
+  int columnOf(const char* p, long line);
+  long column_line_ = 0;
+  const char* line_start_ = nullptr;
   // Hands over the text line held back behind a paragraph break.
   int pendingText(Grammar::Parser::semantic_type* yylval, Grammar::Parser::location_type* yylloc);
 
@@ -142,6 +146,7 @@ class Lexer : public yyFlexLexer {
   bool pending_text_ = false;
   std::string_view pending_value_;
   long pending_line_ = 0;
+  int pending_column_ = 1;
   // A code block or display being read: its first line, the text so far.
   long block_line_ = 0;
   std::string block_;

@@ -15,11 +15,13 @@
 #include "ast.h"
 class Lexer;
 namespace Grammar {
-// Where a symbol stands: its first and last source line, all the messages
-// and nodes need (a small value, moved with every symbol).
+// Where a symbol stands: its first and last source line, and the column
+// (1-based, in bytes) where it starts on each (a small value, moved with
+// every symbol).
 struct Lines {
   struct Line {
     int line = 1;
+    int column = 1;
   };
   Line begin, end;
 };
@@ -44,6 +46,7 @@ static int yylex(Grammar::Parser::semantic_type* yylval, Grammar::Parser::locati
 template <typename Node>
 static Node* at(const Grammar::Parser::location_type& where, Node* node) {
   node->line = where.begin.line;
+  node->column = where.begin.column;
   return node;
 }
 

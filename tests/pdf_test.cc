@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -53,6 +55,35 @@ TEST(NodeLines, FirstLineOfEachElement) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.src);
     EXPECT_EQ(c.want, lines(parse(c.src)->elements));
+  }
+}
+
+// Where each element and parameter starts on its line: a token's column,
+// 1-based in bytes, reaches the node.
+TEST(NodeLines, ColumnOfEachElement) {
+  struct Case {
+    const char* src;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"# Title\n  indented text\n\tTAB\n", "Heading:1:1 Text:2:3 Text:3:2"},
+      {"!--\n  numbered: yes\ncover: report {\n   title: T\n}\n--!\n",
+       "ParameterBlock:2:3 Numbered:2:3 ReportCover:3:1 CoverField:4:4"},
+      {"\xc3\xa9t\xc3\xa9\n  ![Cap](a.png)\n", "Text:1:1 Figure:2:3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.src);
+    std::string got;
+    const std::function<void(const Ast::Node&)> walk = [&](const Ast::Node& n) {
+      if (n.kind != Ast::Kind::Document) {
+        if (!got.empty()) got += " ";
+        got += std::string(Ast::kindName(n.kind)) + ":" + std::to_string(n.line) + ":" +
+               std::to_string(n.column);
+      }
+      for (const Ast::Node* child : Ast::children(n)) walk(*child);
+    };
+    walk(*parse(c.src));
+    EXPECT_EQ(c.want, got);
   }
 }
 
