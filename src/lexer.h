@@ -21,8 +21,11 @@ struct ByteClass;  // a character class of the scanner's rules
 /// Cuts the source into tokens for Grammar::Parser, one per call.
 class Lexer : public yyFlexLexer {
  public:
-  /// The labels, references and footnotes of the source are noted in registry.
-  Lexer(std::istream& in, Xref::Registry& registry);
+  /// The labels and footnote definitions of the source are noted in registry.
+  /// The source is held whole in the scanner's buffer, which the text tokens
+  /// view; hold_whole false (tests) lets flex read it as it does a source too
+  /// large to be held, the texts then kept as copies.
+  Lexer(std::istream& in, Xref::Registry& registry, bool hold_whole = true);
   ~Lexer() override;
 
   /// Scans the next token, places its value and its source lines in the

@@ -159,6 +159,48 @@ TEST(Parser, PlainAndPdfRunsWriteTheSameDocument) {
   EXPECT_EQ("Document[Heading1, Text, ParagraphBreak, Text]", tree("# H\na\nb\n\nc\nd\n"));
 }
 
+// A source that the scanner cannot hold whole keeps its texts as copies: the
+// same tree, document and errors as when its texts are viewed in the buffer.
+TEST(Parser, TextsKeptAsCopiesWriteTheSameDocument) {
+  const auto documentFrom = [](const std::string& src, bool hold_whole) {
+    resetGlobalState();
+    testing_util::registry().reset();
+    std::istringstream in(src);
+    Lexer lexer(in, testing_util::registry(), hold_whole);
+    try {
+      Ast::Document* root = nullptr;
+      Grammar::Parser parser(lexer, root);
+      parser.parse();
+      const Render::Output out = testing_util::render(*root);
+      if (!out.footnotes.empty()) return "error\n" + out.footnotes.message;
+      return Ast::dump(*root) + "\n" + out.text();
+    } catch (const std::string& e) {
+      return "error\n" + testing_util::withoutColor(e);
+    }
+  };
+  size_t seen = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(FOLIO_GOLDEN)) {
+    if (entry.path().extension() != ".md") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string src((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    testing::internal::CaptureStdout();
+    const std::string viewed = documentFrom(src, true);
+    const std::string copied = documentFrom(src, false);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(viewed, copied);
+    ++seen;
+  }
+  EXPECT_GT(seen, 0u);
+  // Joined lines, a paragraph held back behind a break, a table and a list body.
+  for (const std::string src :
+       {"a\nb\nc\n\nd\ne\n", "# H\nx *y*\n![C]{\nA|B\n-|-\n1|2\n}\n[unordered-list]{\n- a\n}\nz\n",
+        "a\nb [^n]\n\n[^n]: note\n"}) {
+    SCOPED_TRACE(src);
+    EXPECT_EQ(documentFrom(src, true), documentFrom(src, false));
+  }
+}
+
 // Every golden document: one tree and one document in every mode.
 TEST(Parser, GoldenDocumentsHaveOneTreeInEveryMode) {
   size_t seen = 0;
