@@ -30,6 +30,10 @@ const char kBoldYellow[] = "\x1b[1;33m";
 const char kReset[] = "\x1b[0m";
 const char kProgram[] = "folio: ";
 
+// Set by useFileForm: the source as messages name it.
+bool file_form = false;
+std::string source_name;
+
 bool setAndNonEmpty(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0';
@@ -62,7 +66,24 @@ void toStderr(std::string_view prefix, std::string_view line) {
   std::cerr << prefix << line << '\n';
 }
 
+// "error: " or "warning: " in the colour of its kind, when standard error
+// takes colour.
+std::string severity(bool warning) {
+  return warning ? painted(STDERR_FILENO, kBoldYellow, "warning:") + " "
+                 : painted(STDERR_FILENO, kBoldRed, "error:") + " ";
+}
+
+// "SOURCE:LINE: warning: message" on standard error.
+void fileWarning(long line, const std::string& message) {
+  toStderr(source_name + ":" + std::to_string(line) + ": " + severity(true), message);
+}
+
 }  // namespace
+
+void useFileForm(const std::string& source) {
+  file_form = !source.empty();
+  source_name = source;
+}
 
 bool useColor(int fd) {
   if (setAndNonEmpty("FORCE_COLOR")) return true;
@@ -70,17 +91,22 @@ bool useColor(int fd) {
   return isatty(fd) == 1;
 }
 
-std::string lineMessage(long line, const std::string& message) {
+std::string lineMessage(long line, const std::string& message, long column) {
+  if (file_form)
+    return source_name + ":" + std::to_string(line) + ":" +
+           (column > 0 ? std::to_string(column) + ":" : "") + " " + severity(false) + message;
   return painted(STDERR_FILENO, kBoldRed, "Line " + std::to_string(line)) + ": " + message;
 }
 
 void sourceError(const std::string& text) { toStderr("", text); }
 
 void lineWarning(long line, const std::string& message) {
+  if (file_form) return fileWarning(line, message);
   toStdout(painted(STDOUT_FILENO, kBoldYellow, "Line " + std::to_string(line)) + ": " + message);
 }
 
-void defaultValueWarning(const std::string& name) {
+void defaultValueWarning(long line, const std::string& name) {
+  if (file_form) return fileWarning(line, "the " + name + " parameter will take the default value");
   toStdout("The " + painted(STDOUT_FILENO, kBoldYellow, name) +
            " parameter will take the default value");
 }
@@ -93,8 +119,9 @@ void writeError(const std::string& path, const std::string& reason) {
   error("cannot write " + path + ": " + reason);
 }
 
-void fileMessage(const std::string& file, long line, const std::string& message) {
-  toStderr(file + ":" + (line > 0 ? std::to_string(line) + ":" : ""), " " + message);
+void fileMessage(const std::string& file, long line, const std::string& message, bool warning) {
+  toStderr(file + ":" + (line > 0 ? std::to_string(line) + ":" : "") + " " + severity(warning),
+           message);
 }
 
 void detail(std::string_view text) { toStderr("  ", text); }

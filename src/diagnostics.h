@@ -15,21 +15,33 @@ namespace Diagnostics {
 /// non-empty), which turns them off; otherwise only a terminal gets them.
 bool useColor(int fd);
 
+/// From now on every message about the source names it the GNU way, for
+/// editors and their problem matchers: "SOURCE:LINE:COLUMN: error: message",
+/// "SOURCE:LINE: warning: message", warnings on standard error. For --pdf
+/// and --watch, whose standard output is the PDF's path; "" goes back to
+/// the plain form.
+void useFileForm(const std::string& source);
+
 /// "Line N: message" of an error in the source, the prefix in bold red when
-/// standard error takes colour. It is thrown, and shown by sourceError.
-std::string lineMessage(long line, const std::string& message);
+/// standard error takes colour; in the file form "SOURCE:N:COLUMN: error:
+/// message" (column 1-based, in bytes; left out when 0), "error:" in bold red.
+/// It is thrown, and shown by sourceError.
+std::string lineMessage(long line, const std::string& message, long column = 0);
 
 /// A source error as thrown (lineMessage and the context under it), on
 /// standard error.
 void sourceError(const std::string& text);
 
 /// "Line N: message" on standard output, for a source that is odd but
-/// compiles; the prefix in bold yellow when standard output takes colour.
+/// compiles; the prefix in bold yellow when standard output takes colour. In
+/// the file form "SOURCE:N: warning: message" on standard error.
 void lineWarning(long line, const std::string& message);
 
 /// "The NAME parameter will take the default value" on standard output, the
-/// name in bold yellow when standard output takes colour.
-void defaultValueWarning(const std::string& name);
+/// name in bold yellow when standard output takes colour. In the file form
+/// "SOURCE:LINE: warning: the NAME parameter will take the default value" on
+/// standard error.
+void defaultValueWarning(long line, const std::string& name);
 
 /// "folio: text" on standard error: what the run is doing.
 void note(std::string_view text);
@@ -40,9 +52,11 @@ void error(std::string_view text);
 /// "folio: cannot write PATH: REASON" on standard error.
 void writeError(const std::string& path, const std::string& reason);
 
-/// "FILE:LINE: message" on standard error ("FILE: message" for line 0): what
-/// the checks of --pdf found, or a LaTeX or biber error on its source line.
-void fileMessage(const std::string& file, long line, const std::string& message);
+/// "FILE:LINE: error: message" on standard error ("FILE: error: message" for
+/// line 0; "warning:" for a warning): what the checks of --pdf found, or a
+/// LaTeX or biber error on its source line.
+void fileMessage(const std::string& file, long line, const std::string& message,
+                 bool warning = false);
 
 /// "  text" on standard error, under the message before it.
 void detail(std::string_view text);

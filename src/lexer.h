@@ -45,7 +45,9 @@ class Lexer : public yyFlexLexer {
   /// The text thrown for a source error: "Line N: message" (the prefix in
   /// bold red when standard error takes colour), then the source line and a
   /// caret under the last byte the scanner read (past the end at the end of
-  /// input), naming it when it is an invalid byte.
+  /// input), naming it when it is an invalid byte. In the file form of
+  /// messages the first line is "SOURCE:N:COLUMN: error: message", the
+  /// caret's column counted in bytes from 1.
   std::string errorText(long line, const std::string& message) const;
 
  protected:
@@ -75,8 +77,8 @@ class Lexer : public yyFlexLexer {
   /// value of the parameters whose values are keywords.
   bool keywordHere(int tok) const;
   // The two lines shown under an error on this line; "" when the source
-  // cannot be read again.
-  std::string errorContext(long line, bool invalid_byte) const;
+  // cannot be read again. column: the caret's, 1-based in bytes (0: unknown).
+  std::string errorContext(long line, bool invalid_byte, long& column) const;
   // Notes a label of the source; a second one of the same name is an error.
   void addLabel(const std::string& key, long line);
   // A text line: extends the one-character match over the rest of the line

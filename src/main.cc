@@ -143,6 +143,7 @@ int run(int argc, char** argv) {
     return 0;
   }
   const Options options = readOptions(argc, argv);
+  if (options.pdf || options.watch || Watch::isWatchedBuild()) Diagnostics::useFileForm(options.source);
   if (options.watch) return watch(argc, argv, options);
 
   std::ifstream in;

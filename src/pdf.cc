@@ -185,7 +185,7 @@ class Checker {
     for (const auto& [key, line] : entry_lines_)
       if (cited_.count(key) == 0)
         problems.push_back({line,
-                            "warning: bibliography entry [" + key +
+                            "bibliography entry [" + key +
                                 "] is never cited, so the reference list leaves it out",
                             true});
   }
@@ -329,7 +329,8 @@ class Reporter {
     if (readFile(project.source, text)) source_lines_ = splitLines(text);
   }
 
-  // "doc.md:LINE: message" and the source line; without a line when none is known.
+  // "doc.md:LINE: error: message" and the source line; without a line when
+  // none is known.
   void error(long line, const std::string& message) const {
     Diagnostics::fileMessage(project_.source, line, message);
     if (line > 0 && static_cast<size_t>(line) <= source_lines_.size())
@@ -470,7 +471,7 @@ int typeset(const Ast::Document& root, const Render::Output& rendered, const Pro
             const std::vector<Problem>& problems) {
   bool failed = false;
   for (const Problem& p : problems) {
-    Diagnostics::fileMessage(project.source, p.line, p.message);
+    Diagnostics::fileMessage(project.source, p.line, p.message, p.warning);
     failed = failed || !p.warning;
   }
   if (failed) return kExitFailure;

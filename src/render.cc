@@ -70,8 +70,8 @@ class Renderer {
   // A text of a setting rendered; its citations are not checked.
   std::string setting(std::string_view value, long line);
   // Warnings wait until the footnotes are checked, which come first.
-  void warnDefault(const char* name) {
-    output_.warnings.emplace_back([name] { Diagnostics::defaultValueWarning(name); });
+  void warnDefault(const char* name, long line) {
+    output_.warnings.emplace_back([name, line] { Diagnostics::defaultValueWarning(line, name); });
   }
   void parameterBlock(const Ast::ParameterBlock& block);
   void parameter(const Ast::Node& p);
@@ -340,7 +340,7 @@ void Renderer::parameter(const Ast::Node& p) {
       if (v == "yes")
         numbered_ = true;
       else if (v != "no")
-        warnDefault("numbered");
+        warnDefault("numbered", p.line);
       break;
     }
     case Kind::Chapters: {
@@ -350,11 +350,11 @@ void Renderer::parameter(const Ast::Node& p) {
       else if (v == "no")
         chapters_ = false;
       else
-        warnDefault("chapters");
+        warnDefault("chapters", p.line);
       break;
     }
     case Kind::Language:
-      if (!Code::knownLanguage(value())) warnDefault("language");
+      if (!Code::knownLanguage(value())) warnDefault("language", p.line);
       break;
     case Kind::PageNumbering:
       out_ += Code::pagenumbering(static_cast<const Ast::Setting&>(p).value);
@@ -489,14 +489,14 @@ void Renderer::customContents(const Ast::CustomContents& custom) {
       if (n >= 1 && n <= 5) {
         depth = Code::tocDepthParam(static_cast<int>(n));
       } else {
-        warnDefault("depth");
+        warnDefault("depth", s->line);
         depth = Code::tocDepthParam(kDefaultDepth);
       }
     } else {
       packages_.add(SETSPACE);
       bool known = true;
       rest += Code::tocSpacingParam(v, known);
-      if (!known) warnDefault("spacing");
+      if (!known) warnDefault("spacing", s->line);
     }
   }
   out_ += depth;

@@ -127,6 +127,43 @@ TEST(ErrorContext, WholeMessages) {
   }
 }
 
+// With --pdf and --watch the first line names the file, the line and the
+// caret's column counted in bytes; the context under it stays as it is.
+TEST(ErrorContext, FileFormNamesTheCaretsColumn) {
+  struct Case {
+    std::string src;
+    const char* first_line;
+  };
+  const Case cases[] = {
+      {"one\rtwo\n", "d.md:1:4: error: invalid character"},
+      // Bytes, not characters: the two bytes of the inverted "!" count twice,
+      // a TAB once.
+      {"\xc2\xa1Hola \x7f mundo!\n", "d.md:1:8: error: invalid character"},
+      {"a\tb\x7f\n", "d.md:1:4: error: invalid character"},
+      {"ok\r\nCaf\xe9\r\n", "d.md:2:4: error: invalid character"},
+      {"!--\ncover: fancy {\n}\n--!\n",
+       "d.md:2:14: error: syntax error, unexpected text, expecting default or report"},
+      {"!--\nclass: x\n", "d.md:3:1: error: syntax error, unexpected EoF"},
+      {"!--\ncover: default {\nlogo:", "d.md:3:6: error: syntax error, unexpected EoF, expecting imageText"},
+      // A fault found on an earlier line: the caret at its start.
+      {"```bib\n[ok]: book {\ntitle: T\n}\n[bad key]: book {\ntitle: U\n}\nbib```\n",
+       "d.md:5:1: error: a bibliography key cannot hold blanks or \" # % ' ( ) , = { } ~ \\: \"bad key\""},
+      // Read back from the middle of a long line, the column is not known.
+      {std::string(10000, 'x') + "\x7f\n", "d.md:1: error: invalid character"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.src.substr(0, 40));
+    const std::string plain = parseMessage(c.src);
+    Diagnostics::useFileForm("d.md");
+    const std::string filed = parseMessage(c.src);
+    Diagnostics::useFileForm("");
+    const size_t feed = filed.find('\n');
+    EXPECT_EQ(c.first_line, filed.substr(0, feed));
+    ASSERT_NE(std::string::npos, feed);
+    EXPECT_EQ(plain.substr(plain.find('\n')), filed.substr(feed));
+  }
+}
+
 TEST(ErrorContext, WideLineNumbers) {
   std::string src;
   for (int i = 1; i < 12345; ++i) src += "line\n";
@@ -220,11 +257,12 @@ TEST(Colors, EveryMessageOnItsStream) {
     std::function<void()> say;
     const char* out;  // as forced
     const char* err;
+    bool file_form = false;  // as with --pdf and --watch, the source "d.md"
   };
   const Case cases[] = {
       {[] { Diagnostics::lineWarning(8, "footnote [^x] is defined but never referenced"); },
        "\x1b[1;33mLine 8\x1b[0m: footnote [^x] is defined but never referenced\n", ""},
-      {[] { Diagnostics::defaultValueWarning("depth"); },
+      {[] { Diagnostics::defaultValueWarning(3, "depth"); },
        "The \x1b[1;33mdepth\x1b[0m parameter will take the default value\n", ""},
       {[] { Diagnostics::sourceError(Diagnostics::lineMessage(3, "invalid character")); }, "",
        "\x1b[1;31mLine 3\x1b[0m: invalid character\n"},
@@ -238,7 +276,21 @@ TEST(Colors, EveryMessageOnItsStream) {
          Diagnostics::detail("![A](a.png)");
          Diagnostics::fileMessage("d.md", 0, "Emergency stop.");
        },
-       "", "d.md:7: image not found: a.png\n  ![A](a.png)\nd.md: Emergency stop.\n"},
+       "",
+       "d.md:7: \x1b[1;31merror:\x1b[0m image not found: a.png\n  ![A](a.png)\n"
+       "d.md: \x1b[1;31merror:\x1b[0m Emergency stop.\n"},
+      {[] { Diagnostics::fileMessage("d.md", 5, "bibliography entry [k] is never cited", true); },
+       "", "d.md:5: \x1b[1;33mwarning:\x1b[0m bibliography entry [k] is never cited\n"},
+      // The file form: warnings leave standard output to the PDF's path.
+      {[] { Diagnostics::lineWarning(8, "footnote [^x] is defined but never referenced"); }, "",
+       "d.md:8: \x1b[1;33mwarning:\x1b[0m footnote [^x] is defined but never referenced\n", true},
+      {[] { Diagnostics::defaultValueWarning(3, "depth"); }, "",
+       "d.md:3: \x1b[1;33mwarning:\x1b[0m the depth parameter will take the default value\n", true},
+      {[] { Diagnostics::sourceError(Diagnostics::lineMessage(3, "invalid character", 14)); }, "",
+       "d.md:3:14: \x1b[1;31merror:\x1b[0m invalid character\n", true},
+      {[] { Diagnostics::sourceError(Diagnostics::lineMessage(3, "invalid character")); }, "",
+       "d.md:3: \x1b[1;31merror:\x1b[0m invalid character\n", true},
+      {[] { Diagnostics::note("wrote latex/tex/d.tex"); }, "", "folio: wrote latex/tex/d.tex\n", true},
   };
   const std::pair<const char*, const char*> settings[] = {
       {"1", nullptr}, {"1", "1"}, {nullptr, nullptr}, {nullptr, "1"}};
@@ -250,7 +302,9 @@ TEST(Colors, EveryMessageOnItsStream) {
       SCOPED_TRACE(std::string(c.out) + c.err);
       testing::internal::CaptureStdout();
       testing::internal::CaptureStderr();
+      Diagnostics::useFileForm(c.file_form ? "d.md" : "");
       c.say();
+      Diagnostics::useFileForm("");
       const std::string err = testing::internal::GetCapturedStderr();
       const std::string out = testing::internal::GetCapturedStdout();
       EXPECT_EQ(force_color ? c.out : Diagnostics::withoutColor(c.out), out);

@@ -88,14 +88,14 @@ TEST(Colors, WarningGoesToStdout) {
   {
     testing_util::ScopedEnv force("FORCE_COLOR", "1");
     testing::internal::CaptureStdout();
-    Diagnostics::defaultValueWarning("depth");
+    Diagnostics::defaultValueWarning(3, "depth");
     EXPECT_EQ("The \x1b[1;33mdepth\x1b[0m parameter will take the default value\n",
               testing::internal::GetCapturedStdout());
   }
   // The capture is a file: no colour codes there.
   testing_util::ScopedEnv force("FORCE_COLOR", nullptr);
   testing::internal::CaptureStdout();
-  Diagnostics::defaultValueWarning("depth");
+  Diagnostics::defaultValueWarning(3, "depth");
   EXPECT_EQ("The depth parameter will take the default value\n",
             testing::internal::GetCapturedStdout());
 }

@@ -148,7 +148,7 @@ class CheckDocument : public ::testing::Test {
     std::string out;
     for (const Pdf::Problem& p : Pdf::checkDocument(*parse(src), testing_util::registry(), project_)) {
       if (!out.empty()) out += "; ";
-      out += std::to_string(p.line) + ": " + p.message;
+      out += std::to_string(p.line) + ": " + (p.warning ? "warning: " : "") + p.message;
     }
     // Paths below the scratch folder read as "/...".
     for (size_t at = out.find(dir_); at != std::string::npos; at = out.find(dir_))

@@ -47,35 +47,35 @@ if [ "$mode" = checks ]; then
   wrote=$'folio: wrote latex/tex/doc.tex\n'
   # Every problem is named; LaTeX is not started.
   run $'# Figures\n![Chart, h](chart.png)\n![{Pair}: A; B](\nplot.png, right.png)\n' doc.md --pdf
-  expect_run missing-images 1 "" "${wrote}doc.md:2: image not found: latex/images/chart.png
-doc.md:3: image not found: latex/images/right.png
+  expect_run missing-images 1 "" "${wrote}doc.md:2: error: image not found: latex/images/chart.png
+doc.md:3: error: image not found: latex/images/right.png
 "
   [ ! -e latex/tex/doc.log ] && pass || fail_run no-latex-after-problems
   run $'!--\ncover: report {\ntitle: T\nlogo: crest.png\n}\n--!\n' doc.md --pdf
-  expect_run missing-logo 1 "" "${wrote}doc.md:4: image not found: latex/images/crest.png
+  expect_run missing-logo 1 "" "${wrote}doc.md:4: error: image not found: latex/images/crest.png
 "
   run $'Data\n![Runs;style2;csv]{\n  data/runs.csv\n}\n' doc.md --pdf
-  expect_run missing-csv 1 "" "${wrote}doc.md:2: CSV file not found: latex/tex/data/runs.csv
+  expect_run missing-csv 1 "" "${wrote}doc.md:2: error: CSV file not found: latex/tex/data/runs.csv
 "
   run $'As shown in [1] and [2].\n# More [3]\n'"$bib" doc.md --pdf
-  expect_run unknown-citations 1 "" "${wrote}doc.md:1: unknown citation [2]: no bibliography entry has this key
-doc.md:2: unknown citation [3]: no bibliography entry has this key
+  expect_run unknown-citations 1 "" "${wrote}doc.md:1: error: unknown citation [2]: no bibliography entry has this key
+doc.md:2: error: unknown citation [3]: no bibliography entry has this key
 "
   # References to labels the document never defines, in source order with the other problems.
   run $'# A {#sec:a}\nSee @sec:a and @fig:none.\n![Chart, h](chart.png)\n[^1]: Also @tbl:none [4].\nText[^1]\n' doc.md --pdf
-  expect_run unknown-labels 1 "" "${wrote}doc.md:2: unknown label @fig:none: no {#fig:none} in the document
-doc.md:3: image not found: latex/images/chart.png
-doc.md:4: unknown citation [4]: the document has no bibliography
-doc.md:4: unknown label @tbl:none: no {#tbl:none} in the document
+  expect_run unknown-labels 1 "" "${wrote}doc.md:2: error: unknown label @fig:none: no {#fig:none} in the document
+doc.md:3: error: image not found: latex/images/chart.png
+doc.md:4: error: unknown citation [4]: the document has no bibliography
+doc.md:4: error: unknown label @tbl:none: no {#tbl:none} in the document
 "
   run $'See [1].\n' doc.md --pdf
-  expect_run no-bibliography 1 "" "${wrote}doc.md:1: unknown citation [1]: the document has no bibliography
+  expect_run no-bibliography 1 "" "${wrote}doc.md:1: error: unknown citation [1]: the document has no bibliography
 "
   # With --dev the images are looked for one level up.
   mkdir -p ../latex/images
   run $'![Plot](plot.png)\n' doc.md --dev --pdf
   expect_run dev-images 1 "" "folio: wrote ../latex/tex/doc.tex
-doc.md:1: image not found: ../latex/images/plot.png
+doc.md:1: error: image not found: ../latex/images/plot.png
 "
   rm -rf ../latex
 fi
@@ -97,22 +97,22 @@ if [ "$mode" = latex ]; then
 
   # LaTeX errors name the source line and show it.
   run $'# Title\n!--\nclass: nosuchclass\n--!\nText\n' doc.md --pdf
-  expect_err missing-class 1 "doc.md:3: LaTeX Error: File \`nosuchclass.cls' not found.
+  expect_err missing-class 1 "doc.md:3: error: LaTeX Error: File \`nosuchclass.cls' not found.
   class: nosuchclass
 "
   # A character the fonts cannot set is named with its code point, on its line.
   run $'Primera l\xc3\xadnea.\nUn mu\xc3\xb1eco \xe2\x98\x83 aqu\xc3\xad.\n' doc.md --pdf
-  expect_err unsupported-character 1 $'doc.md:2: LaTeX Error: Unicode character \xe2\x98\x83 (U+2603)
+  expect_err unsupported-character 1 $'doc.md:2: error: LaTeX Error: Unicode character \xe2\x98\x83 (U+2603)
   Un mu\xc3\xb1eco \xe2\x98\x83 aqu\xc3\xad.
 '
   run $'# Title\nText\n\n![Plot, width=3x, h](plot.png)\n' doc.md --pdf
-  expect_err bad-figure-option 1 "doc.md:4: Illegal unit of measure (pt inserted).
+  expect_err bad-figure-option 1 "doc.md:4: error: Illegal unit of measure (pt inserted).
   ![Plot, width=3x, h](plot.png)
 "
 
   # Biber fails on an entry type with a blank in it; the block is named.
   run $'See [1].\n```bib\n[1]: art icle {\ntitle: ab\n}\nbib```\n' doc.md --pdf
-  expect_err biber-error 1 $'doc.md:2: biber: BibTeX subsystem: bibliography.bib, line'
+  expect_err biber-error 1 $'doc.md:2: error: biber: BibTeX subsystem: bibliography.bib, line'
   case $err in *$'\n  ```bib\n'*) pass ;; *) fail_run biber-error-source-line ;; esac
 
   # --dev anywhere after the source; a name that looks like an option.

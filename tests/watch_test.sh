@@ -83,7 +83,7 @@ good=$(cat latex/tex/doc.tex)
 # An edit in place that breaks the source: the error, and the output stays.
 printf '# Messungen\nFehler\177 hier\n' > doc.md
 if wait_builds 2 && grep -qE '^folio: build failed in [0-9]+ ms$' err.txt &&
-  grep -qF "${esc}[1;31mLine 2${esc}[0m: invalid character" err.txt &&
+  grep -qxF "doc.md:2:7: ${esc}[1;31merror:${esc}[0m invalid character" err.txt &&
   grep -qxF '   2 | Fehler? hier' err.txt && grep -qxF '     |       ^ byte 0x7F (DEL)' err.txt && [ "$(cat latex/tex/doc.tex)" = "$good" ]; then
   pass
 else
@@ -116,7 +116,7 @@ if wait_builds 4; then pass; else fail_watch image-change; fi
 stop sigint
 # Nothing on standard output, and every line of standard error is a status
 # line, the start line or part of the one error.
-if [ ! -s out.txt ] && [ "$(grep -cvE "$status_re|^folio: watching |^${esc}\[1;31mLine 2|^   2 \||^     \|" err.txt)" = 0 ]; then
+if [ ! -s out.txt ] && [ "$(grep -cvE "$status_re|^folio: watching |^doc\.md:2:7: |^   2 \||^     \|" err.txt)" = 0 ]; then
   pass
 else
   fail_watch "other output"
