@@ -67,6 +67,9 @@ void toStderr(std::string_view prefix, std::string_view line) {
 bool useColor(int fd) {
   if (setAndNonEmpty("FORCE_COLOR")) return true;
   if (setAndNonEmpty("NO_COLOR")) return false;
+  // A terminal that says it is dumb shows the codes as garbage.
+  const char* term = std::getenv("TERM");
+  if (term != nullptr && std::string_view(term) == "dumb") return false;
   return isatty(fd) == 1;
 }
 

@@ -163,7 +163,7 @@ expect bib-same-kept test "$(stat -c %Y latex/bib/bibliography.bib)" = "$(date -
 
 # Colour codes only where someone sees them: a terminal (here a pty made by
 # script), or any stream with FORCE_COLOR; never a file or pipe, nor with
-# NO_COLOR. FORCE_COLOR wins, so that the exact texts can be checked anywhere.
+# NO_COLOR or TERM=dumb. FORCE_COLOR wins, so that the exact texts can be checked anywhere.
 printf '!--\nnumbered: maybe\n--!\n# Uno\ndos\177\n' > color.md
 plain="Line 5: invalid character
    5 | dos?
@@ -179,6 +179,7 @@ check color-no-color 1 "" "$plain" -- "${uncolored[@]}" NO_COLOR=1 "$folio" colo
 check color-empty-force 1 "" "$plain" -- "${uncolored[@]}" FORCE_COLOR= "$folio" color.md
 check color-force 1 "" "$colored" -- "${uncolored[@]}" FORCE_COLOR=1 "$folio" color.md
 check color-force-wins 1 "" "$colored" -- "${uncolored[@]}" NO_COLOR=1 FORCE_COLOR=1 "$folio" color.md
+check color-dumb-force-wins 1 "" "$colored" -- "${uncolored[@]}" TERM=dumb FORCE_COLOR=1 "$folio" color.md
 # Every kind of warning: an unused footnote, a value replaced, a language
 # without highlighting.
 printf '!--\nnumbered: maybe\n--!\n# Uno\nSee[^u].\n\n[^u]: used\n[^x]: never used\n\n```klingon\nx\n```\n' > warn.md
@@ -207,6 +208,8 @@ if have script; then
 " "" -- "${uncolored[@]}" timeout 20 script -qec "$folio color.md" /dev/null </dev/null
   check color-terminal-no-color 1 "$(printf '%s' "$plain" | crlf)
 " "" -- "${uncolored[@]}" NO_COLOR=1 timeout 20 script -qec "$folio color.md" /dev/null </dev/null
+  check color-terminal-dumb 1 "$(printf '%s' "$plain" | crlf)
+" "" -- "${uncolored[@]}" TERM=dumb timeout 20 script -qec "$folio color.md" /dev/null </dev/null
   check warning-terminal 0 "$(printf '%s' "$warn_colored" | crlf)
 " "" -- "${uncolored[@]}" timeout 20 script -qec "$folio warn.md" /dev/null </dev/null
   check warning-terminal-no-color 0 "$(printf '%s' "$warn_plain" | crlf)
