@@ -88,6 +88,9 @@ void useFileForm(const std::string& source) {
 bool useColor(int fd) {
   if (setAndNonEmpty("FORCE_COLOR")) return true;
   if (setAndNonEmpty("NO_COLOR")) return false;
+  // A terminal that says it is dumb shows the codes as garbage.
+  const char* term = std::getenv("TERM");
+  if (term != nullptr && std::string_view(term) == "dumb") return false;
   return isatty(fd) == 1;
 }
 

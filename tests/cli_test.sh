@@ -11,17 +11,24 @@ version=$3
 scratch "$work" proj/sub
 cd "$work/proj/sub" || exit 1
 
-usage="usage: folio SOURCE [--dev] [--pdf] [--watch]
+usage="usage: folio [OPTION]... SOURCE
        folio --version | --help
-Writes latex/tex/NAME.tex from SOURCE.
-  --dev        write ../latex/tex/NAME.tex instead (second argument, or
-               anywhere after SOURCE with --pdf or --watch)
-  --pdf        then typeset it with latexmk into NAME.pdf
-  --watch      build again whenever SOURCE or an image or CSV file it names
-               changes, until Ctrl-C
-  --version    print the version
-  --help, -h   print this help
-Colour codes go to terminals only; NO_COLOR=1 turns them off, FORCE_COLOR=1 on.
+Writes latex/tex/NAME.tex from SOURCE, or from standard input if SOURCE is -.
+  -o, --output DIR  write DIR/latex/tex/NAME.tex instead
+  --dev             the same as -o ..
+  --name NAME       call the output NAME.tex (for -, stdin by default)
+  --pdf             then typeset it with latexmk into NAME.pdf
+  --watch           build again whenever SOURCE or an image or CSV file it
+                    names changes, until Ctrl-C
+  --                end of the options: the next argument is the source
+  --version         print the version
+  --help, -h        print this help
+Options go before or after SOURCE. Colour codes go to terminals only;
+NO_COLOR=1 or TERM=dumb turns them off, FORCE_COLOR=1 on.
+"
+
+nolatex="folio: latexmk not found; to typeset PDF files install the Debian packages
+  texlive-latex-base texlive-latex-recommended texlive-latex-extra texlive-science texlive-pictures texlive-bibtex-extra biber latexmk lmodern
 "
 
 check version 0 "v$version"$'\n' "" -- "$folio" --version
@@ -30,6 +37,83 @@ expect version-makes-no-folder test ! -e latex
 check no-argument 2 "" "$usage" -- "$folio"
 check help 0 "$usage" "" -- "$folio" --help
 check help-short 0 "$usage" "" -- "$folio" -h
+check version-after 0 "v$version"$'\n' "" -- "$folio" doc.md --version
+
+# Arguments that build nothing: the status, the stream that speaks and its
+# first line; after an error on standard error the usage follows. No folder
+# is made, here nor for -o.
+scratch "$work/args" sub
+cd "$work/args/sub" || exit 1
+printf '# Hi\n' > doc.md
+printf '# B\n' > b.md
+while IFS=';' read -r name args want_status stream first; do
+  read -ra argv <<< "$args"
+  capture "$folio" "${argv[@]}" < doc.md
+  case $stream in
+    out) want_out="$first"$'\n'; [ "$first" = "${usage%%$'\n'*}" ] && want_out=$usage; want_err= ;;
+    err) want_out=; want_err="$first"$'\n'$usage ;;
+  esac
+  expect_run "args-$name" "$want_status" "$want_out" "$want_err"
+  expect "args-$name-no-folder" test "$(ls -A . ..)" = "$(printf '.:\nb.md\ndoc.md\n\n..:\nsub')"
+done <<'EOF'
+typo;--pfd doc.md;2;err;folio: unknown option --pfd (did you mean --pdf?)
+typo-case;doc.md --DEV;2;err;folio: unknown option --DEV (did you mean --dev?)
+cut-short;doc.md --wat;2;err;folio: unknown option --wat (did you mean --watch?)
+single-dash;-pdf doc.md;2;err;folio: unknown option -pdf (did you mean --pdf?)
+flag-with-value;--pdf=yes doc.md;2;err;folio: unknown option --pdf=yes (did you mean --pdf?)
+far-from-all;doc.md --colour;2;err;folio: unknown option --colour
+short-unknown;-x doc.md;2;err;folio: unknown option -x
+second-source;doc.md b.md;2;err;folio: a second source: b.md (one document at a time)
+second-after-end;doc.md -- b.md;2;err;folio: a second source: b.md (one document at a time)
+second-stdin;- doc.md;2;err;folio: a second source: doc.md (one document at a time)
+no-source;--pdf;2;err;folio: no source (give a file, or - for standard input)
+only-end;--;2;err;folio: no source (give a file, or - for standard input)
+output-missing;doc.md -o;2;err;folio: -o needs a folder
+output-long-missing;doc.md --output;2;err;folio: --output needs a folder
+output-empty;--output= doc.md;2;err;folio: --output needs a folder
+output-attached;-o=out doc.md;2;err;folio: unknown option -o=out (did you mean -o?)
+name-missing;doc.md --name;2;err;folio: --name needs a name
+name-folder;--name a/b doc.md;2;err;folio: --name needs a file name without a folder: "a/b"
+dev-and-output;--dev -o out doc.md;2;err;folio: --dev and -o/--output both say where to write; give one
+watch-stdin;--watch -;2;err;folio: --watch cannot watch standard input (-)
+help-after;doc.md --help;0;out;usage: folio [OPTION]... SOURCE
+help-over-faults;--pfd a b -o out -h;0;out;usage: folio [OPTION]... SOURCE
+help-before-version;-h --version;0;out;usage: folio [OPTION]... SOURCE
+EOF
+check args-missing-output 1 "" "folio: cannot read nope.md: No such file or directory
+" -- "$folio" -o out nope.md
+expect args-missing-output-no-folder test ! -e out
+
+# Where the output goes and what it is called.
+while IFS=';' read -r name args product; do
+  rm -rf ./* ../latex && printf '# Hi\n' > doc.md && printf 'x\n' > ./-weird.md
+  read -ra argv <<< "$args"
+  check "output-$name" 0 "" "" -- "$folio" "${argv[@]}" < doc.md
+  expect "output-$name-file" test "$(cat "$product" 2>&1)" = $'\\documentclass{article}\n\n\\begin{document}\n\n\t\\section*{Hi}\n\\end{document}'
+  expect "output-$name-only" test "$(find .. -name '*.tex')" = "$product"
+done <<'EOF'
+stdin;-;../sub/latex/tex/stdin.tex
+stdin-named;- --name x;../sub/latex/tex/x.tex
+stdin-after-end;-- -;../sub/latex/tex/stdin.tex
+named;--name=y.z doc.md;../sub/latex/tex/y.z.tex
+output;-o out doc.md;../sub/out/latex/tex/doc.tex
+output-after;doc.md --output out;../sub/out/latex/tex/doc.tex
+output-deep;--output=a/b/ doc.md;../sub/a/b/latex/tex/doc.tex
+output-up;-o .. doc.md;../latex/tex/doc.tex
+dev-after-source;doc.md --dev;../latex/tex/doc.tex
+EOF
+rm -rf ../latex
+check weird-after-end 0 "" "" -- "$folio" -- -weird.md
+expect weird-after-end-name test -f latex/tex/-weird.tex
+check output-pdf 1 "" "folio: wrote out/latex/tex/doc.tex
+$nolatex" -- env PATH=/nonexistent "$folio" -o out --pdf doc.md
+expect output-images test -d out/latex/images
+printf '# Hi\n\351bad\n' > bad.md
+check stdin-error 1 "" "Line 2: invalid character
+   2 | ?bad
+     | ^ byte 0xE9
+" -- env -u FORCE_COLOR "$folio" - < bad.md
+cd "$work/proj/sub" || exit 1
 
 printf '# Hi\n' > doc.md
 check plain 0 "" "" -- "$folio" doc.md
@@ -41,14 +125,9 @@ expect plain-content test "$(cat latex/tex/doc.tex)" = $'\\documentclass{article
 check dev 0 "" "" -- "$folio" doc.md --dev
 expect dev-output test -f ../latex/tex/doc.tex
 expect dev-images test -d ../latex/images
-check other-second 0 "" "" -- "$folio" doc.md --DEV
-check version-second 0 "" "" -- "$folio" doc.md --version
 
-# "--pdf" anywhere after the source; with it "--dev" counts anywhere too. A
-# PATH without latexmk stops the run after the .tex is written.
-nolatex="folio: latexmk not found; to typeset PDF files install the Debian packages
-  texlive-latex-base texlive-latex-recommended texlive-latex-extra texlive-science texlive-pictures texlive-bibtex-extra biber latexmk lmodern
-"
+# Options before or after the source. A PATH without latexmk stops the run
+# after the .tex is written.
 rm -rf latex ../latex
 check pdf-no-latexmk 1 "" "folio: wrote latex/tex/doc.tex
 $nolatex" -- env PATH=/nonexistent "$folio" doc.md --pdf
@@ -57,13 +136,17 @@ check pdf-dev-after 1 "" "folio: wrote ../latex/tex/doc.tex
 $nolatex" -- env PATH=/nonexistent "$folio" doc.md --pdf --dev
 expect pdf-dev-output test -f ../latex/tex/doc.tex
 rm -rf latex ../latex
-check pdf-dev-third 1 "" "folio: wrote ../latex/tex/doc.tex
-$nolatex" -- env PATH=/nonexistent "$folio" doc.md x --pdf --dev
-expect pdf-dev-third-normal-untouched test ! -e latex
-check dev-third-without-pdf 0 "" "" -- "$folio" doc.md x --dev
-expect dev-third-ignored test -f latex/tex/doc.tex
-check pdf-other-flag 1 "" "folio: wrote latex/tex/doc.tex
-$nolatex" -- env PATH=/nonexistent "$folio" doc.md --DEV --pdf
+check pdf-before 1 "" "folio: wrote latex/tex/doc.tex
+$nolatex" -- env PATH=/nonexistent "$folio" --pdf doc.md
+expect pdf-before-output test -f latex/tex/doc.tex
+rm -rf latex
+check pdf-dev-before 1 "" "folio: wrote ../latex/tex/doc.tex
+$nolatex" -- env PATH=/nonexistent "$folio" --pdf --dev doc.md
+expect pdf-dev-before-normal-untouched test ! -e latex
+rm -rf ../latex
+check dev-before 0 "" "" -- "$folio" --dev doc.md
+expect dev-before-output test -f ../latex/tex/doc.tex
+expect dev-before-normal-untouched test ! -e latex
 rm -rf ../latex
 
 mkdir -p in.dir
@@ -77,8 +160,9 @@ printf 'x\n' > README
 check no-dot 0 "" "" -- "$folio" README
 expect no-dot-name test -f latex/tex/README.tex
 printf 'x\n' > ./--dev
-check dev-as-source 0 "" "" -- "$folio" --dev
+check dev-as-source 0 "" "" -- "$folio" -- --dev
 expect dev-as-source-name test -f latex/tex/--dev.tex
+expect dev-as-source-no-dev-layout test ! -e ../latex
 
 check missing 1 "" "folio: cannot read nope.md: No such file or directory
 " -- "$folio" nope.md
@@ -163,7 +247,8 @@ expect bib-same-kept test "$(stat -c %Y latex/bib/bibliography.bib)" = "$(date -
 
 # Colour codes only where someone sees them: a terminal (here a pty made by
 # script), or any stream with FORCE_COLOR; never a file or pipe, nor with
-# NO_COLOR. FORCE_COLOR wins, so that the exact texts can be checked anywhere.
+# NO_COLOR or TERM=dumb. FORCE_COLOR wins, so that the exact texts can be
+# checked anywhere.
 printf '!--\nnumbered: maybe\n--!\n# Uno\ndos\177\n' > color.md
 plain="Line 5: invalid character
    5 | dos?
@@ -179,6 +264,7 @@ check color-no-color 1 "" "$plain" -- "${uncolored[@]}" NO_COLOR=1 "$folio" colo
 check color-empty-force 1 "" "$plain" -- "${uncolored[@]}" FORCE_COLOR= "$folio" color.md
 check color-force 1 "" "$colored" -- "${uncolored[@]}" FORCE_COLOR=1 "$folio" color.md
 check color-force-wins 1 "" "$colored" -- "${uncolored[@]}" NO_COLOR=1 FORCE_COLOR=1 "$folio" color.md
+check color-dumb-force-wins 1 "" "$colored" -- "${uncolored[@]}" TERM=dumb FORCE_COLOR=1 "$folio" color.md
 # Every kind of warning: an unused footnote, a value replaced, a language
 # without highlighting.
 printf '!--\nnumbered: maybe\n--!\n# Uno\nSee[^u].\n\n[^u]: used\n[^x]: never used\n\n```klingon\nx\n```\n' > warn.md
@@ -207,6 +293,8 @@ if have script; then
 " "" -- "${uncolored[@]}" timeout 20 script -qec "$folio color.md" /dev/null </dev/null
   check color-terminal-no-color 1 "$(printf '%s' "$plain" | crlf)
 " "" -- "${uncolored[@]}" NO_COLOR=1 timeout 20 script -qec "$folio color.md" /dev/null </dev/null
+  check color-terminal-dumb 1 "$(printf '%s' "$plain" | crlf)
+" "" -- "${uncolored[@]}" TERM=dumb timeout 20 script -qec "$folio color.md" /dev/null </dev/null
   check warning-terminal 0 "$(printf '%s' "$warn_colored" | crlf)
 " "" -- "${uncolored[@]}" timeout 20 script -qec "$folio warn.md" /dev/null </dev/null
   check warning-terminal-no-color 0 "$(printf '%s' "$warn_plain" | crlf)

@@ -45,23 +45,40 @@ m|my notes.md
 c|chapters
 chapters/|chapters/one.md
 p|plot.png
--|--help,--version,-h
---p|
+-|--dev,--help,--name,--output,--pdf,--version,--watch,-h
+--p|--pdf
 --v|--version
 --help .|
-doc.md .|--dev,--pdf,--watch
+doc.md --help .|
+doc.md .|--dev,--name,--output,--pdf,--watch
 doc.md --p|--pdf
-doc.md -|--dev,--pdf,--watch
-doc.md --pdf .|--dev,--watch
-doc.md --dev .|--pdf,--watch
+doc.md -|--dev,--name,--output,--pdf,--watch
+doc.md --pdf .|--dev,--name,--output,--watch
+doc.md --dev .|--name,--pdf,--watch
 doc.md --pdf --watch --d|--dev
-doc.md --watch --dev .|--pdf
-doc.md extra .|--pdf,--watch
+doc.md --watch --dev .|--name,--pdf
+--pdf .|chapters,doc.md,my notes.md,notes.md
+--pdf --d|--dev
+--pdf doc.md .|--dev,--name,--output,--watch
+-o .|chapters
+doc.md --output c|chapters
+--output=x doc.md --|--name,--pdf,--watch
+doc.md -o chapters .|--name,--pdf,--watch
+--name .|
+--name x .|chapters,doc.md,my notes.md,notes.md
+--name x doc.md -|--dev,--output,--pdf,--watch
+doc.md extra .|
 doc.md extra --d|
+-- .|chapters,doc.md,my notes.md,notes.md
+-- --|
+doc.md -- .|
 CASES
 
 # The cursor before words already typed: these count as used.
 got=$(offered 2 doc.md '' --pdf)
-if [ "$got" = "--dev,--watch" ]; then pass; else fail "folio doc.md _ --pdf" "got \"$got\""; fi
+if [ "$got" = "--dev,--name,--output,--watch" ]; then pass; else fail "folio doc.md _ --pdf" "got \"$got\""; fi
+# Before a source already typed: the options.
+got=$(offered 1 '' doc.md)
+if [ "$got" = "--dev,--name,--output,--pdf,--watch" ]; then pass; else fail "folio _ doc.md" "got \"$got\""; fi
 
 finish

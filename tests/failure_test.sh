@@ -103,13 +103,13 @@ latin1-in-bibliography;```bib\n[k]: book {\ntitle: Caf\351\n}\nbib```\n;3
 delete;one\ntwo\177\n;2
 EOF
 
-# A second argument other than "--dev" chooses the normal layout; the failure
-# of its run is reported the same way.
+# A source after "--" chooses the normal layout; the failure of its run is
+# reported the same way.
 fresh
 printf 'ok\n\351bad\n' > doc.md
-run second-argument 1 "$(line 2 "invalid character")" doc.md dev
+run end-of-options 1 "$(line 2 "invalid character")" -- doc.md
 expect_absent() { if [ -e "$1" ]; then fail "$2" "$1 was created"; else pass; fi; }
-expect_absent ../latex second-argument-no-dev-layout
+expect_absent ../latex end-of-options-no-dev-layout
 cd .. || exit 1
 
 # An output path taken by a folder: nothing is written, the folder stays.

@@ -53,13 +53,13 @@ else
   echo "SKIP manual page: man not found (Debian package man-db)"
 fi
 
-# The completion: options after the source, each once.
+# The completion: options around the source, each once.
 complete_words() {
   bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _folio; echo "${COMPREPLY[*]}"' \
     _ "$completion" "$@"
 }
-expect completion-options test "$(complete_words folio bericht.md --)" = "--dev --pdf --watch"
-expect completion-once test "$(complete_words folio bericht.md --pdf --)" = "--dev --watch"
+expect completion-options test "$(complete_words folio bericht.md --)" = "--dev --name --output --pdf --watch"
+expect completion-once test "$(complete_words folio bericht.md --pdf --)" = "--dev --name --output --watch"
 expect completion-first test "$(complete_words folio --v)" = "--version"
 expect completion-source test "$(complete_words folio be)" = "bericht.md"
 

@@ -122,11 +122,11 @@ else
   fail_watch "other output"
 fi
 
-# With --watch, as with --pdf, "--dev" counts anywhere after the source.
+# The builds get the options of the watcher, those before the source too.
 mkdir -p "$work/dev/sub"
 cd "$work/dev/sub" || exit 1
 printf '# Hallo\n' > doc.md
-"$folio" doc.md --watch x --dev > out.txt 2> err.txt &
+"$folio" --dev doc.md --watch > out.txt 2> err.txt &
 pid=$!
 status_re='^folio: \.\./latex/tex/doc\.tex written in [0-9]+ ms$'
 if wait_builds 1 && [ -f ../latex/tex/doc.tex ] && [ ! -e latex ]; then pass; else fail_watch dev-layout; fi
