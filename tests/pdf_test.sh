@@ -124,7 +124,8 @@ folio: running pdflatex
 "
   cd .. || exit 1
   printf '# Dash\n' > -dash.md
-  capture "$folio" -dash.md --pdf
+  # A name that starts with "-" comes after "--", as for every tool.
+  capture "$folio" --pdf -- -dash.md
   [ "$status" = 0 ] && [ -s latex/tex/-dash.pdf ] && pass || fail_run dash-name
 fi
 
