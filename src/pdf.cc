@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <set>
@@ -66,14 +67,75 @@ std::string noSpaces(std::string s) { return Code::Logic::noSpacesStr(s); }
 // Checks
 
 // An image named without extension is found by graphicx under these.
-bool imageExists(const std::string& path) {
-  static const char* const kExtensions[] = {".pdf", ".png", ".jpg", ".jpeg", ".mps", ".eps",
-                                            ".PDF", ".PNG", ".JPG", ".JPEG"};
-  if (isFile(path)) return true;
+const char* const kImageExtensions[] = {".pdf", ".png", ".jpg", ".jpeg", ".mps", ".eps",
+                                        ".PDF", ".PNG", ".JPG", ".JPEG"};
+
+// The files that stand for an image path: the file itself, or for a name
+// without extension each file of that name that graphicx finds.
+std::vector<std::string> imageFiles(const std::string& path) {
+  if (isFile(path)) return {path};
   const size_t slash = path.rfind('/');
-  if (path.find('.', slash == std::string::npos ? 0 : slash + 1) != std::string::npos) return false;
-  for (const char* ext : kExtensions)
-    if (isFile(path + ext)) return true;
+  if (path.find('.', slash == std::string::npos ? 0 : slash + 1) != std::string::npos) return {};
+  std::vector<std::string> found;
+  for (const char* ext : kImageExtensions)
+    if (isFile(path + ext)) found.push_back(path + ext);
+  return found;
+}
+
+std::vector<std::string> csvFiles(const std::string& path) {
+  if (isFile(path)) return {path};
+  return {};
+}
+
+// A name that could lead a copy out of the folder it is put in.
+bool leavesFolder(const std::string& name) {
+  if (name.empty() || name.front() == '/') return true;
+  for (size_t start = 0; start <= name.size();) {
+    size_t end = name.find('/', start);
+    if (end == std::string::npos) end = name.size();
+    if (name.compare(start, end - start, "..") == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+bool newer(const std::string& a, const std::string& b) {
+  std::error_code ea, eb;
+  const auto ta = std::filesystem::last_write_time(a, ea);
+  const auto tb = std::filesystem::last_write_time(b, eb);
+  return !ea && !eb && ta > tb;
+}
+
+// Copies from to base/name through a temporary file renamed into place, so
+// that a link there is replaced, not written through; the copy keeps from's
+// time, so that it is older than from again only once from changes. The
+// folders on the way are made, and none of them may be a link.
+bool copyInto(const std::string& from, const std::string& base, const std::string& name,
+              std::string& err) {
+  for (size_t slash = name.find('/'); slash != std::string::npos;
+       slash = name.find('/', slash + 1)) {
+    const std::string dir = base + "/" + name.substr(0, slash);
+    struct stat st;
+    if (lstat(dir.c_str(), &st) != 0) {
+      if (mkdir(dir.c_str(), kFolderMode) != 0) {
+        err = std::strerror(errno);
+        return false;
+      }
+    } else if (!S_ISDIR(st.st_mode)) {
+      err = dir + (S_ISLNK(st.st_mode) ? " is a link" : " is not a folder");
+      return false;
+    }
+  }
+  const std::string to = base + "/" + name;
+  const std::string tmp = to + ".tmp." + std::to_string(getpid());
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::copy_file(from, tmp, fs::copy_options::overwrite_existing, ec);
+  if (!ec) fs::last_write_time(tmp, fs::last_write_time(from, ec), ec);
+  if (!ec) fs::rename(tmp, to, ec);
+  if (!ec) return true;
+  err = ec.message();
+  fs::remove(tmp, ec);
   return false;
 }
 
@@ -150,20 +212,68 @@ class Checker {
 
   std::vector<Problem> problems;
   std::vector<std::string> files;  // every image and CSV file named, in source order
+  // A file found beside the source that the project's folder lacks, or holds
+  // an older copy of.
+  struct Copy {
+    std::string from, base, name;
+    long line;
+  };
+  std::vector<Copy> copies;
 
  private:
   void image(const std::string& name, long line) {
-    const std::string path = project_.images_dir + "/" + noSpaces(name);
-    files.push_back(path);
-    if (!imageExists(path)) problems.push_back({line, "image not found: " + path});
+    const std::string file = noSpaces(name);
+    look(project_.images_dir, file, project_.images_dir + "/" + file, imageFiles, "image", line);
   }
 
   void csv(std::string_view body, long line) {
     const std::string name = noSpaces(std::string(body));
-    const std::string path = !name.empty() && name.front() == '/' ? name
-                                                                   : project_.tex_dir + "/" + name;
-    files.push_back(path);
-    if (!isFile(path)) problems.push_back({line, "CSV file not found: " + path});
+    const bool absolute = !name.empty() && name.front() == '/';
+    look(project_.tex_dir, name, absolute ? name : project_.tex_dir + "/" + name, csvFiles,
+         "CSV file", line);
+  }
+
+  // Looks for name at in_base, the path it has in the project's folder base,
+  // then beside the source and in the source's images/ folder; what is found
+  // beside the source is to be copied into base, unless base holds a newer
+  // copy or a link of its own. The watched files are the places looked in,
+  // but the project's copy of a file beside the source: the copy would only
+  // echo the change.
+  void look(const std::string& base, const std::string& name, const std::string& in_base,
+            std::vector<std::string> (*files_of)(const std::string&), const char* what,
+            long line) {
+    std::vector<std::string> places = {in_base};
+    if (!leavesFolder(name)) {
+      const size_t slash = project_.source.rfind('/');
+      const std::string dir =
+          slash == std::string::npos ? "" : project_.source.substr(0, slash + 1);
+      for (const std::string& place : {dir + name, dir + "images/" + name})
+        if (std::find(places.begin(), places.end(), place) == places.end()) places.push_back(place);
+    }
+    std::vector<std::string> beside;
+    size_t at = 1;
+    for (; at < places.size() && beside.empty(); ++at) beside = files_of(places[at]);
+    bool base_is_own = beside.empty();
+    for (const std::string& from : beside) {
+      // The file's own name: the image's name with the extension graphicx found.
+      const std::string file = name + from.substr(places[at - 1].size());
+      const std::string to = base + "/" + file;
+      struct stat st;
+      const bool there = lstat(to.c_str(), &st) == 0;
+      if (there && (S_ISLNK(st.st_mode) || newer(to, from))) {
+        base_is_own = true;
+      } else if (!there || newer(from, to)) {
+        copies.push_back({from, base, file, line});
+      }
+    }
+    for (const std::string& place : places)
+      if (place != in_base || base_is_own) files.push_back(place);
+    if (beside.empty() && files_of(in_base).empty()) {
+      std::string message = std::string(what) + " not found: " + places[0];
+      for (size_t i = 1; i < places.size(); ++i)
+        message += (i + 1 == places.size() ? " or " : ", ") + places[i];
+      problems.push_back({line, message});
+    }
   }
 
  public:
@@ -395,6 +505,26 @@ int reportFailure(const Ast::Document& root, const Render::Output& output_map,
   return kExitFailure;
 }
 
+// Brings the images and CSV files found beside the source into the project,
+// where the .tex file looks for them.
+bool copyFiles(const Ast::Document& root, const Project& project) {
+  Checker checker(root, project, nullptr);
+  checker.element(root);
+  bool copied = true;
+  for (const Checker::Copy& c : checker.copies) {
+    const std::string to = c.base + "/" + c.name;
+    std::string err;
+    if (copyInto(c.from, c.base, c.name, err)) {
+      Diagnostics::note("copied " + c.from + " to " + to);
+    } else {
+      Diagnostics::fileMessage(project.source, c.line,
+                               "cannot copy " + c.from + " to " + to + ": " + err);
+      copied = false;
+    }
+  }
+  return copied;
+}
+
 }  // namespace
 
 std::vector<Problem> checkDocument(const Ast::Document& root, const Xref::Registry& registry,
@@ -475,6 +605,7 @@ int typeset(const Ast::Document& root, const Render::Output& rendered, const Pro
     failed = failed || !p.warning;
   }
   if (failed) return kExitFailure;
+  if (!copyFiles(root, project)) return kExitFailure;
 
   const std::string latexmk = findProgram("latexmk");
   if (latexmk.empty()) {

@@ -123,8 +123,8 @@ if MODE == "checks":
         ("duplicate-label", b"# A {#sec:a}\n# B {#sec:a}\n",
          [(2, 12, "error", "duplicate label {#sec:a}: line 1 has it already")]),
         ("missing-files", b"![Chart, h](chart.png)\n![Runs;style2;csv]{\n  runs.csv\n}\nSee [9] and @fig:none.\n",
-         [(1, None, "error", "image not found: latex/images/chart.png"),
-          (2, None, "error", "CSV file not found: latex/tex/runs.csv"),
+         [(1, None, "error", "image not found: latex/images/chart.png, chart.png or images/chart.png"),
+          (2, None, "error", "CSV file not found: latex/tex/runs.csv, runs.csv or images/runs.csv"),
           (5, None, "error", "unknown citation [9]: the document has no bibliography"),
           (5, None, "error", "unknown label @fig:none: no {#fig:none} in the document")]),
     ]

@@ -130,9 +130,13 @@ class CheckDocument : public ::testing::Test {
     std::string tmpl = ::testing::TempDir() + "folio_pdf_XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(tmpl.data()));
     dir_ = tmpl;
-    project_ = {"doc.md", dir_ + "/tex", dir_ + "/images", "doc.tex"};
-    mkdir(project_.tex_dir.c_str(), 0700);
-    mkdir(project_.images_dir.c_str(), 0700);
+    project_ = {dir_ + "/src/doc.md", dir_ + "/tex", dir_ + "/images", "doc.tex"};
+    for (const char* sub : {"/tex", "/images", "/src", "/src/images", "/src/data"})
+      mkdir((dir_ + sub).c_str(), 0700);
+    // What the source's folder holds: looked for after the project's folders.
+    touch(dir_ + "/src/beside.png");
+    touch(dir_ + "/src/images/under.jpg");
+    touch(dir_ + "/src/data/runs.csv");
     touch(project_.images_dir + "/a.png");
     touch(project_.images_dir + "/b.pdf");
     touch(project_.tex_dir + "/data.csv");
@@ -169,15 +173,25 @@ TEST_F(CheckDocument, ImagesAndCsvFiles) {
       {"![Cap](a.png)\n", ""},
       {"Text\n![Cap](\n  a .png)\n", ""},
       {"![Cap](b)\n", ""},  // graphicx finds b.pdf
-      {"x\n![Cap](c.png)\n", "2: image not found: /images/c.png"},
-      {"![Cap](dir.png)\n", "1: image not found: /images/dir.png"},
-      {"![{Both}: L; R](a.png, nope.png)\n", "1: image not found: /images/nope.png"},
+      {"x\n![Cap](c.png)\n",
+       "2: image not found: /images/c.png, /src/c.png or /src/images/c.png"},
+      {"![Cap](dir.png)\n",
+       "1: image not found: /images/dir.png, /src/dir.png or /src/images/dir.png"},
+      {"![{Both}: L; R](a.png, nope.png)\n",
+       "1: image not found: /images/nope.png, /src/nope.png or /src/images/nope.png"},
+      // Beside the source, and in its images/ folder, with or without extension.
+      {"![{Both}: L; R](beside.png, under)\n![Cap](images/under.jpg)\n", ""},
+      // A name that climbs out of the folder is looked for in the project only.
+      {"![Cap](../src/images/under.jpg)\n", ""},
+      {"![Cap](../src/nope.png)\n", "1: image not found: /images/../src/nope.png"},
       // A name without a sub-figure is not written.
       {"![{One}: L](a.png, nope.png)\n", ""},
       {"!--\ncover: default {\ntitle: T\nlogo: gone.png\n}\n--!\n",
-       "4: image not found: /images/gone.png"},
+       "4: image not found: /images/gone.png, /src/gone.png or /src/images/gone.png"},
       {"![Cap;;csv]{\n data.csv \n}\n", ""},
-      {"# T\n![Cap;style1-red;csv]{\nmissing.csv\n}\n", "2: CSV file not found: /tex/missing.csv"},
+      {"# T\n![Cap;style1-red;csv]{\nmissing.csv\n}\n",
+       "2: CSV file not found: /tex/missing.csv, /src/missing.csv or /src/images/missing.csv"},
+      {"![Cap;;csv]{\ndata/runs.csv\n}\n", ""},
       {"![Cap csv]{\na|b\n-|-\n}\n", ""},  // the caption field does not count
   };
   for (const Case& c : cases) {
@@ -272,14 +286,43 @@ std::string describe(const std::vector<Pdf::LatexError>& errors) {
 
 // What a watched build reports: every image and CSV file named, found or not.
 TEST(NamedFiles, ImagesAndCsvFiles) {
-  const Pdf::Project project{"doc.md", "t", "i", "doc.tex"};
+  const Pdf::Project project{"s/doc.md", "t", "i", "doc.tex"};
   const char* src =
       "!--\ncover: report {\nlogo: logo.png\n}\n--!\n![Plot](plot)\n"
       "![{Two}: a; b](l.png, r.png, unused.png)\n![Runs;style1;csv]{\ndata/runs.csv\n}\n"
-      "![Pipe]{\na|b\n}\n";
-  const std::vector<std::string> want = {"i/logo.png", "i/plot", "i/l.png", "i/r.png",
-                                         "t/data/runs.csv"};
+      "![Pipe]{\na|b\n}\n![Up](../up.png)\n";
+  // Found nowhere: every place looked in, so that the file appearing in any
+  // of them starts a build.
+  const std::vector<std::string> want = {
+      "i/logo.png",      "s/logo.png", "s/images/logo.png",
+      "i/plot",          "s/plot",     "s/images/plot",
+      "i/l.png",         "s/l.png",    "s/images/l.png",
+      "i/r.png",         "s/r.png",    "s/images/r.png",
+      "t/data/runs.csv", "s/data/runs.csv", "s/images/data/runs.csv",
+      "i/../up.png"};
   EXPECT_EQ(want, Pdf::namedFiles(*parse(src), project));
+}
+
+TEST_F(CheckDocument, NamedFilesFoundBesideTheSource) {
+  const auto named = [this](const char* src) {
+    std::string out;
+    for (std::string f : Pdf::namedFiles(*parse(src), project_))
+      out += (out.empty() ? "" : " ") + f.replace(0, dir_.size(), "");
+    return out;
+  };
+  // The project's copy is the build's own: a change to it would only echo
+  // the copy of the file beside the source.
+  EXPECT_EQ("/src/beside.png /src/images/beside.png", named("![B](beside.png)\n"));
+  EXPECT_EQ("/src/under /src/images/under", named("![U](under)\n"));
+  EXPECT_EQ("/src/data/runs.csv /src/images/data/runs.csv",
+            named("![R;;csv]{\ndata/runs.csv\n}\n"));
+  // A project copy newer than the file beside the source is the user's own.
+  touch(dir_ + "/images/beside.png");
+  namespace fs = std::filesystem;
+  fs::last_write_time(dir_ + "/images/beside.png",
+                      fs::last_write_time(dir_ + "/src/beside.png") + std::chrono::seconds(5));
+  EXPECT_EQ("/images/beside.png /src/beside.png /src/images/beside.png",
+            named("![B](beside.png)\n"));
 }
 
 TEST(LatexLog, Errors) {

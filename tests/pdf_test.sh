@@ -8,6 +8,7 @@ set -u
 folio=$1
 work=$2
 mode=$3
+examples=$(cd "$(dirname "${BASH_SOURCE[0]}")/../examples" && pwd) || exit 1
 if [ "$mode" = latex ]; then
   install_hint="install latexmk and TeX Live to run the typesetting tests"
   require_tools latexmk
@@ -47,15 +48,15 @@ if [ "$mode" = checks ]; then
   wrote=$'folio: wrote latex/tex/doc.tex\n'
   # Every problem is named; LaTeX is not started.
   run $'# Figures\n![Chart, h](chart.png)\n![{Pair}: A; B](\nplot.png, right.png)\n' doc.md --pdf
-  expect_run missing-images 1 "" "${wrote}doc.md:2: error: image not found: latex/images/chart.png
-doc.md:3: error: image not found: latex/images/right.png
+  expect_run missing-images 1 "" "${wrote}doc.md:2: error: image not found: latex/images/chart.png, chart.png or images/chart.png
+doc.md:3: error: image not found: latex/images/right.png, right.png or images/right.png
 "
   [ ! -e latex/tex/doc.log ] && pass || fail_run no-latex-after-problems
   run $'!--\ncover: report {\ntitle: T\nlogo: crest.png\n}\n--!\n' doc.md --pdf
-  expect_run missing-logo 1 "" "${wrote}doc.md:4: error: image not found: latex/images/crest.png
+  expect_run missing-logo 1 "" "${wrote}doc.md:4: error: image not found: latex/images/crest.png, crest.png or images/crest.png
 "
   run $'Data\n![Runs;style2;csv]{\n  data/runs.csv\n}\n' doc.md --pdf
-  expect_run missing-csv 1 "" "${wrote}doc.md:2: error: CSV file not found: latex/tex/data/runs.csv
+  expect_run missing-csv 1 "" "${wrote}doc.md:2: error: CSV file not found: latex/tex/data/runs.csv, data/runs.csv or images/data/runs.csv
 "
   run $'As shown in [1] and [2].\n# More [3]\n'"$bib" doc.md --pdf
   expect_run unknown-citations 1 "" "${wrote}doc.md:1: error: unknown citation [2]: no bibliography entry has this key
@@ -64,7 +65,7 @@ doc.md:2: error: unknown citation [3]: no bibliography entry has this key
   # References to labels the document never defines, in source order with the other problems.
   run $'# A {#sec:a}\nSee @sec:a and @fig:none.\n![Chart, h](chart.png)\n[^1]: Also @tbl:none [4].\nText[^1]\n' doc.md --pdf
   expect_run unknown-labels 1 "" "${wrote}doc.md:2: error: unknown label @fig:none: no {#fig:none} in the document
-doc.md:3: error: image not found: latex/images/chart.png
+doc.md:3: error: image not found: latex/images/chart.png, chart.png or images/chart.png
 doc.md:4: error: unknown citation [4]: the document has no bibliography
 doc.md:4: error: unknown label @tbl:none: no {#tbl:none} in the document
 "
@@ -75,9 +76,52 @@ doc.md:4: error: unknown label @tbl:none: no {#tbl:none} in the document
   mkdir -p ../latex/images
   run $'![Plot](plot.png)\n' doc.md --dev --pdf
   expect_run dev-images 1 "" "folio: wrote ../latex/tex/doc.tex
-doc.md:1: error: image not found: ../latex/images/plot.png
+doc.md:1: error: image not found: ../latex/images/plot.png, plot.png or images/plot.png
 "
   rm -rf ../latex
+
+  # Files beside the source, or in its images/ folder, are copied into the
+  # project before latexmk is looked for; a run without it shows the copies.
+  nolatexmk() { capture env PATH=/nonexistent "$folio" "$@"; }
+  mkdir -p images data
+  png images/side.png
+  png beside.png
+  printf 'a,b\n1,2\n' > data/runs.csv
+  both=$'![Side](side.png)\n![Beside](beside)\n![Runs;;csv]{\ndata/runs.csv\n}\n'
+  run "$both"
+  nolatexmk doc.md --pdf
+  case $err in
+    *$'folio: copied images/side.png to latex/images/side.png\nfolio: copied beside.png to latex/images/beside.png\nfolio: copied data/runs.csv to latex/tex/data/runs.csv\n'*"latexmk not found"*)
+      [ "$status" = 1 ] && pass || fail_run copies ;;
+    *) fail_run copies ;;
+  esac
+  cmp -s images/side.png latex/images/side.png && cmp -s beside.png latex/images/beside.png &&
+    cmp -s data/runs.csv latex/tex/data/runs.csv && pass || fail copies-hold-the-files
+  # The copies keep the time of their originals: up to date, nothing to copy.
+  nolatexmk doc.md --pdf
+  [[ $err != *copied* ]] && pass || fail_run copies-up-to-date
+  # A newer file in the project is the user's and stays; an older one is replaced.
+  printf 'mine\n' > latex/images/side.png
+  touch -d '+1 hour' latex/images/side.png
+  touch -d '2000-01-01' latex/images/beside.png
+  nolatexmk doc.md --pdf
+  [ "$(cat latex/images/side.png)" = mine ] && cmp -s beside.png latex/images/beside.png &&
+    [[ $err != *"copied images/side.png"* && $err == *"copied beside.png"* ]] && pass ||
+    fail_run newer-copy-stays
+  # Plain runs copy nothing.
+  run "$both" doc.md
+  [ "$status" = 0 ] && [ ! -e latex/images/side.png ] && [ ! -e latex/tex/data ] && pass ||
+    fail_run plain-run-copies-nothing
+  # The copy does not follow a link out of the project.
+  mkdir -p images/sub outside
+  png images/sub/deep.png
+  run $'![Deep](sub/deep.png)\n'
+  ln -s ../../outside latex/images/sub
+  nolatexmk doc.md --pdf
+  expect_run copy-through-link 1 "" "${wrote}doc.md:1: error: cannot copy images/sub/deep.png to latex/images/sub/deep.png: latex/images/sub is a link
+"
+  [ -z "$(ls outside)" ] && pass || fail copy-through-link-writes-nothing
+  rm -rf images data beside.png outside
 fi
 
 if [ "$mode" = latex ]; then
@@ -127,6 +171,14 @@ folio: running pdflatex
   # A name that starts with "-" comes after "--", as for every tool.
   capture "$folio" --pdf -- -dash.md
   [ "$status" = 0 ] && [ -s latex/tex/-dash.pdf ] && pass || fail_run dash-name
+
+  # The examples as they are kept, images and data beside the source.
+  rm -rf latex examples
+  cp -r "$examples" examples
+  capture "$folio" examples/showcase.md --pdf
+  [ "$status" = 0 ] && [ "$out" = $'latex/tex/showcase.pdf\n' ] && [ -s latex/tex/showcase.pdf ] &&
+    [ -f latex/images/chart.png ] && [ -f latex/tex/data/planets.csv ] && pass ||
+    fail_run examples-beside-the-source
 fi
 
 finish

@@ -3,9 +3,9 @@
 # the source (the error on standard error, the earlier output kept), one
 # after the edit that mends it (the same output as a fresh run), one after a
 # change of an image the document names and none for a file it does not
-# name, builds when named files appear; SIGINT ends it with status 0. The
-# same for either watcher (inotify, or stat() every 250 ms). Every wait is
-# bounded.
+# name, builds when named files appear, also beside the source; SIGINT ends
+# it with status 0. The same for either watcher (inotify, or stat() every
+# 250 ms). Every wait is bounded.
 # usage: watch_test.sh FOLIO WORKDIR
 set -u
 # shellcheck source=SCRIPTDIR/lib.sh
@@ -148,19 +148,47 @@ printf 'Bild\n' > latex/images/neu.png
 if wait_builds 4 && sleep 0.5 && [ "$(builds)" = 4 ]; then pass; else fail_watch appear-image; fi
 stop appear-sigint
 
+# An image beside the source, in its images/ folder: its change builds.
+mkdir -p "$work/beside/images"
+cd "$work/beside" || exit 1
+printf 'Bild\n' > images/bild.png
+printf '# Neben\n![Bild](bild.png)\n' > doc.md
+"$folio" doc.md --watch > out.txt 2> err.txt &
+pid=$!
+if wait_builds 1 && printf 'Bild 2\n' > images/bild.png && wait_builds 2; then
+  pass
+else
+  fail_watch beside-image
+fi
+stop beside-sigint
+
 # With --pdf every build typesets too, latexmk running again only for what
-# changed (skipped without latexmk).
+# changed (skipped without latexmk); an image beside the source is copied
+# into the project, and the copy starts no build of its own.
 if have latexmk; then
-  mkdir -p "$work/pdf"
+  mkdir -p "$work/pdf/images"
   cd "$work/pdf" || exit 1
-  printf '# Bericht\nErste Fassung.\n' > doc.md
+  png() { printf '\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x08\x02\x00\x00\x00\x90\x77\x53\xde\x00\x00\x00\x0c\x49\x44\x41\x54\x78\x9c\x63\xf8\xff\xff\x3f\x00\x05\xfe\x02\xfe\x0d\xef\x46\xb8\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82' > "$1"; }
+  png images/bild.png
+  printf '# Bericht\nErste Fassung.\n![Bild, width=1cm, h](bild.png)\n' > doc.md
   "$folio" doc.md --pdf --watch > out.txt 2> err.txt &
   pid=$!
   status_re='^folio: (latex/tex/doc\.pdf written|build failed) in [0-9]+ ms$'
   if wait_builds 1 120 && grep -qE '^folio: latex/tex/doc\.pdf written' err.txt &&
-    [ -s latex/tex/doc.pdf ]; then pass; else fail_watch pdf-first-build; fi
-  printf '# Bericht\nZweite Fassung.\n' > doc.md
-  if wait_builds 2 120 && [ "$(grep -cE '^folio: latex/tex/doc\.pdf written' err.txt)" = 2 ]; then
+    [ -s latex/tex/doc.pdf ] && cmp -s images/bild.png latex/images/bild.png; then
+    pass
+  else
+    fail_watch pdf-first-build
+  fi
+  touch images/bild.png
+  if wait_builds 2 120 && grep -qF 'folio: copied images/bild.png to latex/images/bild.png' err.txt &&
+    sleep 1 && [ "$(builds)" = 2 ]; then
+    pass
+  else
+    fail_watch pdf-copy-builds-nothing
+  fi
+  printf '# Bericht\nZweite Fassung.\n![Bild, width=1cm, h](bild.png)\n' > doc.md
+  if wait_builds 3 120 && [ "$(grep -cE '^folio: latex/tex/doc\.pdf written' err.txt)" = 3 ]; then
     pass
   else
     fail_watch pdf-second-build
