@@ -108,13 +108,15 @@ inline std::string unpairedEnvironment(const std::string& latex) {
   return open.empty() ? "" : "\\begin{" + open.back() + "}";
 }
 
-/// The document without the bodies of math and listings, which hold what the
-/// user typed (their braces are the user's); the delimiters stay.
+/// The document without the bodies of math and listings and the options of
+/// an image, which hold what the user typed (a figure's options are passed on
+/// as they stand: "width=0.5\\textwidth"); the delimiters stay.
 inline std::string withoutUserLatex(const std::string& latex) {
   static const std::pair<const char*, const char*> kVerbatim[] = {
       {"\\begin{lstlisting}", "\\end{lstlisting}"},
       {"\\begin{equation}", "\\end{equation}"},
-      {"\\[", "\\]"}};
+      {"\\[", "\\]"},
+      {"\\includegraphics[", "]{"}};
   std::string out;
   out.reserve(latex.size());
   for (size_t at = 0; at < latex.size(); ++at) {

@@ -41,12 +41,15 @@ std::vector<std::string> authorNames(const std::string& v) {
   int depth = 0;
   int group_depth = 0;
   for (size_t i = 0; i < v.size(); ++i) {
-    if (v[i] == '&') {
+    // Inside a group of a command other than emphasis (a link's \url{...}),
+    // an "&" belongs to it: names are split outside only.
+    const bool outside = depth == (group.empty() ? 0 : group_depth);
+    if (outside && v[i] == '&') {
       if (!group.empty()) names.back() += '}';
       names.emplace_back(group);
       continue;
     }
-    if (isAmpersandEscape(v, i)) continue;
+    if (outside && isAmpersandEscape(v, i)) continue;
     if (v[i] == '\\') {
       bool opened = false;
       for (std::string_view o : kOpeners) {

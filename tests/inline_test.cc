@@ -264,6 +264,9 @@ TEST(PageFurniture, Fixtures) {
        "\t\\begin{titlepage}\n\t\t\\centering\n\t\t\\large Autores \\par\n"
        "\t\t\\Large Ana \\par\n\t\t\\Large Luis \\par\n\t\t\\vfill\n\t\\end{titlepage}\n",
        ""},
+      // An "&" inside a link's group belongs to the link: no name ends there.
+      {"!--\ncover: default {\nauthor: Ada <https://x.org/?a=1&b=2> & Bob\n}\n--!\n",
+       "\t\\author{Ada \\url{https://x.org/?a=1&b=2} \\and Bob}\n\t\\title{}\n\t\\maketitle\n", ""},
       // A group over a separator is closed and opened again around it.
       {"!--\ncover: default {\nauthor: *Ana & Luis* & **Marta\n}\n--!\n",
        "\t\\author{\\textit{Ana }\\and \\textit{ Luis} \\and \\textbf{Marta}}\n\t\\title{}\n"
