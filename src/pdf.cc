@@ -482,11 +482,13 @@ int reportFailure(const Ast::Document& root, const Render::Output& output_map,
     readFile(project.tex_dir + "/" + project.tex_name, tex);
     const std::vector<std::string> tex_lines = splitLines(tex);
     for (const LatexError& e : errors) {
+      const Explanation x = explain(e, tex_lines);
       long line = 0;
-      if (e.tex_line > 0 && static_cast<size_t>(e.tex_line) <= tex_lines.size() &&
-          contextMatches(tex_lines[e.tex_line - 1], e.context))
-        line = output_map.sourceLine(e.tex_line);
-      reporter.error(line, e.message);
+      if (x.tex_line > 0 && static_cast<size_t>(x.tex_line) <= tex_lines.size() &&
+          (!x.from_context || contextMatches(tex_lines[x.tex_line - 1], e.context)))
+        line = output_map.sourceLine(x.tex_line);
+      reporter.error(line, x.message);
+      if (!x.hint.empty()) Diagnostics::detail("hint: " + x.hint);
     }
     return kExitFailure;
   }
@@ -557,7 +559,8 @@ std::vector<LatexError> latexErrors(const std::string& log) {
     // Consequences of the error before them, whose "l.NNN" may follow them.
     if (startsWith(lines[i], "!  ==> Fatal error")) continue;
     if (lines[i] == "! Emergency stop." && !errors.empty()) continue;
-    LatexError e{lines[i].substr(2), 0, ""};
+    LatexError e{lines[i].substr(2), 0, "", ""};
+    if (i >= 2 && lines[i - 2] == "Runaway argument?") e.runaway = lines[i - 1];
     while (lines[i].size() == kLogLineWidth && i + 1 < lines.size()) e.message += lines[++i];
     for (size_t j = i + 1; j < lines.size(); ++j) {
       const std::string& l = lines[j];
@@ -585,6 +588,83 @@ bool contextMatches(const std::string& tex_line, const std::string& context) {
   // A long line is shown by its end only, after "...".
   if (startsWith(shown, "...")) return tex_line.find(shown.substr(3)) != std::string::npos;
   return startsWith(tex_line, shown.c_str());
+}
+
+namespace {
+
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The last control word of a log's context: TeX shows the line up to the
+// token at fault, so an undefined command ends it.
+std::string lastControlWord(const std::string& context) {
+  for (size_t at = context.rfind('\\'); at != std::string::npos;
+       at = at == 0 ? std::string::npos : context.rfind('\\', at - 1)) {
+    size_t end = at + 1;
+    while (end < context.size() && isLetter(context[end])) ++end;
+    if (end > at + 1) return context.substr(at, end - at);
+  }
+  return std::string();
+}
+
+// The class that \documentclass names, "" when the .tex names none.
+std::string documentClass(const std::vector<std::string>& tex_lines) {
+  static const char kClass[] = "\\documentclass";
+  for (const std::string& line : tex_lines) {
+    const size_t at = line.find(kClass);
+    if (at == std::string::npos) continue;
+    const size_t open = line.find('{', at);
+    const size_t close = line.find('}', open);
+    if (open == std::string::npos || close == std::string::npos) return std::string();
+    return line.substr(open + 1, close - open - 1);
+  }
+  return std::string();
+}
+
+// The .tex line where the runaway argument of command starts: TeX shows the
+// argument from its opening brace on, which follows the command on its line.
+long runawayLine(const std::vector<std::string>& tex_lines, const std::string& command,
+                 const std::string& runaway) {
+  const std::string start = runaway.substr(0, runaway.find_first_of(" \\"));
+  if (command.empty() || start.empty()) return 0;
+  for (size_t i = 0; i < tex_lines.size(); ++i) {
+    const size_t at = tex_lines[i].find(command);
+    if (at != std::string::npos && tex_lines[i].find(start, at + command.size()) != std::string::npos)
+      return static_cast<long>(i + 1);
+  }
+  return 0;
+}
+
+}  // namespace
+
+Explanation explain(const LatexError& error, const std::vector<std::string>& tex_lines) {
+  Explanation x{error.message, "", error.tex_line, true};
+  static const char kUndefined[] = "Undefined control sequence.";
+  static const char kFileEnded[] = "File ended while scanning use of ";
+  static const char kUnicode[] = "LaTeX Error: Unicode character ";
+  if (error.message == kUndefined) {
+    const std::string command = lastControlWord(error.context);
+    if (command.empty()) return x;
+    x.message = "Undefined control sequence " + command;
+    const std::string cls = documentClass(tex_lines);
+    if (command == "\\chapter" && !cls.empty())
+      x.hint = "the " + cls + " class has no chapters: use class: report or class: book";
+  } else if (startsWith(error.message, kFileEnded)) {
+    // TeX writes "\frac ." with a blank after the control word.
+    std::string command = error.message.substr(sizeof kFileEnded - 1);
+    if (!command.empty() && command.back() == '.') command.pop_back();
+    while (!command.empty() && command.back() == ' ') command.pop_back();
+    x.message = kFileEnded + command + ".";
+    if (error.runaway.empty()) return x;
+    // The argument ran to the end of the file: its math was never closed.
+    x.tex_line = runawayLine(tex_lines, command, error.runaway);
+    x.from_context = false;
+    if (error.runaway.find('$') != std::string::npos)
+      x.hint = "a $ is missing: the math around " + command + " is not closed on its line";
+  } else if (startsWith(error.message, kUnicode)) {
+    const std::string rest = error.message.substr(sizeof kUnicode - 1);
+    x.hint = "the fonts lack " + rest + "; write it another way or use a font that has it";
+  }
+  return x;
 }
 
 std::vector<std::string> biberErrors(const std::string& blg) {

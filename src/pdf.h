@@ -43,6 +43,7 @@ struct LatexError {
   std::string message;  ///< the text after "! ", wrapped lines joined
   long tex_line;        ///< the line of "l.NNN", 0 when the log names none
   std::string context;  ///< what the log shows of that line up to the error
+  std::string runaway;  ///< the text of a "Runaway argument?" just before it
 };
 
 /// The errors of a LaTeX log in order; the follow-up "Emergency stop" and the
@@ -52,6 +53,17 @@ std::vector<LatexError> latexErrors(const std::string& log);
 /// True when the context that a log shows can come from this line of the
 /// .tex file: an "l.NNN" inside a package file counts its own lines.
 bool contextMatches(const std::string& tex_line, const std::string& context);
+
+/// What a failure report says of one LaTeX error.
+struct Explanation {
+  std::string message;  ///< the log's message, naming the command or character at fault
+  std::string hint;     ///< the likely cause when folio can know it, else ""
+  long tex_line;        ///< the .tex line to report on, 0 when none is known
+  bool from_context;    ///< tex_line is the log's "l.NNN", still to be checked
+};
+
+/// The message, hint and line of an error, given the lines of the .tex file.
+Explanation explain(const LatexError& error, const std::vector<std::string>& tex_lines);
 
 /// The messages of the "ERROR - " lines of a biber log.
 std::vector<std::string> biberErrors(const std::string& blg);

@@ -148,7 +148,7 @@ elif MODE == "latex":
         print("SKIPPED: latexmk is not installed (install latexmk and TeX Live to run the typesetting tests)")
         sys.exit(77)
     result = run(b"# Title\nSome text.\n\nThen $\\badcommand$ here.\n")
-    expect_messages("latex-error", result, [(4, None, "error", "Undefined control sequence.")])
+    expect_messages("latex-error", result, [(4, None, "error", "Undefined control sequence \\badcommand")])
     check("latex-error-no-stdout", result.stdout == b"", f"{result.stdout!r}")
     # pdf=$(folio doc.md --pdf): the path alone, the warnings on standard error.
     result = run(WARNED)

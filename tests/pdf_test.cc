@@ -365,6 +365,70 @@ TEST(LatexLog, ContextMatchesTheTexLine) {
   }
 }
 
+// Excerpts of pdflatex logs whose cause folio can name: the message, the
+// hint, and the .tex line reported on ("=" when it is the log's "l.NNN").
+TEST(LatexLog, ExplainsKnownCauses) {
+  const std::vector<std::string> article = {"\\documentclass{article}", "",
+                                            "\\begin{document}", "\t\\chapter*{One}",
+                                            "\tWe have $\\frac{1}{x$ here", "\tand more.",
+                                            "\\end{document}"};
+  struct Case {
+    const char* name;
+    const char* log;
+    std::vector<std::string> tex;
+    const char* message;
+    const char* hint;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"chapter in article",
+       "! Undefined control sequence.\nl.4 \t\\chapter\n             *{One} \n", article,
+       "Undefined control sequence \\chapter",
+       "the article class has no chapters: use class: report or class: book", "=4"},
+      // The command is the last control word shown, not the first.
+      {"command after others", "! Undefined control sequence.\nl.6 \\textbf{a} \\foo\n", article,
+       "Undefined control sequence \\foo", "", "=6"},
+      {"command then symbols", "! Undefined control sequence.\nl.6 $\\badcommand\n                $ here.\n",
+       article, "Undefined control sequence \\badcommand", "", "=6"},
+      {"control symbol only", "! Undefined control sequence.\nl.6 \\@\n", article,
+       "Undefined control sequence.", "", "=6"},
+      // No \documentclass to name: no hint.
+      {"chapter without a class", "! Undefined control sequence.\nl.4 \\chapter\n", {},
+       "Undefined control sequence \\chapter", "", "=4"},
+      {"math not closed",
+       "Runaway argument?\n{x$ here and more. \\par Next para. \\end {document} \n"
+       "! File ended while scanning use of \\frac .\n<inserted text> \n                \\par \n"
+       "<*> doc.tex\n",
+       article, "File ended while scanning use of \\frac.",
+       "a $ is missing: the math around \\frac is not closed on its line", "5"},
+      // Without the runaway text there is neither a line nor a cause.
+      {"file ended, no runaway", "! File ended while scanning use of \\textbf .\n<*> doc.tex\n",
+       article, "File ended while scanning use of \\textbf.", "", "=0"},
+      {"runaway without math",
+       "Runaway argument?\n{unclosed \\par \\end {document} \n"
+       "! File ended while scanning use of \\textbf .\n",
+       {"\\textbf{unclosed", "\\end{document}"}, "File ended while scanning use of \\textbf.", "",
+       "1"},
+      {"character the fonts lack",
+       "! LaTeX Error: Unicode character \xe2\x98\x83 (U+2603)\n"
+       "               not set up for use with LaTeX.\n\nl.5 Un mu\xc3\xb1" "eco \xe2\x98\x83\n",
+       article, "LaTeX Error: Unicode character \xe2\x98\x83 (U+2603)",
+       "the fonts lack \xe2\x98\x83 (U+2603); write it another way or use a font that has it",
+       "=5"},
+      {"other errors unchanged", "! Missing number, treated as zero.\nl.3 x\n", article,
+       "Missing number, treated as zero.", "", "=3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Pdf::LatexError> errors = Pdf::latexErrors(c.log);
+    ASSERT_EQ(1u, errors.size());
+    const Pdf::Explanation x = Pdf::explain(errors[0], c.tex);
+    EXPECT_EQ(c.message, x.message);
+    EXPECT_EQ(c.hint, x.hint);
+    EXPECT_EQ(c.line, (x.from_context ? "=" : "") + std::to_string(x.tex_line));
+  }
+}
+
 TEST(BiberLog, Errors) {
   const char blg[] =
       "[0] Config.pm:306> INFO - This is Biber 2.18\n"

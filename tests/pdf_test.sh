@@ -148,7 +148,19 @@ if [ "$mode" = latex ]; then
   run $'Primera l\xc3\xadnea.\nUn mu\xc3\xb1eco \xe2\x98\x83 aqu\xc3\xad.\n' doc.md --pdf
   expect_err unsupported-character 1 $'doc.md:2: error: LaTeX Error: Unicode character \xe2\x98\x83 (U+2603)
   Un mu\xc3\xb1eco \xe2\x98\x83 aqu\xc3\xad.
+  hint: the fonts lack \xe2\x98\x83 (U+2603); write it another way or use a font that has it
 '
+  # Causes folio knows get a hint, indented so that problem matchers skip it.
+  run $'!--\nchapters: yes\n--!\n# One\nText\n' doc.md --pdf
+  expect_err chapter-in-article 1 "doc.md:4: error: Undefined control sequence \\chapter
+  # One
+  hint: the article class has no chapters: use class: report or class: book
+"
+  run $'Intro\n\nWe have $\\frac{1}{x$ here\nand more.\n\nNext.\n' doc.md --pdf
+  expect_err math-not-closed 1 "doc.md:3: error: File ended while scanning use of \\frac.
+  We have \$\\frac{1}{x\$ here
+  hint: a \$ is missing: the math around \\frac is not closed on its line
+"
   run $'# Title\nText\n\n![Plot, width=3x, h](plot.png)\n' doc.md --pdf
   expect_err bad-figure-option 1 "doc.md:4: error: Illegal unit of measure (pt inserted).
   ![Plot, width=3x, h](plot.png)
