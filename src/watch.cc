@@ -79,8 +79,8 @@ std::string seconds(long ms) {
   return text;
 }
 
-// The lines of a build's messages that report an error, in either form
-// ("doc.md:2:7: error: ..." or "Line 2: ...").
+// The lines of a build's messages that report an error: a watched build
+// names them the file form's way, "doc.md:2:7: error: ...".
 int countErrors(const std::string& messages) {
   int count = 0;
   for (size_t start = 0; start < messages.size();) {
