@@ -52,6 +52,7 @@ struct Options {
   bool has_source = false;
   bool pdf = false;
   bool watch = false;
+  bool open = false;
   bool dev = false;
   bool has_output = false;
   std::string output;  // the folder that holds latex/
@@ -61,8 +62,8 @@ struct Options {
 
 bool fromStdin(const Options& o) { return o.source == "-"; }
 
-const char* const kKnownOptions[] = {"--pdf",  "--watch",   "--dev", "--output", "--name",
-                                     "--help", "--version", "-h",    "-o"};
+const char* const kKnownOptions[] = {"--pdf",  "--watch", "--open",    "--dev", "--output",
+                                     "--name", "--help",  "--version", "-h",    "-o"};
 
 size_t editDistance(const std::string& a, const std::string& b) {
   std::vector<size_t> row(b.size() + 1);
@@ -124,6 +125,8 @@ Options readOptions(int argc, char** argv) {
       o.pdf = true;
     } else if (arg == "--watch") {
       o.watch = true;
+    } else if (arg == "--open") {
+      o.open = true;
     } else if (arg == "--dev") {
       o.dev = true;
     } else {
@@ -160,6 +163,9 @@ Options readOptions(int argc, char** argv) {
     o.fault = "--dev and -o/--output both say where to write; give one";
   } else if (o.has_source && fromStdin(o) && o.watch) {
     o.fault = "--watch cannot watch standard input (-)";
+  } else if (o.open && !(o.watch && o.pdf)) {
+    // Without a PDF there is nothing for a viewer to show.
+    o.fault = "--open needs --watch and --pdf";
   } else if (!o.has_source) {
     o.fault = "no source (give a file, or - for standard input)";
   }
@@ -234,7 +240,7 @@ int watch(char** argv, const Options& options) {
   args.insert(args.end(), {"--", options.source});
   std::string product = projectFolder(options) + "/tex/" + texName(options);
   if (options.pdf) product = product.substr(0, product.size() - 3) + "pdf";
-  return Watch::run({options.source, args, product});
+  return Watch::run({options.source, args, product, options.open});
 }
 
 // Writes the database of the document's bibliography block.

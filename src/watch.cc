@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <iostream>
 #include <memory>
 
@@ -41,6 +43,64 @@ constexpr auto kLongestWait = std::chrono::milliseconds(1000);
 constexpr auto kStopGrace = std::chrono::milliseconds(3000);
 
 using Clock = std::chrono::steady_clock;
+
+// The viewer the desktop opens a file with.
+#ifdef __APPLE__
+const char kOpener[] = "open";
+#else
+const char kOpener[] = "xdg-open";
+#endif
+
+// The modification time in nanoseconds, 0 for a file that is not there.
+long long modified(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return 0;
+#ifdef __APPLE__
+  return static_cast<long long>(st.st_mtimespec.tv_sec) * 1000000000LL + st.st_mtimespec.tv_nsec;
+#else
+  return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+#endif
+}
+
+// "[14:03:07] ": the wall clock, so a glance tells whether the last line is
+// from the last save.
+std::string clockStamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "[%H:%M:%S] ", &local);
+  return text;
+}
+
+std::string seconds(long ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f s", static_cast<double>(ms) / 1000.0);
+  return text;
+}
+
+// The lines of a build's messages that report an error: a watched build
+// names them the file form's way, "doc.md:2:7: error: ...".
+int countErrors(const std::string& messages) {
+  int count = 0;
+  for (size_t start = 0; start < messages.size();) {
+    size_t end = messages.find('\n', start);
+    if (end == std::string::npos) end = messages.size();
+    const std::string line = Diagnostics::withoutColor(messages.substr(start, end - start));
+    if (line.find(": error: ") != std::string::npos || line.starts_with("error: ")) ++count;
+    start = end + 1;
+  }
+  return count;
+}
+
+// Everything in the file from its start.
+std::string readAll(std::FILE* file) {
+  std::string text;
+  std::rewind(file);
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, file)) > 0;) text.append(buf, n);
+  return text;
+}
 
 bool isDirectory(const std::string& path) {
   struct stat st;
@@ -76,18 +136,36 @@ class Watcher {
     for (;;) {
       bool reported = false;
       std::vector<std::string> named;
+      std::string messages;
+      const long long before = modified(settings_.product);
       const Clock::time_point start = Clock::now();
-      const int status = build(reported, named);
+      const int status = build(reported, named, messages);
       const long ms = static_cast<long>(
           std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
-      if (stop_) return 0;
+      if (stop_) {
+        std::cerr << messages;
+        return 0;
+      }
       if (reported) files = std::move(named);
       // Watch first, then tell: a change made after the status line is seen.
       if (!watch(files)) return kExitFailure;
-      if (status == 0)
-        Diagnostics::note(settings_.product + " written in " + std::to_string(ms) + " ms");
-      else
-        Diagnostics::note("build failed in " + std::to_string(ms) + " ms");
+      const std::string stamp = clockStamp();
+      if (status == 0) {
+        // The build's own notes come first: the status line is the last word.
+        std::cerr << messages;
+        const long long after = modified(settings_.product);
+        if (before != 0 && after == before)
+          Diagnostics::note(stamp + "up to date");
+        else
+          Diagnostics::note(stamp + settings_.product + " written in " + seconds(ms));
+        if (settings_.open && !opened_) opened_ = open(settings_.product);
+      } else {
+        // A failed build has one error at least, also one said without "error:".
+        const int errors = std::max(1, countErrors(messages));
+        Diagnostics::note(stamp + std::to_string(errors) + (errors == 1 ? " error" : " errors"));
+        std::cerr << messages;
+      }
+      std::cerr.flush();
       if (!waitForChange()) return 0;
     }
   }
@@ -162,9 +240,41 @@ class Watcher {
     }
   }
 
-  // One build in a child process; fills named with the files it reports.
-  // Returns its exit status (non-zero when a signal ended it).
-  int build(bool& reported, std::vector<std::string>& named) {
+  // Opens the file in the desktop's viewer, in a process of its own that is
+  // not waited for; true when the viewer could be started.
+  bool open(const std::string& path) {
+    std::cout.flush();
+    std::cerr.flush();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      watcher_->restoreInChild();
+      // The viewer outlives this child, so no zombie is left behind.
+      if (fork() == 0) {
+        setsid();
+        execlp(kOpener, kOpener, path.c_str(), static_cast<char*>(nullptr));
+        _exit(kExecFailed);
+      }
+      _exit(0);
+    }
+    if (pid < 0) return fail(std::string("cannot start ") + kOpener);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return true;
+  }
+
+  // One build in a child process; fills named with the files it reports and
+  // messages with what it wrote on standard error, which the status line
+  // comes with. Returns its exit status (non-zero when a signal ended it).
+  int build(bool& reported, std::vector<std::string>& named, std::string& messages) {
+    // A file rather than a pipe: latexmk can say a lot, and nothing has to
+    // drain it while the build runs.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> log(std::tmpfile(), std::fclose);
+    if (log == nullptr) {
+      fail("cannot start a build");
+      return kExitFailure;
+    }
+    const bool color = Diagnostics::useColor(STDERR_FILENO);
     int report[2];
     if (pipe(report) != 0) {
       fail("cannot start a build");
@@ -185,6 +295,9 @@ class Watcher {
       watcher_->restoreInChild();
       fcntl(report[1], F_SETFD, 0);
       setenv(kReportFd, fd.c_str(), 1);
+      // Its messages go to a file, but are shown where the watcher's go.
+      if (color) setenv("FORCE_COLOR", "1", 1);
+      dup2(fileno(log.get()), STDERR_FILENO);
       // Where there is no /proc, the program is found as it was started.
       execv("/proc/self/exe", argv.data());
       execvp(argv[0], argv.data());
@@ -231,6 +344,7 @@ class Watcher {
     for (ssize_t n; pipe_open && (n = read(report[0], buf, sizeof buf)) > 0;)
       data.append(buf, static_cast<size_t>(n));
     close(report[0]);
+    messages = readAll(log.get());
 
     reported = !data.empty() && data.back() == kReportEnd;
     if (reported) {
@@ -260,6 +374,7 @@ class Watcher {
   const Settings& settings_;
   std::unique_ptr<FileWatcher> watcher_;
   bool stop_ = false;
+  bool opened_ = false;
 };
 
 }  // namespace

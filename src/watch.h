@@ -13,6 +13,7 @@ struct Settings {
   std::string source;             ///< the source path as given
   std::vector<std::string> args;  ///< one build's arguments (without --watch), the program first
   std::string product;            ///< the file a good build writes, for the status line
+  bool open = false;              ///< open the product in the desktop's viewer once
 };
 
 /// Builds, waits for a change (see file_watch.h), builds again, until SIGINT or

@@ -57,6 +57,11 @@ doc.md --pdf .|--dev,--name,--output,--watch
 doc.md --dev .|--name,--pdf,--watch
 doc.md --pdf --watch --d|--dev
 doc.md --watch --dev .|--name,--pdf
+doc.md --pdf --watch .|--dev,--name,--open,--output
+--watch doc.md --pdf --o|--open,--output
+doc.md --watch --o|--output
+doc.md --pdf --o|--output
+doc.md --pdf --watch --open .|--dev,--name,--output
 --pdf .|chapters,doc.md,my notes.md,notes.md
 --pdf --d|--dev
 --pdf doc.md .|--dev,--name,--output,--watch

@@ -5,7 +5,9 @@
 # change of an image the document names and none for a file it does not
 # name, builds when named files appear, also beside the source; SIGINT ends
 # it with status 0. The same for either watcher (inotify, or stat() every
-# 250 ms). Every wait is bounded.
+# 250 ms). Every build ends with one status line with the clock time:
+# written, up to date or the number of errors, the errors after it.
+# --open starts the desktop's viewer once. Every wait is bounded.
 # usage: watch_test.sh FOLIO WORKDIR
 set -u
 # shellcheck source=SCRIPTDIR/lib.sh
@@ -26,7 +28,12 @@ pid=
 cleanup() { [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; }
 trap cleanup EXIT
 
-status_re='^folio: (latex/tex/doc\.tex written|build failed) in [0-9]+ ms$'
+# A status line, for the product in $product.
+clock='\[[0-2][0-9]:[0-5][0-9]:[0-6][0-9]\]'
+product='latex/tex/doc\.tex'
+status() { printf '^folio: %s (%s written in [0-9]+\\.[0-9]{2} s|up to date|[0-9]+ errors?)$' "$clock" "$product"; }
+status_re=$(status)
+written_re="^folio: $clock $product written in [0-9]+\\.[0-9]{2} s\$"
 builds() { grep -cE "$status_re" err.txt; }
 # wait_builds N [SECONDS]: until the watcher has reported N builds, at most
 # SECONDS (20).
@@ -73,16 +80,26 @@ env FORCE_COLOR=1 "$folio" doc.md --watch > out.txt 2> err.txt &
 pid=$!
 
 if wait_builds 1 && [ "$(head -1 err.txt)" = "folio: watching doc.md (Ctrl-C ends)" ] &&
-  grep -qE "^folio: latex/tex/doc\.tex written in [0-9]+ ms$" err.txt && same_as_fresh; then
+  grep -qE "$written_re" err.txt && same_as_fresh; then
   pass
 else
   fail_watch first-build
 fi
 good=$(cat latex/tex/doc.tex)
 
-# An edit in place that breaks the source: the error, and the output stays.
+# A save that changes nothing builds, and says so; the output is left alone.
+touch doc.md
+if wait_builds 2 && tail -1 err.txt | grep -qE "^folio: $clock up to date\$" &&
+  [ "$(cat latex/tex/doc.tex)" = "$good" ]; then
+  pass
+else
+  fail_watch up-to-date
+fi
+
+# An edit in place that breaks the source: the count, then the error, and
+# the output stays.
 printf '# Messungen\nFehler\177 hier\n' > doc.md
-if wait_builds 2 && grep -qE '^folio: build failed in [0-9]+ ms$' err.txt &&
+if wait_builds 3 && grep -A1 -E "^folio: $clock 1 error\$" err.txt | tail -1 | grep -q '^doc\.md:2:7: ' &&
   grep -qxF "doc.md:2:7: ${esc}[1;31merror:${esc}[0m invalid character" err.txt &&
   grep -qxF '   2 | Fehler? hier' err.txt && grep -qxF '     |       ^ byte 0x7F (DEL)' err.txt && [ "$(cat latex/tex/doc.tex)" = "$good" ]; then
   pass
@@ -97,7 +114,7 @@ Die Werte sind jetzt *genau*.
 ![Verlauf](plot)
 '
 printf '%s' "$second" > doc.md.new && mv doc.md.new doc.md
-if wait_builds 3 && [ "$(tail -1 err.txt | grep -cE '^folio: latex/tex/doc\.tex written in [0-9]+ ms$')" = 1 ] &&
+if wait_builds 4 && [ "$(tail -1 err.txt | grep -cE "$written_re")" = 1 ] &&
   grep -q 'genau' latex/tex/doc.tex && same_as_fresh; then
   pass
 else
@@ -109,9 +126,9 @@ printf 'other\n' > latex/images/other.png
 printf 'x\n' > notes.txt
 # Long enough for the polling watcher to have looked twice.
 sleep 1
-if [ "$(builds)" = 3 ]; then pass; else fail_watch unnamed-file; fi
+if [ "$(builds)" = 4 ]; then pass; else fail_watch unnamed-file; fi
 printf 'Bild 2\n' > latex/images/plot.png
-if wait_builds 4; then pass; else fail_watch image-change; fi
+if wait_builds 5; then pass; else fail_watch image-change; fi
 
 stop sigint
 # Nothing on standard output, and every line of standard error is a status
@@ -128,8 +145,9 @@ cd "$work/dev/sub" || exit 1
 printf '# Hallo\n' > doc.md
 "$folio" --dev doc.md --watch > out.txt 2> err.txt &
 pid=$!
-status_re='^folio: \.\./latex/tex/doc\.tex written in [0-9]+ ms$'
-if wait_builds 1 && [ -f ../latex/tex/doc.tex ] && [ ! -e latex ]; then pass; else fail_watch dev-layout; fi
+product='\.\./latex/tex/doc\.tex'
+status_re=$(status)
+if wait_builds 1 && grep -qE "^folio: $clock \.\./latex/tex/doc\.tex written" err.txt && [ -f ../latex/tex/doc.tex ] && [ ! -e latex ]; then pass; else fail_watch dev-layout; fi
 stop dev-sigint
 
 # Named files that do not exist yet: a CSV file in a folder still to be
@@ -140,7 +158,8 @@ cd "$work/appear" || exit 1
 printf '# Neu\n![Bild](neu)\n![Werte;csv]{\ndata/werte.csv\n}\n' > doc.md
 "$folio" doc.md --watch > out.txt 2> err.txt &
 pid=$!
-status_re='^folio: latex/tex/doc\.tex written in [0-9]+ ms$'
+product='latex/tex/doc\.tex'
+status_re=$(status)
 if wait_builds 1 && mkdir latex/tex/data && wait_builds 2; then pass; else fail_watch appear-folder; fi
 printf 'a,b\n1,2\n' > latex/tex/data/werte.csv
 if wait_builds 3; then pass; else fail_watch appear-csv; fi
@@ -173,8 +192,10 @@ if have latexmk; then
   printf '# Bericht\nErste Fassung.\n![Bild, width=1cm, h](bild.png)\n' > doc.md
   "$folio" doc.md --pdf --watch > out.txt 2> err.txt &
   pid=$!
-  status_re='^folio: (latex/tex/doc\.pdf written|build failed) in [0-9]+ ms$'
-  if wait_builds 1 120 && grep -qE '^folio: latex/tex/doc\.pdf written' err.txt &&
+  product='latex/tex/doc\.pdf'
+  status_re=$(status)
+  written_re="^folio: $clock $product written in [0-9]+\\.[0-9]{2} s\$"
+  if wait_builds 1 120 && grep -qE "$written_re" err.txt &&
     [ -s latex/tex/doc.pdf ] && cmp -s images/bild.png latex/images/bild.png; then
     pass
   else
@@ -188,7 +209,9 @@ if have latexmk; then
     fail_watch pdf-copy-builds-nothing
   fi
   printf '# Bericht\nZweite Fassung.\n![Bild, width=1cm, h](bild.png)\n' > doc.md
-  if wait_builds 3 120 && [ "$(grep -cE '^folio: latex/tex/doc\.pdf written' err.txt)" = 3 ]; then
+  # The copy left the PDF as it was, or typeset it again: either is right.
+  if wait_builds 3 120 && tail -1 err.txt | grep -qE "$written_re" &&
+    [ "$(grep -cE "$written_re" err.txt)" -ge 2 ]; then
     pass
   else
     fail_watch pdf-second-build
@@ -196,9 +219,62 @@ if have latexmk; then
   if have pdftotext; then
     if pdftotext latex/tex/doc.pdf - | grep -q 'Zweite Fassung'; then pass; else fail_watch pdf-text; fi
   fi
+  # A save that changes nothing: latexmk leaves the PDF alone, and the line
+  # says so.
+  pdf_time=$(stat -c %Y.%y latex/tex/doc.pdf)
+  touch doc.md
+  if wait_builds 4 120 && tail -1 err.txt | grep -qE "^folio: $clock up to date\$" &&
+    [ "$(stat -c %Y.%y latex/tex/doc.pdf)" = "$pdf_time" ]; then
+    pass
+  else
+    fail_watch pdf-up-to-date
+  fi
+  # Every error of the build is counted, and each follows the count.
+  printf '# Bericht\n![x](fehlt1.png)\n![y](fehlt2.png)\n' > doc.md
+  if wait_builds 5 120 && sed -nE "/^folio: $clock 2 errors\$/,\$p" err.txt |
+    grep -cE '^doc\.md:[23]: error: image not found' | grep -qx 2; then
+    pass
+  else
+    fail_watch pdf-two-errors
+  fi
   stop pdf-sigint
+
+  # --open: the viewer once, after the first good build, with the PDF.
+  mkdir -p "$work/open/bin"
+  cd "$work/open" || exit 1
+  printf '#!/bin/sh\nprintf "%%s\\n" "$*" >> "%s/opened.txt"\n' "$work/open" > bin/xdg-open
+  cp bin/xdg-open bin/open
+  chmod +x bin/xdg-open bin/open
+  printf '# Kaputt\n![x](fehlt.png)\n' > doc.md
+  PATH="$work/open/bin:$PATH" "$folio" doc.md --pdf --watch --open > out.txt 2> err.txt &
+  pid=$!
+  product='latex/tex/doc\.pdf'
+  status_re=$(status)
+  # A failed build opens nothing; the good ones after it open the PDF once.
+  if wait_builds 1 120 && sleep 0.5 && [ ! -e opened.txt ]; then pass; else fail_watch open-not-on-error; fi
+  printf '# Heil\nErste.\n' > doc.md
+  wait_builds 2 120
+  printf '# Heil\nZweite.\n' > doc.md
+  wait_builds 3 120
+  for ((i = 0; i < 100; i++)); do [ -s opened.txt ] && break; sleep 0.05; done
+  sleep 0.5
+  if [ "$(cat opened.txt 2>/dev/null)" = latex/tex/doc.pdf ]; then pass; else fail_watch "open-once (opened: $(cat opened.txt 2>/dev/null))"; fi
+  stop open-sigint
 else
   echo "SKIP --pdf --watch: latexmk not found"
 fi
+
+# --open has nothing to open without a PDF: a usage error, as without --watch.
+cd "$work" || exit 1
+for args in "--watch --open" "--pdf --open" "--open"; do
+  # shellcheck disable=SC2086
+  "$folio" proj/doc.md $args > out.txt 2> err.txt
+  status=$?
+  if [ "$status" = 2 ] && grep -qxF 'folio: --open needs --watch and --pdf' err.txt; then
+    pass
+  else
+    fail "open-needs-pdf ($args)" "status $status: $(cat err.txt)"
+  fi
+done
 
 finish
