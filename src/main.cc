@@ -38,6 +38,7 @@ const char kUsage[] =
     "  --pdf             then typeset it with latexmk into NAME.pdf\n"
     "  --watch           build again whenever SOURCE or an image or CSV file it\n"
     "                    names changes, until Ctrl-C\n"
+    "  --open            with --watch and --pdf, open the PDF once it is first made\n"
     "  --                end of the options: the next argument is the source\n"
     "  --version         print the version\n"
     "  --help, -h        print this help\n"

@@ -20,6 +20,7 @@ Writes latex/tex/NAME.tex from SOURCE, or from standard input if SOURCE is -.
   --pdf             then typeset it with latexmk into NAME.pdf
   --watch           build again whenever SOURCE or an image or CSV file it
                     names changes, until Ctrl-C
+  --open            with --watch and --pdf, open the PDF once it is first made
   --                end of the options: the next argument is the source
   --version         print the version
   --help, -h        print this help
