@@ -59,6 +59,21 @@ inline Outcome compileOnce(const std::string& src, bool map_lines = false) {
   return outcome;
 }
 
+/// Where the listing that starts at latex[at] with folio's own code
+/// environment ("\\begin{foliocode...}") ends: the position after its end,
+/// npos when it has none, 0 when none starts there. Its text is the user's.
+inline size_t ownCodeEnd(const std::string& latex, size_t at, std::string& begin_end) {
+  static const std::string kOpen = "\\begin{foliocode";
+  if (latex.compare(at, kOpen.size(), kOpen) != 0) return 0;
+  const size_t close = latex.find('}', at);
+  if (close == std::string::npos) return std::string::npos;
+  const std::string env = latex.substr(at + 7, close - at - 7);
+  const std::string end = "\\end{" + env + "}";
+  begin_end = "\\begin{" + env + "}" + end;
+  const size_t found = latex.find(end, close);
+  return found == std::string::npos ? found : found + end.size();
+}
+
 /// The first \\begin or \\end that does not pair up, or "" when every
 /// environment is closed in order. Source text cannot forge either outside
 /// math and code: running text escapes the backslash and blocks do not admit
@@ -82,6 +97,12 @@ inline std::string unpairedEnvironment(const std::string& latex) {
       continue;
     }
     bool skipped = false;
+    std::string pair;
+    if (const size_t own = ownCodeEnd(latex, at, pair)) {
+      if (own == std::string::npos) return "\\begin{foliocode...}";
+      at = own - 1;
+      continue;
+    }
     for (const auto& [from, to] : kVerbatim) {
       if (latex.compare(at, std::strlen(from), from) != 0) continue;
       const size_t end = latex.find(to, at + std::strlen(from));
@@ -132,6 +153,12 @@ inline std::string withoutUserLatex(const std::string& latex) {
       if (at + 1 < latex.size() && (latex[at + 1] == '\\' || latex[at + 1] == '$')) {
         out.append(latex, at, 2);
         ++at;
+        continue;
+      }
+      std::string pair;
+      if (const size_t own = ownCodeEnd(latex, at, pair); own != 0 && own != std::string::npos) {
+        out += pair;
+        at = own - 1;
         continue;
       }
       for (const auto& [from, to] : kVerbatim) {

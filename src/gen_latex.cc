@@ -573,6 +573,20 @@ std::string listingsStyle() {
          "\tstringstyle=\\color{red!60!black}}\n\n";
 }
 
+std::string codeEnvironment(const std::string& content) {
+  // The listing ends at the first line that closes its environment: a block
+  // holding "\end{lstlisting}" gets an environment whose end it does not hold.
+  std::string env = "lstlisting";
+  if (content.find("\\end{lstlisting}") == std::string::npos) return env;
+  env = "foliocode";
+  while (content.find("\\end{" + env + "}") != std::string::npos) env += 'x';
+  return env;
+}
+
+std::string codeEnvironmentDefinition(const std::string& env) {
+  return "\\lstnewenvironment{" + env + "}[1][]{\\lstset{#1}}{}\n\n";
+}
+
 std::string codeBlock(const std::string& name, const std::string& content) {
   // One output line per source line: the fence lines become the environment's.
   std::string options = name.empty() ? "" : "language=" + name;
@@ -584,7 +598,8 @@ std::string codeBlock(const std::string& name, const std::string& content) {
   if (!extra.empty())
     options += std::string(options.empty() ? "" : ", ") + "literate=" + lettersLiterate() + extra;
   if (!options.empty()) options = "[" + options + "]";
-  return "\t\\begin{lstlisting}" + options + "\n" + content + "\\end{lstlisting}\n";
+  const std::string env = codeEnvironment(content);
+  return "\t\\begin{" + env + "}" + options + "\n" + content + "\\end{" + env + "}\n";
 }
 
 std::string displayMath(const std::string& content, const std::string& label) {

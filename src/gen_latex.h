@@ -160,6 +160,11 @@ std::string listingsSetup();
 std::string listingsStyle();
 /// A listing of the lines as typed; highlighted when name is a listings language.
 std::string codeBlock(const std::string& name, const std::string& content);
+/// The environment of a code block: lstlisting, or one of folio's own when the
+/// block holds "\\end{lstlisting}" (its end must not stand in the text).
+std::string codeEnvironment(const std::string& content);
+/// The preamble line that defines such an environment.
+std::string codeEnvironmentDefinition(const std::string& env);
 /// "\[ ... \]", or a numbered equation when label is not empty.
 std::string displayMath(const std::string& content, const std::string& label);
 

@@ -38,6 +38,9 @@ void insertLabel(std::string& out, size_t from, const std::string& label, const 
   if (at != std::string::npos && at >= from) out.insert(at, "\t\t\\label{" + label + "}\n");
 }
 
+// Preamble ids past those of gen_latex.h, for the code environments.
+constexpr int kCodeEnvironments = 100;
+
 const char kBibStyles[][17] = {
     "numeric",  "alphabetic", "authoryear", "authortitle", "verbose",      "reading",
     "draft",    "authoryear-icomp", "apa",  "bwl-FU",      "chem-acs",     "chem-angew",
@@ -641,6 +644,13 @@ void Renderer::codeBlock(const Ast::CodeBlock& c) {
     packages_.add(XCOLOR);
     preamble_.store(LSTSTYLE, Code::listingsStyle());
     preamble_.add(LSTSTYLE);
+  }
+  const std::string env = Code::codeEnvironment(c.content);
+  if (env != "lstlisting") {
+    // One snippet per environment, told apart by the length of its name.
+    const int id = kCodeEnvironments + static_cast<int>(env.size());
+    preamble_.store(id, Code::codeEnvironmentDefinition(env));
+    preamble_.add(id);
   }
   out_ += Code::codeBlock(name, c.content);
 }

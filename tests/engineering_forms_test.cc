@@ -142,6 +142,18 @@ TEST(BlockForms, FencesCloseOnlyOnTheirOwnRun) {
   resetGlobalState();
 }
 
+// A block that holds the end of a listing is written in an environment of
+// folio's own, whose end it does not hold: the listing does not stop early.
+TEST(BlockForms, CodeHoldingTheListingsEnd) {
+  EXPECT_EQ("\t\\begin{lstlisting}\nx\n\\end{lstlisting}\n", body(compile("```\nx\n```\n")));
+  const std::string doc = compile("```\na\n\\end{lstlisting}\nb \\end{foliocode}\n```\n");
+  EXPECT_EQ("\t\\begin{foliocodex}\na\n\\end{lstlisting}\nb \\end{foliocode}\n\\end{foliocodex}\n",
+            body(doc));
+  EXPECT_NE(std::string::npos,
+            head(doc).find("\\lstnewenvironment{foliocodex}[1][]{\\lstset{#1}}{}\n\n"));
+  EXPECT_EQ(std::string::npos, head(doc).find("{foliocode}["));
+}
+
 TEST(BlockForms, BibliographyFenceKeepsItsMeaning) {
   for (const char* src : {"```bib\n[1]: misc {\ntitle: T\n}\nbib```\n",
                           "```bibliography\n[1]: misc {\ntitle: T\n}\nbib```\n"}) {
