@@ -295,7 +295,6 @@ std::string subsubsection(const std::string& text, bool numbered) {
 }
 std::string paragraph(const std::string& text) { return "\n\t\\paragraph{" + text + "}\n"; }
 std::string subparagraph(const std::string& text) { return "\n\t\\subparagraph{" + text + "}\n"; }
-std::string plainText(const std::string& text) { return "\t" + text + "\n"; }
 std::string newPage() { return "\t\\newpage\n"; }
 std::string pagenumbering(const std::string& style) { return "\t\\pagenumbering{" + style + "}\n"; }
 std::string pagenumberingAsSet(const std::string& style, const std::string& page) {

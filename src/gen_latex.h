@@ -112,7 +112,6 @@ std::string subsection(const std::string& text, bool numbered);
 std::string subsubsection(const std::string& text, bool numbered);
 std::string paragraph(const std::string& text);
 std::string subparagraph(const std::string& text);
-std::string plainText(const std::string& text);
 std::string newPage();
 std::string pagenumbering(const std::string& style);
 std::string pagenumberingAsSet(const std::string& style, const std::string& page);

@@ -488,11 +488,4 @@ void appendList(std::string& out, std::string_view header, std::string_view body
   nestedItems(body, out, source);
 }
 
-std::string list(std::string_view header, std::string_view body, const ListSource& source,
-                 ListNeeds& needs) {
-  std::string out;
-  appendList(out, header, body, source, needs);
-  return out;
-}
-
 }  // namespace Code

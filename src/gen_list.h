@@ -25,7 +25,4 @@ struct ListNeeds {
 /// into out.
 void appendList(std::string& out, std::string_view header, std::string_view body,
                 const ListSource& source, ListNeeds& needs);
-/// The same as a text of its own.
-std::string list(std::string_view header, std::string_view body, const ListSource& source,
-                 ListNeeds& needs);
 }  // namespace Code

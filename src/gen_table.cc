@@ -474,10 +474,4 @@ void appendTable(std::string& out, std::string_view header, std::string_view bod
   }
 }
 
-std::string table(std::string_view header, std::string_view body, TableNeeds& needs) {
-  std::string out;
-  appendTable(out, header, body, needs);
-  return out;
-}
-
 }  // namespace Code

@@ -17,8 +17,6 @@ struct TableNeeds {
 /// a string of its own.
 void appendTable(std::string& out, std::string_view header, std::string_view body,
                  TableNeeds& needs);
-/// The same as a text of its own.
-std::string table(std::string_view header, std::string_view body, TableNeeds& needs);
 }  // namespace Code
 
 namespace Code::Tables {

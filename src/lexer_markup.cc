@@ -449,6 +449,8 @@ inline void backquotes(std::string_view in, size_t& i, std::string& out) {
   i = end;
 }
 
+bool citationCommand(std::string_view in, size_t& i, std::string& out);
+
 // A citation at in[i] == '[', its keys noted on line for the checks.
 inline bool citation(std::string_view in, size_t& i, std::string& out, long line,
                      const Where& where) {
@@ -608,8 +610,9 @@ bool namedCitation(std::string_view in, size_t& i, std::string& out) {
   return true;
 }
 
-}  // namespace
-
+// At in[i] == '[': brackets holding only digits ("[12]") or keys by name
+// ("[@key]", "[@a; @b]") are appended as \cite{...}, i moves past the ']'
+// and the result is true; otherwise nothing changes.
 bool citationCommand(std::string_view in, size_t& i, std::string& out) {
   if (i + 1 < in.size() && in[i + 1] == '@') return namedCitation(in, i, out);
   size_t j = i + 1;
@@ -626,7 +629,7 @@ bool citationCommand(std::string_view in, size_t& i, std::string& out) {
   return true;
 }
 
-
+}  // namespace
 
 void appendEscaped(std::string& out, char c) { escape(out, c); }
 

@@ -36,8 +36,4 @@ std::string renderListText(Xref::Registry& registry, std::string_view text, bool
 /// "# $ % & _ { }" with a backslash, "^ ~" as accents of nothing, "< > \ |" as
 /// their command words, a double quote as an opening or closing quote.
 void appendEscaped(std::string& out, char c);
-/// At in[i] == '[': brackets holding only digits ("[12]") or keys by name
-/// ("[@key]", "[@a; @b]") are appended as \cite{...}, i moves past the ']'
-/// and the result is true; otherwise nothing changes.
-bool citationCommand(std::string_view in, size_t& i, std::string& out);
 }  // namespace Markup

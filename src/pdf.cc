@@ -196,7 +196,7 @@ class Checker {
       case Kind::ContentsDepth:
       case Kind::ContentsSpacing:
       case Kind::BibStyle:
-      // Citations are noted as the text is scanned: see citations().
+      // Their citations are noted as the text is rendered: see citations().
       case Kind::Text:
       case Kind::Heading:
       case Kind::FootnoteDef:

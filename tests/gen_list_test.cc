@@ -25,7 +25,9 @@ struct Case {
 Code::ListNeeds needs;  // what the lists of a test asked for
 
 std::string list(std::string_view header, std::string_view body) {
-  return Code::list(header, body, {0, testing_util::registry()}, needs);
+  std::string out;
+  Code::appendList(out, header, body, {0, testing_util::registry()}, needs);
+  return out;
 }
 
 // The entries of a one-line body, without the environment around them.

@@ -28,7 +28,9 @@ std::string flags(const Code::TableNeeds& needs) {
 std::string table(const std::string& header, const std::string& body,
                   Code::TableNeeds* needs = nullptr) {
   Code::TableNeeds own;
-  return Code::table(header, body, needs != nullptr ? *needs : own);
+  std::string out;
+  Code::appendTable(out, header, body, needs != nullptr ? *needs : own);
+  return out;
 }
 
 // The column specification of a table whose alignment row is row.

@@ -159,6 +159,24 @@ TEST(Parser, PlainAndPdfRunsWriteTheSameDocument) {
   EXPECT_EQ("Document[Heading1, Text, ParagraphBreak, Text]", tree("# H\na\nb\n\nc\nd\n"));
 }
 
+// Runs check on the source of every golden document, its name traced and the
+// warnings of parameter values kept off the test's output.
+template <typename Check>
+void forEachGolden(Check check) {
+  size_t seen = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(FOLIO_GOLDEN)) {
+    if (entry.path().extension() != ".md") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string src((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    testing::internal::CaptureStdout();
+    check(src);
+    testing::internal::GetCapturedStdout();
+    ++seen;
+  }
+  EXPECT_GT(seen, 0u);
+}
+
 // A source that the scanner cannot hold whole keeps its texts as copies: the
 // same tree, document and errors as when its texts are viewed in the buffer.
 TEST(Parser, TextsKeptAsCopiesWriteTheSameDocument) {
@@ -178,20 +196,9 @@ TEST(Parser, TextsKeptAsCopiesWriteTheSameDocument) {
       return "error\n" + testing_util::withoutColor(e);
     }
   };
-  size_t seen = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(FOLIO_GOLDEN)) {
-    if (entry.path().extension() != ".md") continue;
-    SCOPED_TRACE(entry.path().filename().string());
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::string src((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    testing::internal::CaptureStdout();
-    const std::string viewed = documentFrom(src, true);
-    const std::string copied = documentFrom(src, false);
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(viewed, copied);
-    ++seen;
-  }
-  EXPECT_GT(seen, 0u);
+  forEachGolden([&](const std::string& src) {
+    EXPECT_EQ(documentFrom(src, true), documentFrom(src, false));
+  });
   // Joined lines, a paragraph held back behind a break, a table and a list body.
   for (const std::string src :
        {"a\nb\nc\n\nd\ne\n", "# H\nx *y*\n![C]{\nA|B\n-|-\n1|2\n}\n[unordered-list]{\n- a\n}\nz\n",
@@ -203,20 +210,9 @@ TEST(Parser, TextsKeptAsCopiesWriteTheSameDocument) {
 
 // Every golden document: one tree and one document in every mode.
 TEST(Parser, GoldenDocumentsHaveOneTreeInEveryMode) {
-  size_t seen = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(FOLIO_GOLDEN)) {
-    if (entry.path().extension() != ".md") continue;
-    SCOPED_TRACE(entry.path().filename().string());
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::string src((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    testing::internal::CaptureStdout();  // warnings of parameter values
-    const std::string plain = documentOf(src, false);
-    const std::string pdf = documentOf(src, true);
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(plain, pdf);
-    ++seen;
-  }
-  EXPECT_GT(seen, 0u);
+  forEachGolden([](const std::string& src) {
+    EXPECT_EQ(documentOf(src, false), documentOf(src, true));
+  });
 }
 
 TEST(Parser, ValuesReachTheNodes) {
