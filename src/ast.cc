@@ -106,6 +106,7 @@ const char* kindName(Kind kind) {
     case Kind::Numbered: return "Numbered";
     case Kind::Chapters: return "Chapters";
     case Kind::Language: return "Language";
+    case Kind::PageSetup: return "PageSetup";
     case Kind::PageNumbering: return "PageNumbering";
     case Kind::PageNumberingFrom: return "PageNumberingFrom";
     case Kind::TableOfContents: return "TableOfContents";
@@ -169,6 +170,7 @@ std::vector<const Node*> children(const Node& node) {
     case Kind::Numbered:
     case Kind::Chapters:
     case Kind::Language:
+    case Kind::PageSetup:
     case Kind::PageNumbering:
     case Kind::PageNumberingFrom:
     case Kind::TableOfContents:

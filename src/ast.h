@@ -46,6 +46,7 @@ enum class Kind : std::uint8_t {
   Numbered,         // Setting
   Chapters,         // Setting
   Language,         // Setting
+  PageSetup,        // PageSetup: paper, fontsize, margins, linespacing, twoside
   PageNumbering,    // Setting: the style
   PageNumberingFrom,  // PageNumberingFrom: a style and the first page's number
   TableOfContents,  // Setting: "yes" or anything else
@@ -118,6 +119,14 @@ struct ParameterBlock : Node {
 struct Setting : Node {
   Setting(Kind kind, std::string value) : Node(kind), value(std::move(value)) {}
   std::string value;
+};
+
+/// A parameter of the page set-up: its name ("paper", "margins", ...) and
+/// its value as typed.
+struct PageSetup : Setting {
+  PageSetup(std::string name, std::string value)
+      : Setting(Kind::PageSetup, std::move(value)), name(std::move(name)) {}
+  std::string name;
 };
 
 /// "pagenumbering: STYLE {set: N}".

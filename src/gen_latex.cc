@@ -220,6 +220,153 @@ std::string authorHeading(const std::string& language, bool several) {
 }
 
 // ---------------------------------------------------------------------------
+// Page set-up
+
+namespace {
+
+// A TeX length as a writer types it: a number (point or comma) and a unit.
+// The comma becomes TeX's point.
+bool length(std::string_view v, std::string& out) {
+  static constexpr std::string_view kUnits[] = {"cm", "mm", "in", "pt", "bp", "pc", "em", "ex"};
+  size_t i = 0;
+  bool digits = false, point = false;
+  std::string number;
+  for (; i < v.size(); ++i) {
+    const char c = v[i];
+    if (c >= '0' && c <= '9') {
+      digits = true;
+      number += c;
+    } else if ((c == '.' || c == ',') && !point) {
+      point = true;
+      number += '.';
+    } else {
+      break;
+    }
+  }
+  if (!digits) return false;
+  const std::string_view unit = Text::trimmed(v.substr(i));
+  for (std::string_view u : kUnits)
+    if (unit == u) {
+      out = number + std::string(u);
+      return true;
+    }
+  return false;
+}
+
+// "2.5cm", or "top=3cm, bottom=2cm, left=3cm, right=2cm" in any order and
+// any subset: geometry's options.
+bool margins(const std::string& value, std::string& out) {
+  std::string single;
+  if (length(value, single)) {
+    out = "margin=" + single;
+    return true;
+  }
+  static constexpr std::string_view kSides[] = {"top", "bottom", "left", "right", "inner", "outer"};
+  std::string options;
+  for (size_t from = 0; from <= value.size();) {
+    const size_t comma = std::min(value.find(',', from), value.size());
+    const std::string_view item = Text::trimmed(std::string_view(value).substr(from, comma - from));
+    from = comma + 1;
+    const size_t eq = item.find('=');
+    if (eq == std::string_view::npos) return false;
+    const std::string_view key = Text::trimmed(item.substr(0, eq));
+    bool known = false;
+    for (std::string_view k : kSides) known = known || key == k;
+    std::string len;
+    if (!known || !length(Text::trimmed(item.substr(eq + 1)), len)) return false;
+    if (!options.empty()) options += ',';
+    options += std::string(key) + "=" + len;
+  }
+  out = options;
+  return true;
+}
+
+// A stretch factor such as 1.5 (or 1,5): more than 0, at most 5.
+bool stretch(const std::string& value, std::string& out) {
+  std::string number;
+  bool point = false, digits = false;
+  for (char c : value) {
+    if (c >= '0' && c <= '9') {
+      digits = true;
+      number += c;
+    } else if ((c == '.' || c == ',') && !point) {
+      point = true;
+      number += '.';
+    } else {
+      return false;
+    }
+  }
+  if (!digits) return false;
+  const double f = std::strtod(number.c_str(), nullptr);
+  if (f <= 0 || f > 5) return false;
+  out = number;
+  return true;
+}
+
+}  // namespace
+
+bool pageSetupParam(const std::string& name, const std::string& value, PageSetup& setup) {
+  if (name == "paper") {
+    for (const char* p : {"a4", "a5", "b5", "letter", "legal"})
+      if (value == p) {
+        setup.paper = value + "paper";
+        return true;
+      }
+    return false;
+  }
+  if (name == "fontsize") {
+    if (value != "10pt" && value != "11pt" && value != "12pt") return false;
+    setup.fontsize = value;
+    return true;
+  }
+  if (name == "margins") return margins(value, setup.margins);
+  if (name == "linespacing") {
+    if (value == "single") {
+      setup.spacing.clear();
+    } else if (value == "onehalf") {
+      setup.spacing = "\\onehalfspacing";
+    } else if (value == "double") {
+      setup.spacing = "\\doublespacing";
+    } else {
+      std::string factor;
+      if (!stretch(value, factor)) return false;
+      setup.spacing = "\\setstretch{" + factor + "}";
+    }
+    return true;
+  }
+  if (name == "twoside") {
+    if (value != "yes" && value != "no") return false;
+    setup.twoside = value == "yes";
+    return true;
+  }
+  return false;
+}
+
+std::string classWithOptions(const std::string& class_line, const PageSetup& setup) {
+  std::string options;
+  for (const std::string* o : {&setup.paper, &setup.fontsize})
+    if (!o->empty()) options += (options.empty() ? "" : ",") + *o;
+  if (setup.twoside) options += options.empty() ? "twoside" : ",twoside";
+  static constexpr std::string_view kClass = "\\documentclass";
+  if (options.empty() || class_line.compare(0, kClass.size(), kClass) != 0) return class_line;
+  std::string line = class_line;
+  line.insert(kClass.size(), "[" + options + "]");
+  return line;
+}
+
+std::string pageSetupCode(const PageSetup& setup) {
+  std::string out;
+  if (!setup.margins.empty()) out += "\\usepackage[" + setup.margins + "]{geometry}\n";
+  if (!setup.spacing.empty()) out += setup.spacing + "\n";
+  if (!out.empty()) out += "\n";
+  return out;
+}
+
+std::string numberingPageBreak(bool twoside) {
+  return twoside ? "\t\\cleardoublepage\n" : "\t\\clearpage\n";
+}
+
+// ---------------------------------------------------------------------------
 // Document frame
 
 std::string documentClass() { return "\\documentclass{article}\n\n"; }

@@ -95,6 +95,28 @@ std::string languageCode(const std::string& language);
 /// The report cover's heading over one author or several, in the document's language.
 std::string authorHeading(const std::string& language, bool several);
 
+/// The page set-up of the parameter blocks: the last valid value of each
+/// parameter counts.
+struct PageSetup {
+  std::string paper;      ///< class option ("a4paper"), "" for LaTeX's default
+  std::string fontsize;   ///< class option ("12pt")
+  std::string margins;    ///< geometry's options ("margin=2.5cm")
+  std::string spacing;    ///< the line spacing command of setspace, "" for single
+  bool twoside = false;
+  bool operator==(const PageSetup&) const = default;
+};
+/// Reads one page set-up parameter (its name and trimmed value) into setup;
+/// false, and setup unchanged, for a value it does not take.
+bool pageSetupParam(const std::string& name, const std::string& value, PageSetup& setup);
+/// The class line with the page set-up's options in it.
+std::string classWithOptions(const std::string& class_line, const PageSetup& setup);
+/// The geometry and line spacing lines of the preamble; empty when the set-up
+/// asks for neither.
+std::string pageSetupCode(const PageSetup& setup);
+/// The page break before a page numbering switch: the new numbering starts
+/// on a page of its own (a right-hand one in a two-sided document).
+std::string numberingPageBreak(bool twoside);
+
 // Document frame.
 std::string documentClass();
 std::string documentClass(const std::string& name);

@@ -165,6 +165,7 @@ static Ast::FigureGroup* figureGroup(std::string caption, std::string placement,
 %token <std::string> MATH_CONTENT 319 "mathContent"
 %token <std::string> MATH_CLOSE 320 "closing $$"
 %token <std::string> FOOTNOTE_DEF 321 "footnoteDef"
+%token <std::string> PAGESETUP 360 "pageSetup"
 
 %nterm <Ast::Document*> element_list
 %nterm <Ast::Node*> element
@@ -274,6 +275,7 @@ param_level1:
   | "bibStyle" ":" "text" { $$ = at(@$, setting(Ast::Kind::BibStyle, $3)); }
   | "language" ":" "text" { $$ = at(@$, setting(Ast::Kind::Language, $3)); }
   | "chapters" ":" "text" { $$ = at(@$, setting(Ast::Kind::Chapters, $3)); }
+  | "pageSetup" ":" "text" { $$ = at(@$, new Ast::PageSetup($1, std::string($3))); }
   ;
 
 param_numbering:

@@ -188,6 +188,7 @@ class Checker {
       case Kind::Numbered:
       case Kind::Chapters:
       case Kind::Language:
+      case Kind::PageSetup:
       case Kind::PageNumbering:
       case Kind::PageNumberingFrom:
       case Kind::TableOfContents:

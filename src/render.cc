@@ -107,6 +107,7 @@ class Renderer {
   bool chapters_ = false;
   bool report_cover_ = false;  // a report cover has been written
   bool bibliography_ = false;  // the document ends with the reference list
+  Code::PageSetup page_;  // counts for the whole document, wherever it is set
 
   Package packages_;
   Preamble preamble_;
@@ -126,6 +127,18 @@ void Renderer::document(const Ast::Document& doc) {
       const auto* setting = static_cast<const Ast::Setting*>(p);
       const std::string name = Code::Logic::trim(Markup::renderLine(scratch, setting->value, p->line));
       if (Code::knownLanguage(name)) language_ = name;
+    }
+  }
+  // So does the page set-up: a numbering switch must know whether pages are
+  // two-sided, whichever comes first.
+  for (const Ast::Node* e : doc.elements) {
+    if (e->kind != Kind::ParameterBlock) continue;
+    for (const Ast::Node* p : static_cast<const Ast::ParameterBlock*>(e)->params) {
+      if (p->kind != Kind::PageSetup) continue;
+      Xref::Registry scratch;
+      const auto* setup = static_cast<const Ast::PageSetup*>(p);
+      const std::string v = Code::Logic::trim(Markup::renderLine(scratch, setup->value, p->line));
+      Code::pageSetupParam(setup->name, v, page_);
     }
   }
   if (options_.map_lines) spans_.reserve(doc.elements.size());  // about one span each: no regrowth
@@ -192,10 +205,12 @@ std::string Renderer::head(const std::vector<OutputSpan>& body, long body_line) 
   // Fonts and language: a block of their own, ended by an empty line.
   std::string fonts = registry_.characters.fontCode() + Code::languageCode(language_);
   if (!fonts.empty()) fonts += "\n";
+  if (!page_.spacing.empty()) packages_.add(SETSPACE);
   const std::string packages = packages_.packsCode();
-  const std::string snippets = preamble_.getCode();
+  const std::string snippets = Code::pageSetupCode(page_) + preamble_.getCode();
   const bool own_class = !class_line_.empty();
-  const std::string head = own_class ? class_line_ : Code::documentClass();
+  const std::string head =
+      Code::classWithOptions(own_class ? class_line_ : Code::documentClass(), page_);
 
   std::vector<OutputSpan>& map = output_.line_map;
   map.clear();
@@ -293,6 +308,7 @@ void Renderer::element(const Ast::Node& e) {
     case Kind::Numbered:
     case Kind::Chapters:
     case Kind::Language:
+    case Kind::PageSetup:
     case Kind::PageNumbering:
     case Kind::PageNumberingFrom:
     case Kind::TableOfContents:
@@ -359,11 +375,24 @@ void Renderer::parameter(const Ast::Node& p) {
     case Kind::Language:
       if (!Code::knownLanguage(value())) warnDefault("language", p.line);
       break;
+    case Kind::PageSetup: {
+      // Read before the body; here only its warning, on its line.
+      Code::PageSetup scratch;
+      const auto& setup = static_cast<const Ast::PageSetup&>(p);
+      if (!Code::pageSetupParam(setup.name, value(), scratch)) {
+        const std::string name = setup.name;
+        output_.warnings.emplace_back(
+            [name, line = p.line] { Diagnostics::defaultValueWarning(line, name); });
+      }
+      break;
+    }
     case Kind::PageNumbering:
+      out_ += Code::numberingPageBreak(page_.twoside);
       out_ += Code::pagenumbering(static_cast<const Ast::Setting&>(p).value);
       break;
     case Kind::PageNumberingFrom: {
       const auto& n = static_cast<const Ast::PageNumberingFrom&>(p);
+      out_ += Code::numberingPageBreak(page_.twoside);
       out_ += Code::pagenumberingAsSet(n.style, setting(n.page, p.line));
       break;
     }
