@@ -58,31 +58,55 @@ std::string takeLabel(std::string& text, const std::string& kind) {
 }
 
 std::string referenceWord(const std::string& language, const std::string& kind) {
+  // Figures, tables and chapters are called what babel calls them in their
+  // captions and headings; babel has no word for a section or an equation.
   struct Words {
     const char* language;
-    const char* fig;
-    const char* tbl;
     const char* sec;
     const char* eq;
-    const char* chap;
   };
   static const Words kWords[] = {
-      {"english", "Figure", "Table", "Section", "Equation", "Chapter"},
-      {"spanish", "Figura", "Tabla", "Secci\xc3\xb3n", "Ecuaci\xc3\xb3n", "Cap\xc3\xadtulo"},
-      {"german", "Abbildung", "Tabelle", "Abschnitt", "Gleichung", "Kapitel"},
-      {"ngerman", "Abbildung", "Tabelle", "Abschnitt", "Gleichung", "Kapitel"},
-      {"french", "Figure", "Tableau", "Section", "\xc3\x89quation", "Chapitre"},
-      {"italian", "Figura", "Tabella", "Sezione", "Equazione", "Capitolo"},
-      {"portuguese", "Figura", "Tabela", "Sec\xc3\xa7\xc3\xa3o", "Equa\xc3\xa7\xc3\xa3o", "Cap\xc3\xadtulo"},
-      {"catalan", "Figura", "Taula", "Secci\xc3\xb3", "Equaci\xc3\xb3", "Cap\xc3\xadtol"},
+      {"english", "Section", "Equation"},
+      {"american", "Section", "Equation"},
+      {"british", "Section", "Equation"},
+      {"spanish", "Secci\xc3\xb3n", "Ecuaci\xc3\xb3n"},
+      {"catalan", "Secci\xc3\xb3", "Equaci\xc3\xb3"},
+      {"galician", "Secci\xc3\xb3n", "Ecuaci\xc3\xb3n"},
+      {"basque", "Atala", "Ekuazioa"},
+      {"german", "Abschnitt", "Gleichung"},
+      {"ngerman", "Abschnitt", "Gleichung"},
+      {"austrian", "Abschnitt", "Gleichung"},
+      {"naustrian", "Abschnitt", "Gleichung"},
+      {"swissgerman", "Abschnitt", "Gleichung"},
+      {"nswissgerman", "Abschnitt", "Gleichung"},
+      {"french", "Section", "\xc3\x89quation"},
+      {"italian", "Sezione", "Equazione"},
+      {"portuguese", "Sec\xc3\xa7\xc3\xa3o", "Equa\xc3\xa7\xc3\xa3o"},
+      {"brazilian", "Se\xc3\xa7\xc3\xa3o", "Equa\xc3\xa7\xc3\xa3o"},
+      {"dutch", "Sectie", "Vergelijking"},
+      {"danish", "Afsnit", "Ligning"},
+      {"norsk", "Avsnitt", "Likning"},
+      {"swedish", "Avsnitt", "Ekvation"},
+      {"finnish", "Osio", "Yht\xc3\xa4l\xc3\xb6"},
+      {"estonian", "Jaotis", "V\xc3\xb5rrand"},
+      {"icelandic", "Kafli", "Jafna"},
+      {"romanian", "Sec\xc5\xa3iunea", "Ecua\xc5\xa3ia"},
   };
-  const Words* words = &kWords[0];
+  const Words* words = nullptr;
   for (const Words& w : kWords)
     if (language == w.language) words = &w;
-  if (kind == "fig") return words->fig;
-  if (kind == "tbl") return words->tbl;
+  if (words == nullptr) {
+    // No language parameter: LaTeX's own English words, written out.
+    if (kind == "fig") return "Figure";
+    if (kind == "tbl") return "Table";
+    if (kind == "sec") return "Section";
+    if (kind == "chap") return "Chapter";
+    return "Equation";
+  }
+  if (kind == "fig") return "\\figurename";
+  if (kind == "tbl") return "\\tablename";
+  if (kind == "chap") return "\\chaptername";
   if (kind == "sec") return words->sec;
-  if (kind == "chap") return words->chap;
   return words->eq;
 }
 

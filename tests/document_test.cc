@@ -240,7 +240,7 @@ TEST(Chapters, HeadingsMoveOneLevelUp) {
       {"!--\nchapters: yes\nnumbered: yes\nlanguage: spanish\n--!\n# A {#sec:a}\n## B {#sec:b}\n"
        "See @sec:a, @sec:b.\n",
        "\n\t\\chapter{A}\\label{sec:a}\n\n\t\\section{B}\\label{sec:b}\n"
-       "\tSee Cap\xc3\xadtulo~\\ref{sec:a}, Secci\xc3\xb3n~\\ref{sec:b}.\n"},
+       "\tSee \\chaptername~\\ref{sec:a}, Secci\xc3\xb3n~\\ref{sec:b}.\n"},
   };
   expectBodies(std::begin(cases), std::end(cases));
 }

@@ -205,14 +205,17 @@ TEST(References, WordsFollowTheLanguage) {
   const char* src = "$$ x $$ {#eq:e}\n@fig:f @tbl:t @sec:s @eq:e\n";
   const std::pair<const char*, const char*> cases[] = {
       {"", "Figure~\\ref{fig:f} Table~\\ref{tbl:t} Section~\\ref{sec:s} Equation~\\eqref{eq:e}"},
-      {"spanish", "Figura~\\ref{fig:f} Tabla~\\ref{tbl:t} Secci\xc3\xb3n~\\ref{sec:s} "
+      // With a language, the words of its captions: babel's.
+      {"spanish", "\\figurename~\\ref{fig:f} \\tablename~\\ref{tbl:t} Secci\xc3\xb3n~\\ref{sec:s} "
                   "Ecuaci\xc3\xb3n~\\eqref{eq:e}"},
-      {"german", "Abbildung~\\ref{fig:f} Tabelle~\\ref{tbl:t} Abschnitt~\\ref{sec:s} "
+      {"german", "\\figurename~\\ref{fig:f} \\tablename~\\ref{tbl:t} Abschnitt~\\ref{sec:s} "
                  "Gleichung~\\eqref{eq:e}"},
-      {"french", "Figure~\\ref{fig:f} Tableau~\\ref{tbl:t} Section~\\ref{sec:s} "
+      {"french", "\\figurename~\\ref{fig:f} \\tablename~\\ref{tbl:t} Section~\\ref{sec:s} "
                  "\xc3\x89quation~\\eqref{eq:e}"},
-      {"catalan", "Figura~\\ref{fig:f} Taula~\\ref{tbl:t} Secci\xc3\xb3~\\ref{sec:s} "
-                  "Equaci\xc3\xb3~\\eqref{eq:e}"},
+      {"brazilian", "\\figurename~\\ref{fig:f} \\tablename~\\ref{tbl:t} Se\xc3\xa7\xc3\xa3o~\\ref{sec:s} "
+                    "Equa\xc3\xa7\xc3\xa3o~\\eqref{eq:e}"},
+      {"naustrian", "\\figurename~\\ref{fig:f} \\tablename~\\ref{tbl:t} Abschnitt~\\ref{sec:s} "
+                    "Gleichung~\\eqref{eq:e}"},
   };
   for (const auto& [language, words] : cases) {
     SCOPED_TRACE(language);
@@ -220,8 +223,17 @@ TEST(References, WordsFollowTheLanguage) {
     const std::string b = body(compile(param + src));
     EXPECT_EQ(std::string("\t") + words + "\n", b.substr(b.find('\n') + 1));
   }
-  EXPECT_EQ("Figura", Xref::referenceWord("italian", "fig"));
+  EXPECT_EQ("\\chaptername", Xref::referenceWord("italian", "chap"));
   EXPECT_EQ("Sec\xc3\xa7\xc3\xa3o", Xref::referenceWord("portuguese", "sec"));
+  // Every language the parameter takes has its words.
+  for (const char* l : {"english", "spanish", "catalan", "galician", "basque", "german", "ngerman",
+                        "austrian", "naustrian", "swissgerman", "nswissgerman", "french",
+                        "italian", "portuguese", "brazilian", "dutch", "danish", "norsk",
+                        "swedish", "finnish", "estonian", "icelandic", "romanian"}) {
+    SCOPED_TRACE(l);
+    EXPECT_TRUE(Code::knownLanguage(l));
+    EXPECT_EQ("\\figurename", Xref::referenceWord(l, "fig"));
+  }
   EXPECT_EQ("Figure", Xref::referenceWord("klingon", "fig"));
   resetGlobalState();
 }
