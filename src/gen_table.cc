@@ -128,8 +128,14 @@ Body partsOf(std::string_view text) {
 void appendColumns(std::string& out, const Body& b, bool boxed, bool& numbers) {
   if (boxed) out += '|';
   const auto column = [&out, boxed, &numbers](char kind) {
-    if (kind == 'S') numbers = true;
-    out += kind;
+    if (kind == 'S') {
+      // A number column is two: the whole part set right, the decimal
+      // separator and the fraction left, so values align on the separator.
+      numbers = true;
+      out += "r@{}l";
+    } else {
+      out += kind;
+    }
     if (boxed) out += '|';
   };
   if (!b.has_align) {
@@ -266,13 +272,93 @@ void appendRows(std::string& out, std::string_view data, size_t n, const Endings
   out += e.last;
 }
 
+// The kinds of the columns, one per cell of the alignment row.
+std::vector<char> columnKinds(const Body& b) {
+  std::vector<char> kinds;
+  if (!b.has_align) return kinds;
+  for (size_t start = 0;;) {
+    const size_t bar = b.align.find('|', start);
+    kinds.push_back(Code::Tables::columnKind(b.align.substr(start, bar - start)));
+    if (bar == std::string_view::npos) break;
+    start = bar + 1;
+  }
+  return kinds;
+}
+
+// The header cells, a number column's across both its halves.
+void appendNumberHeader(std::string& out, std::string_view row, const std::vector<char>& kinds,
+                        bool boxed) {
+  size_t column = 0;
+  for (size_t start = 0;; ++column) {
+    const size_t bar = row.find('|', start);
+    if (column > 0) out += " & ";
+    const bool number = column < kinds.size() && kinds[column] == 'S';
+    if (number) out += boxed ? (column == 0 ? "\\multicolumn{2}{|c|}{" : "\\multicolumn{2}{c|}{")
+                             : "\\multicolumn{2}{c}{";
+    out += "\\textbf{";
+    Code::Logic::appendEscaped(out, row.substr(start, bar - start));
+    out += '}';
+    if (number) out += '}';
+    if (bar == std::string_view::npos) break;
+    start = bar + 1;
+  }
+}
+
+// A cell of a number column as typed, cut before its decimal separator; a
+// cell that is no number spans both halves.
+void appendNumberCell(std::string& out, std::string_view cell, size_t column, bool boxed) {
+  const Code::Tables::NumberParts parts = Code::Tables::numberParts(cell);
+  if (!parts.number) {
+    if (Text::trimmed(cell).empty()) {
+      out += '&';
+      return;
+    }
+    out += boxed ? (column == 0 ? "\\multicolumn{2}{|c|}{" : "\\multicolumn{2}{c|}{")
+                 : "\\multicolumn{2}{c}{";
+    Code::Logic::appendEscaped(out, Text::trimmed(cell));
+    out += '}';
+    return;
+  }
+  Code::Logic::appendEscaped(out, parts.whole);
+  out += '&';
+  Code::Logic::appendEscaped(out, parts.fraction);
+}
+
+// The data rows of a table with number columns, cell by cell.
+void appendNumberRows(std::string& out, std::string_view data, size_t n,
+                      const std::vector<char>& kinds, bool boxed, const Endings& e) {
+  if (n == 0) return;
+  out += "\t\t\t";
+  size_t i = 0;
+  for (size_t from = 0;;) {
+    const size_t feed = data.find('\n', from);
+    const std::string_view row = data.substr(from, feed - from);
+    size_t column = 0;
+    for (size_t start = 0;; ++column) {
+      const size_t bar = row.find('|', start);
+      if (column > 0) out += '&';
+      const std::string_view cell = row.substr(start, bar - start);
+      if (column < kinds.size() && kinds[column] == 'S')
+        appendNumberCell(out, cell, column, boxed);
+      else
+        Code::Logic::appendEscaped(out, cell);
+      if (bar == std::string_view::npos) break;
+      start = bar + 1;
+    }
+    if (feed == std::string_view::npos) break;
+    out += e.next(i++, n);
+    from = feed + 1;
+  }
+  out += e.last;
+}
+
 // Both rule styles open and close the tabular with booktabs rules.
 const char kRulesHead[] = "} \n\t\t\t\\toprule\n\t\t\t";
 const char kRulesClose[] = "\t\t\t\\bottomrule\n\t\t\\end{tabular}\n";
 
 // The whole float of a pipe table.
 void appendPipeTable(std::string& out, std::string_view text, std::string_view caption,
-                     Style style, std::string_view color, bool& numbers) {
+                     Style style, std::string_view color) {
   const Body b = partsOf(text);
   // The pieces that name the colour, composed here: no string per table
   // for what is the same in every table of a style. The room is reserved
@@ -335,11 +421,20 @@ void appendPipeTable(std::string& out, std::string_view text, std::string_view c
   out += kBegin;
   out += kCentering;
   out += "\t\t\\begin{tabular}{";
-  appendColumns(out, b, style == Style::kBoxed, numbers);
+  bool numbers = false;
+  const bool boxed = style == Style::kBoxed;
+  appendColumns(out, b, boxed, numbers);
   out += head;
-  appendHeader(out, b.header);
-  out += header_end;
-  appendRows(out, b.data, b.rows, e);
+  if (numbers) {
+    const std::vector<char> kinds = columnKinds(b);
+    appendNumberHeader(out, b.header, kinds, boxed);
+    out += header_end;
+    appendNumberRows(out, b.data, b.rows, kinds, boxed, e);
+  } else {
+    appendHeader(out, b.header);
+    out += header_end;
+    appendRows(out, b.data, b.rows, e);
+  }
   out += close;
   appendCaption(out, caption);
   out += kEnd;
@@ -362,6 +457,71 @@ std::vector<std::string> splitRows(const std::string& body) {
   RowCursor cursor{body};
   for (std::string_view row; cursor.next(row);) rows.emplace_back(row);
   return rows;
+}
+
+namespace {
+
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// The length of a group blank at v[i] (a blank, an apostrophe, a thin or
+// narrow no-break space), 0 for none.
+size_t groupBlank(std::string_view v, size_t i) {
+  if (v[i] == ' ' || v[i] == '\'') return 1;
+  if (v.compare(i, 3, "\xe2\x80\x89") == 0 || v.compare(i, 3, "\xe2\x80\xaf") == 0) return 3;
+  return 0;
+}
+
+}  // namespace
+
+NumberParts numberParts(std::string_view cell) {
+  const std::string_view v = Text::trimmed(cell);
+  NumberParts text{v, {}, false};
+  size_t i = 0;
+  if (v.compare(0, 3, "\xe2\x88\x92") == 0)  // the minus sign
+    i = 3;
+  else if (!v.empty() && (v[0] == '-' || v[0] == '+'))
+    i = 1;
+  size_t digits = 0, commas = 0, points = 0;
+  size_t last_comma = std::string_view::npos, last_point = std::string_view::npos;
+  while (i < v.size()) {
+    if (digit(v[i])) {
+      ++digits;
+      ++i;
+    } else if (v[i] == ',') {
+      ++commas;
+      last_comma = i++;
+    } else if (v[i] == '.') {
+      ++points;
+      last_point = i++;
+    } else if (const size_t blank = groupBlank(v, i); blank != 0 && digits != 0) {
+      i += blank;
+    } else {
+      break;
+    }
+  }
+  const size_t mantissa_end = i;
+  if (i < v.size() && (v[i] == 'e' || v[i] == 'E')) {
+    size_t j = i + 1;
+    if (j < v.size() && (v[j] == '-' || v[j] == '+')) ++j;
+    const size_t first = j;
+    while (j < v.size() && digit(v[j])) ++j;
+    if (j > first) i = j;
+  }
+  if (digits == 0 || i != v.size()) return text;
+  // The decimal separator: the last of a comma and a point when both are
+  // written, the only one of its kind otherwise; several of one kind alone
+  // separate groups of an integer.
+  size_t separator = std::string_view::npos;
+  if (commas != 0 && points != 0) {
+    separator = std::max(last_comma, last_point);
+    if ((v[separator] == ',' ? commas : points) != 1) return text;
+  } else if (commas == 1) {
+    separator = last_comma;
+  } else if (points == 1) {
+    separator = last_point;
+  }
+  const size_t cut = separator != std::string_view::npos ? separator : mantissa_end;
+  return {v.substr(0, cut), v.substr(cut), true};
 }
 
 char columnKind(std::string_view cell) {
@@ -470,7 +630,7 @@ void appendTable(std::string& out, std::string_view header, std::string_view bod
     Logic::noSpacesStr(name);  // what is left is the file name
     out += csvTable(name, fields.caption, style, std::string(color));
   } else {
-    appendPipeTable(out, body, fields.caption, style, color, needs.siunitx);
+    appendPipeTable(out, body, fields.caption, style, color);
   }
 }
 

@@ -9,7 +9,7 @@
 namespace Code {
 /// What the tables written so far need loaded.
 struct TableNeeds {
-  bool siunitx = false, booktabs = false, xcolor = false, colortbl = false, pgfplotstable = false;
+  bool booktabs = false, xcolor = false, colortbl = false, pgfplotstable = false;
 };
 /// Appends the LaTeX of a table block, from its header ("caption;style;options")
 /// and body, to out; notes in needs what it needs loaded. A table can be most
@@ -28,6 +28,14 @@ std::string getColorTable(const std::string& style);
 std::vector<std::string> splitRows(const std::string& body);
 /// The column letter for one alignment cell: 'c', 'l', 'r' or 'S' (numbers).
 char columnKind(std::string_view cell);
+
+/// A cell of a number column: the whole part and the rest from the decimal
+/// separator on, both as typed; number false for a cell that is no number.
+struct NumberParts {
+  std::string_view whole, fraction;
+  bool number;
+};
+NumberParts numberParts(std::string_view cell);
 
 /// The five looks of a pipe table.
 enum class Style { kBoxed, kRules, kRulesShaded, kSummary, kSummaryShaded };

@@ -603,11 +603,6 @@ void Renderer::table(const Ast::Table& t) {
   const size_t from = out_.size();
   Code::appendTable(out_, t.header, t.body, tables_);
   insertLabel(out_, from, t.label, "\t\\end{table}");
-  if (tables_.siunitx) {
-    packages_.add(SIUNITX);
-    preamble_.store(SISETUP, "\\sisetup{\n\tround-mode = places,\n\tround-precision = 2\n}\n\n");
-    preamble_.add(SISETUP);
-  }
   if (tables_.booktabs) packages_.add(BOOKTABS);
   if (tables_.xcolor) packages_.add(XCOLOR);
   if (tables_.colortbl) packages_.add(COLORTBL);

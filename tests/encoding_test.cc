@@ -83,8 +83,9 @@ TEST(Encoding, EveryConstructTakesTheTextAsTyped) {
        "\\hline\n\t\t\\end{tabular}\n"
        "\t\t\\caption{Ensayo (n=5), 50\\% \\& O'Neil's \\textbar{} ``data''}\n\t\\end{table}\n"},
       {"number column keeps its numbers", "![Werte]{\nx\n<->\n-1.5e3\n}\n",
-       "\n\t\\begin{table}[h!]\n\t\t\\centering\n\t\t\\begin{tabular}{|S|} \\hline\n"
-       "\t\t\t\\textbf{x} \\\\ \\hline\n\t\t\t-1.5e3 \\\\ \\hline\n\t\t\\end{tabular}\n"
+       "\n\t\\begin{table}[h!]\n\t\t\\centering\n\t\t\\begin{tabular}{|r@{}l|} \\hline\n"
+       "\t\t\t\\multicolumn{2}{|c|}{\\textbf{x}} \\\\ \\hline\n\t\t\t-1&.5e3 \\\\ \\hline\n"
+       "\t\t\\end{tabular}\n"
        "\t\t\\caption{Werte}\n\t\\end{table}\n"},
       {"CSV file name", "![Données;style1;csv]{\ndata/mesures-été.csv\n}\n", ""},
       {"list entry and header", "[unordered-list]{\n- Müller\n- Ça va\n}\n",

@@ -16,7 +16,6 @@ using testing_util::head;
 // What a table asked for, as one word per package.
 std::string flags(const Code::TableNeeds& needs) {
   std::string out;
-  if (needs.siunitx) out += "siunitx ";
   if (needs.booktabs) out += "booktabs ";
   if (needs.xcolor) out += "xcolor ";
   if (needs.colortbl) out += "colortbl ";
@@ -37,7 +36,7 @@ std::string table(const std::string& header, const std::string& body,
 std::string columns(const std::string& style, const std::string& row, Code::TableNeeds& needs) {
   const std::string text = table("C;" + style, "\nA\n" + row + "\n", &needs);
   const size_t open = text.find("{tabular}{") + 10;
-  return text.substr(open, text.find('}', open) - open);
+  return text.substr(open, text.find("} ", open) - open);
 }
 
 // The data-row lines of a styled table: after the header line, before \bottomrule.
@@ -105,13 +104,46 @@ TEST(Tables, ColumnFormat) {
   Code::TableNeeds needs;
   EXPECT_EQ("|l|r|c|c|l|l|", columns("", ":---|---:|:---:|:|:--- |", needs));
   EXPECT_EQ("lrccll", columns("style1", ":---|---:|:---:|:|:--- |", needs));
-  EXPECT_FALSE(needs.siunitx);
-  // A number column: first "<" and last ">", nothing else.
-  EXPECT_EQ("|l|l|S|S|", columns("", "<|>|<>|< - >", needs));
-  EXPECT_TRUE(needs.siunitx);
-  needs = {};
-  EXPECT_EQ("S", columns("style1", "<->", needs));
-  EXPECT_TRUE(needs.siunitx);
+  // A number column, first "<" and last ">", is two: the whole part and the
+  // separator with the fraction.
+  EXPECT_EQ("|l|l|r@{}l|r@{}l|", columns("", "<|>|<>|< - >", needs));
+  EXPECT_EQ("r@{}l", columns("style1", "<->", needs));
+  EXPECT_EQ("booktabs ", flags(needs));  // the style's: numbers need no package
+}
+
+TEST(Tables, NumberCellsAsTyped) {
+  struct Case {
+    const char* cell;
+    const char* latex;  // the cell in the row
+  };
+  const Case cases[] = {
+      {"0,0062", "0&,0062"},          {"0,000035", "0&,000035"},
+      {"517,401", "517&,401"},        {"2.41", "2&.41"},
+      {"0", "0&"},                    {"100", "100&"},
+      {"1000", "1000&"},              {"1,234,567", "1,234,567&"},
+      {"1.234.567,89", "1.234.567&,89"}, {"1,234.5", "1,234&.5"},
+      {"12 345,6", "12 345&,6"},      {"\xe2\x88\x92" "0,094", "\xe2\x88\x92" "0&,094"},
+      {"-3.5e-4", "-3&.5e-4"},        {"6e23", "6&e23"},
+      {" 42 ", "42&"},                {",5", "&,5"},
+      // No number: text over both halves; an empty cell stays empty.
+      {"n/a", "\\multicolumn{2}{c}{n/a}"}, {"12%", "\\multicolumn{2}{c}{12\\%}"},
+      {"1,2,3.4,5", "\\multicolumn{2}{c}{1,2,3.4,5}"}, {"-", "\\multicolumn{2}{c}{-}"},
+      {"", "&"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cell);
+    const std::string t = table("C;style1", std::string("\nName|Value\n:-|<->\nx|") + c.cell + "\n");
+    EXPECT_NE(std::string::npos, t.find(std::string("\t\t\tx&") + c.latex + " \\\\ \n")) << t;
+  }
+  // The header spans both halves; in a boxed table with its bars.
+  EXPECT_EQ(
+      "\n\t\\begin{table}[h!]\n\t\t\\centering\n\t\t\\begin{tabular}{|r@{}l|l|r@{}l|} \\hline\n"
+      "\t\t\t\\multicolumn{2}{|c|}{\\textbf{N}} & \\textbf{Name} & \\multicolumn{2}{c|}{\\textbf{V\\_1}}"
+      " \\\\ \\hline\n"
+      "\t\t\t1&&a\\_b&2&,5 \\\\ \\hline\n"
+      "\t\t\t\\multicolumn{2}{|c|}{--}&c&3& \\\\ \\hline\n"
+      "\t\t\\end{tabular}\n\t\t\\caption{C}\n\t\\end{table}\n",
+      table("C", "\nN|Name|V_1\n<>|:-|<>\n1|a_b|2,5\n--|c|3\n"));
 }
 
 TEST(Tables, HeaderChoosesTheStyle) {
@@ -205,8 +237,9 @@ TEST(Tables, PlainTableText) {
            kClose},
       // "<" and ">" in cells are printed as such; in the alignment row they still mark numbers.
       {"\nx<y|a>b\n<->|-\n1<2|3>2\n",
-       kOpen + "|S|l|} \\hline\n\t\t\t\\textbf{x\\textless{}y} & \\textbf{a\\textgreater{}b}" +
-           " \\\\ \\hline\n\t\t\t1\\textless{}2&3\\textgreater{}2 \\\\ \\hline\n" + kClose},
+       kOpen + "|r@{}l|l|} \\hline\n\t\t\t\\multicolumn{2}{|c|}{\\textbf{x\\textless{}y}} & "
+           "\\textbf{a\\textgreater{}b} \\\\ \\hline\n"
+           "\t\t\t\\multicolumn{2}{|c|}{1\\textless{}2}&3\\textgreater{}2 \\\\ \\hline\n" + kClose},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.body));
@@ -333,8 +366,9 @@ TEST(Tables, StyledTableText) {
            "\t\t\ta&1 \\\\ \n\t\t\tb&2 \\\\ \\midrule \\rowcolor{teal!10}\n\t\t\tc&3 \\\\ \n" +
            kClose},
       {"Cap;style1-blue", "\nA|B\n:-:|<->\nx|1\n",
-       kOpen + "cS} \n\t\t\t\\toprule\n\t\t\t" +
-           "\\textbf{A} & \\textbf{B} \\\\ \\midrule \\rowcolor{blue!10}\n" + "\t\t\tx&1 \\\\ \n" +
+       kOpen + "cr@{}l} \n\t\t\t\\toprule\n\t\t\t" +
+           "\\textbf{A} & \\multicolumn{2}{c}{\\textbf{B}} \\\\ \\midrule \\rowcolor{blue!10}\n" +
+           "\t\t\tx&1& \\\\ \n" +
            kClose},
       {"Cap;style2", "\nA|B\n",
        kOpen + "ll} \n\t\t\t\\toprule\n\t\t\t" + "\\textbf{A} & \\textbf{B} \\\\ \\midrule\n" +
@@ -350,14 +384,13 @@ TEST(Tables, StyledTableText) {
 }
 
 TEST(Tables, PackageRequests) {
-  // Number columns in two tables: siunitx and its setup once; booktabs,
-  // xcolor, colortbl in this order; a later plain table repeats nothing.
+  // Number columns need no package; booktabs, xcolor, colortbl in this
+  // order; a later plain table repeats nothing.
   const std::string doc =
       compile("![A]{\nx|y\n<->|-\n1|2\n}\n![B;style1-red]{\nx\n<->\n1\n}\n![C]{\nx\n-\n1\n}\n");
   EXPECT_EQ(
-      "\\documentclass{article}\n\n\\usepackage{siunitx}\n\\usepackage{booktabs}\n"
-      "\\usepackage{xcolor}\n\\usepackage{colortbl}\n\n"
-      "\\sisetup{\n\tround-mode = places,\n\tround-precision = 2\n}\n\n",
+      "\\documentclass{article}\n\n\\usepackage{booktabs}\n"
+      "\\usepackage{xcolor}\n\\usepackage{colortbl}\n\n",
       head(doc));
   resetGlobalState();
 }
