@@ -499,8 +499,9 @@ void convert(std::string_view in, bool text_line, bool& open, std::string& out,
     const char c = in[i];
     switch (c) {
       case '$':
-        if (mathSpan(in, text_line, i, out, spans)) {
+        if (const size_t from = out.size(); mathSpan(in, text_line, i, out, spans)) {
           where.registry.math = true;
+          where.registry.characters.noteMath(std::string_view(out).substr(from));
         } else {
           dollars(in, i, out);
         }

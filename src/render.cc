@@ -682,6 +682,7 @@ void Renderer::codeBlock(const Ast::CodeBlock& c) {
 void Renderer::displayMath(const Ast::DisplayMath& m) {
   packages_.add(AMSMATH);
   packages_.add(AMSSYMB);
+  registry_.characters.noteMath(m.content);
   out_ += Code::displayMath(m.content, m.label);
 }
 

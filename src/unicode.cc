@@ -70,6 +70,89 @@ constexpr Mapped kTextCommands[] = {
     {0x2030, "\\textperthousand{}"}, {0x2122, "\\texttrademark{}"},
 };
 
+// The characters of science that neither T1 nor TS1 holds: sub- and
+// superscript digits and signs, primes, the litre, ticks and crosses. Each
+// prints in running text and inside math alike.
+constexpr Mapped kScience[] = {
+    {0x2032, "\\ensuremath{{}^{\\prime}}"}, {0x2033, "\\ensuremath{{}^{\\prime\\prime}}"},
+    {0x2034, "\\ensuremath{{}^{\\prime\\prime\\prime}}"},
+    {0x2070, "\\TextOrMath{\\textsuperscript{0}}{{}^{0}}"},
+    {0x2071, "\\TextOrMath{\\textsuperscript{i}}{{}^{i}}"},
+    {0x2074, "\\TextOrMath{\\textsuperscript{4}}{{}^{4}}"},
+    {0x2075, "\\TextOrMath{\\textsuperscript{5}}{{}^{5}}"},
+    {0x2076, "\\TextOrMath{\\textsuperscript{6}}{{}^{6}}"},
+    {0x2077, "\\TextOrMath{\\textsuperscript{7}}{{}^{7}}"},
+    {0x2078, "\\TextOrMath{\\textsuperscript{8}}{{}^{8}}"},
+    {0x2079, "\\TextOrMath{\\textsuperscript{9}}{{}^{9}}"},
+    {0x207A, "\\TextOrMath{\\textsuperscript{+}}{{}^{+}}"},
+    {0x207B, "\\TextOrMath{\\textsuperscript{\\ensuremath{-}}}{{}^{-}}"},
+    {0x207C, "\\TextOrMath{\\textsuperscript{=}}{{}^{=}}"},
+    {0x207D, "\\TextOrMath{\\textsuperscript{(}}{{}^{(}}"},
+    {0x207E, "\\TextOrMath{\\textsuperscript{)}}{{}^{)}}"},
+    {0x207F, "\\TextOrMath{\\textsuperscript{n}}{{}^{n}}"},
+    {0x2080, "\\TextOrMath{\\textsubscript{0}}{{}_{0}}"},
+    {0x2081, "\\TextOrMath{\\textsubscript{1}}{{}_{1}}"},
+    {0x2082, "\\TextOrMath{\\textsubscript{2}}{{}_{2}}"},
+    {0x2083, "\\TextOrMath{\\textsubscript{3}}{{}_{3}}"},
+    {0x2084, "\\TextOrMath{\\textsubscript{4}}{{}_{4}}"},
+    {0x2085, "\\TextOrMath{\\textsubscript{5}}{{}_{5}}"},
+    {0x2086, "\\TextOrMath{\\textsubscript{6}}{{}_{6}}"},
+    {0x2087, "\\TextOrMath{\\textsubscript{7}}{{}_{7}}"},
+    {0x2088, "\\TextOrMath{\\textsubscript{8}}{{}_{8}}"},
+    {0x2089, "\\TextOrMath{\\textsubscript{9}}{{}_{9}}"},
+    {0x208A, "\\TextOrMath{\\textsubscript{+}}{{}_{+}}"},
+    {0x208B, "\\TextOrMath{\\textsubscript{\\ensuremath{-}}}{{}_{-}}"},
+    {0x208C, "\\TextOrMath{\\textsubscript{=}}{{}_{=}}"},
+    {0x208D, "\\TextOrMath{\\textsubscript{(}}{{}_{(}}"},
+    {0x208E, "\\TextOrMath{\\textsubscript{)}}{{}_{)}}"},
+    {0x2113, "\\ensuremath{\\ell}"},
+    {0x2713, "\\TextOrMath{\\ding{51}}{\\mbox{\\ding{51}}}"},
+    {0x2714, "\\TextOrMath{\\ding{52}}{\\mbox{\\ding{52}}}"},
+    {0x2717, "\\TextOrMath{\\ding{55}}{\\mbox{\\ding{55}}}"},
+    {0x2718, "\\TextOrMath{\\ding{56}}{\\mbox{\\ding{56}}}"},
+};
+
+// Characters that T1 and TS1 print in running text, as text commands that
+// math cannot take: inside math they get their math forms. Declared only
+// for a document that writes them inside math.
+constexpr Mapped kMathText[] = {
+    {0x00AC, "\\TextOrMath{\\textlnot}{\\neg}"},
+    {0x00B0, "\\TextOrMath{\\textdegree}{{}^{\\circ}}"},
+    {0x00B1, "\\TextOrMath{\\textpm}{\\pm}"},
+    {0x00B2, "\\TextOrMath{\\texttwosuperior}{{}^{2}}"},
+    {0x00B3, "\\TextOrMath{\\textthreesuperior}{{}^{3}}"},
+    {0x00B5, "\\TextOrMath{\\textmu}{\\mu}"},
+    {0x00B7, "\\TextOrMath{\\textperiodcentered}{\\cdot}"},
+    {0x00B9, "\\TextOrMath{\\textonesuperior}{{}^{1}}"},
+    {0x00D7, "\\TextOrMath{\\texttimes}{\\times}"},
+    {0x00F7, "\\TextOrMath{\\textdiv}{\\div}"},
+    {0x2030, "\\TextOrMath{\\textperthousand}{\\mbox{\\textperthousand}}"},
+};
+
+// The characters beyond ASCII that LaTeX sets with T1, TS1 and its default
+// math encodings (its .dfu files and utf8.def), besides those of the maps.
+constexpr char32_t kLatexRanges[][2] = {
+    {0x00A0, 0x0125}, {0x0128, 0x0137}, {0x0139, 0x013E}, {0x0141, 0x0148}, {0x014A, 0x0165}, {0x0168, 0x017E},
+    {0x0192, 0x0192}, {0x01C4, 0x01D4}, {0x01E2, 0x01E3}, {0x01E6, 0x01EB}, {0x01F0, 0x01F0}, {0x01F4, 0x01F5},
+    {0x0218, 0x021B}, {0x0232, 0x0233}, {0x0237, 0x0237}, {0x02C6, 0x02C7}, {0x02D8, 0x02D9}, {0x02DB, 0x02DD},
+    {0x0E3F, 0x0E3F}, {0x1E02, 0x1E03}, {0x1E0D, 0x1E0D}, {0x1E1E, 0x1E21}, {0x1E25, 0x1E25}, {0x1E30, 0x1E31},
+    {0x1E37, 0x1E37}, {0x1E43, 0x1E43}, {0x1E45, 0x1E45}, {0x1E47, 0x1E47}, {0x1E5B, 0x1E5B}, {0x1E63, 0x1E63},
+    {0x1E6D, 0x1E6D}, {0x1E8E, 0x1E91}, {0x1E9E, 0x1E9E}, {0x1EF2, 0x1EF3}, {0x200C, 0x200C}, {0x2010, 0x2016},
+    {0x2018, 0x201A}, {0x201C, 0x201E}, {0x2020, 0x2022}, {0x2026, 0x2026}, {0x2030, 0x2031}, {0x2039, 0x203B},
+    {0x203D, 0x203D}, {0x2044, 0x2044}, {0x204E, 0x204E}, {0x2052, 0x2052}, {0x20A1, 0x20A1}, {0x20A4, 0x20A4},
+    {0x20A6, 0x20A6}, {0x20A9, 0x20A9}, {0x20AB, 0x20AC}, {0x20B1, 0x20B1}, {0x2103, 0x2103}, {0x2116, 0x2117},
+    {0x211E, 0x211E}, {0x2120, 0x2120}, {0x2122, 0x2122}, {0x2126, 0x2127}, {0x212E, 0x212E}, {0x2190, 0x2193},
+    {0x2329, 0x232A}, {0x2422, 0x2423}, {0x25E6, 0x25E6}, {0x25EF, 0x25EF}, {0x266A, 0x266A}, {0x27E8, 0x27E9},
+    {0x3008, 0x3009}, {0xFB00, 0xFB06}, {0xFEFF, 0xFEFF},
+};
+
+template <size_t N>
+int entryOf(const Mapped (&table)[N], char32_t code) {
+  for (size_t m = 0; m < N; ++m)
+    if (table[m].code == code && table[m].latex != nullptr) return static_cast<int>(m);
+  return -1;
+}
+
 bool isGreek(char32_t code) { return code >= 0x0391 && code <= 0x03C9; }
 
 // The entry of kMap for each code point up to the last one it holds, plus
@@ -89,7 +172,10 @@ const std::vector<uint8_t>& mapIndex() {
 
 }  // namespace
 
-Characters::Characters() : mapped_used_(std::size(kMap), false) {}
+Characters::Characters()
+    : mapped_used_(std::size(kMap), false),
+      science_used_(std::size(kScience), false),
+      math_text_used_(std::size(kMathText), false) {}
 
 inline size_t Characters::noteAt(std::string_view text, size_t i) {
   // The scanner let only well-formed UTF-8 through; a byte of anything else
@@ -110,8 +196,22 @@ inline size_t Characters::noteAt(std::string_view text, size_t i) {
     return len;
   }
   const std::vector<uint8_t>& index = mapIndex();
-  if (code < index.size() && index[code] != 0) mapped_used_[index[code] - 1] = true;
+  if (code < index.size() && index[code] != 0) {
+    mapped_used_[index[code] - 1] = true;
+  } else if (code >= 0x2032 && code <= 0x2718) {
+    const int science = entryOf(kScience, code);
+    if (science >= 0) science_used_[static_cast<size_t>(science)] = true;
+  }
   return len;
+}
+
+void Characters::noteMath(std::string_view math) {
+  for (size_t i = ByteScan::firstHigh(math, 0); i < math.size(); i = ByteScan::firstHigh(math, i)) {
+    const Text::Utf8 u = Text::decodeUtf8(math, i);
+    const int entry = entryOf(kMathText, u.code);
+    if (entry >= 0) math_text_used_[static_cast<size_t>(entry)] = true;
+    i += u.length != 0 ? u.length : 1;
+  }
 }
 
 void Characters::note(std::string_view text) {
@@ -123,13 +223,44 @@ void Characters::note(std::string_view text) {
 std::string Characters::fontCode() const {
   if (!beyond_ascii_) return std::string();
   std::string out = "\\usepackage[T1]{fontenc}\n\\usepackage{lmodern}\n";
-  for (size_t m = 0; m < std::size(kMap); ++m) {
-    if (!mapped_used_[m]) continue;
+  // Ticks and crosses are pifont's.
+  for (size_t m = 0; m < std::size(kScience); ++m)
+    if (science_used_[m] && kScience[m].code >= 0x2713) {
+      out += "\\usepackage{pifont}\n";
+      break;
+    }
+  const auto declare = [&out](const Mapped& m) {
     char hex[8];
-    std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(kMap[m].code));
-    out += std::string("\\DeclareUnicodeCharacter{") + hex + "}{" + kMap[m].latex + "}\n";
-  }
+    std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(m.code));
+    out += std::string("\\DeclareUnicodeCharacter{") + hex + "}{" + m.latex + "}\n";
+  };
+  for (size_t m = 0; m < std::size(kMap); ++m)
+    if (mapped_used_[m]) declare(kMap[m]);
+  for (size_t m = 0; m < std::size(kScience); ++m)
+    if (science_used_[m]) declare(kScience[m]);
+  for (size_t m = 0; m < std::size(kMathText); ++m)
+    if (math_text_used_[m]) declare(kMathText[m]);
   return out;
+}
+
+bool settable(char32_t code) {
+  if (code < 0x80) return true;
+  const std::vector<uint8_t>& index = mapIndex();
+  if (code < index.size() && index[code] != 0) return true;
+  if (entryOf(kScience, code) >= 0) return true;
+  for (const auto& r : kLatexRanges)
+    if (code >= r[0] && code <= r[1]) return true;
+  return false;
+}
+
+std::vector<std::pair<size_t, char32_t>> unsettable(std::string_view text) {
+  std::vector<std::pair<size_t, char32_t>> found;
+  for (size_t i = ByteScan::firstHigh(text, 0); i < text.size(); i = ByteScan::firstHigh(text, i)) {
+    const Text::Utf8 u = Text::decodeUtf8(text, i);
+    if (!settable(u.code)) found.emplace_back(i, u.code);
+    i += u.length != 0 ? u.length : 1;
+  }
+  return found;
 }
 
 std::vector<std::pair<std::string, const char*>> codeCharacters(const std::string& text) {
@@ -145,6 +276,8 @@ std::vector<std::pair<std::string, const char*>> codeCharacters(const std::strin
     for (const Mapped& m : kMap)
       if (m.code == code) latex = m.latex;
     for (const Mapped& m : kTextCommands)
+      if (m.code == code) latex = m.latex;
+    for (const Mapped& m : kScience)
       if (m.code == code) latex = m.latex;
     if (latex == nullptr) continue;
     bool seen = false;

@@ -17,6 +17,9 @@ class Characters {
   Characters();
   /// Notes the characters of a text that the document will print.
   void note(std::string_view text);
+  /// Notes the characters of math (noted as text too): text symbols such as
+  /// the middle dot then get their math forms.
+  void noteMath(std::string_view math);
   /// The font and character lines of the preamble: empty for a document whose
   /// only characters beyond ASCII are the inverted marks, which LaTeX's default
   /// fonts print; otherwise T1 Latin Modern and the map of the Greek letters and
@@ -31,7 +34,14 @@ class Characters {
   bool beyond_ascii_ = false;  // a character other than the inverted marks
   bool greek_used_ = false;
   std::vector<bool> mapped_used_;  // by entry of the map of math characters
+  std::vector<bool> science_used_;  // by entry of the characters of science
+  std::vector<bool> math_text_used_;  // text symbols written inside math
 };
+
+/// Whether LaTeX, with the fonts and lines of fontCode, sets the character.
+bool settable(char32_t code);
+/// The characters of a text that LaTeX cannot set: their offsets and codes.
+std::vector<std::pair<size_t, char32_t>> unsettable(std::string_view text);
 
 /// The characters of a code block that listings needs spelled as commands
 /// (Greek letters, dashes, quotes, symbols, Latin Extended-A letters): their

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "scratch_folder.h"
 #include "test_util.h"
@@ -229,3 +230,50 @@ TEST(Encoding, CrLfAtTheSeamOfTwoReads) {
 }
 
 }  // namespace
+
+TEST(Encoding, CharactersOfScienceInTextAndMath) {
+  struct Science {
+    const char* src;
+    std::vector<const char*> lines;  // in the head, each once
+    std::vector<const char*> absent;
+  };
+  const Science cases[] = {
+      // Sub- and superscripts print in running text and math alike.
+      {"O NO₂ a 3 s⁻¹\n",
+       {"\\DeclareUnicodeCharacter{2082}{\\TextOrMath{\\textsubscript{2}}{{}_{2}}}\n",
+        "\\DeclareUnicodeCharacter{207B}{\\TextOrMath{\\textsuperscript{\\ensuremath{-}}}{{}^{-}}}\n"},
+       {"pifont"}},
+      {"12′ 30″ e ℓ\n",
+       {"\\DeclareUnicodeCharacter{2032}{\\ensuremath{{}^{\\prime}}}\n",
+        "\\DeclareUnicodeCharacter{2033}{\\ensuremath{{}^{\\prime\\prime}}}\n",
+        "\\DeclareUnicodeCharacter{2113}{\\ensuremath{\\ell}}\n"},
+       {}},
+      // Ticks and crosses are pifont's, loaded only for them.
+      {"✓ feito, ✗ não\n",
+       {"\\usepackage{pifont}\n", "\\DeclareUnicodeCharacter{2713}{\\TextOrMath{\\ding{51}}{\\mbox{\\ding{51}}}}\n",
+        "\\DeclareUnicodeCharacter{2717}{\\TextOrMath{\\ding{55}}{\\mbox{\\ding{55}}}}\n"},
+       {}},
+      // Text symbols keep their text form outside math: nothing declared...
+      {"5 · 3 ± 1 ‰\n", {}, {"{00B7}", "{00B1}", "{2030}", "TextOrMath"}},
+      // ... and get their math form inside it, inline or displayed.
+      {"$F = m·a$ e $x ± y$\n",
+       {"\\DeclareUnicodeCharacter{00B7}{\\TextOrMath{\\textperiodcentered}{\\cdot}}\n",
+        "\\DeclareUnicodeCharacter{00B1}{\\TextOrMath{\\textpm}{\\pm}}\n"},
+       {"{2030}"}},
+      {"$$\nx² · 10 ‰\n$$\n",
+       {"\\DeclareUnicodeCharacter{00B2}{\\TextOrMath{\\texttwosuperior}{{}^{2}}}\n",
+        "\\DeclareUnicodeCharacter{00B7}{\\TextOrMath{\\textperiodcentered}{\\cdot}}\n",
+        "\\DeclareUnicodeCharacter{2030}{\\TextOrMath{\\textperthousand}{\\mbox{\\textperthousand}}}\n"},
+       {}},
+  };
+  for (const Science& c : cases) {
+    SCOPED_TRACE(c.src);
+    const std::string h = head(compile(c.src));
+    for (const char* line : c.lines) {
+      const size_t at = h.find(line);
+      EXPECT_NE(std::string::npos, at) << line;
+      EXPECT_EQ(std::string::npos, h.find(line, at + 1)) << line;
+    }
+    for (const char* text : c.absent) EXPECT_EQ(std::string::npos, h.find(text)) << text;
+  }
+}
