@@ -144,6 +144,13 @@ bool codeSpan(std::string_view in, size_t& i, std::string& out, Spans& spans) {
       if (code.size() >= 2 && code.front() == ' ' && code.back() == ' ' &&
           code.find_first_not_of(' ') != std::string_view::npos)
         code = code.substr(1, code.size() - 2);
+      // `\clearpage`{=latex}: the writer's own LaTeX, copied as written.
+      constexpr std::string_view kRaw = "{=latex}";
+      if (in.substr(j + m, kRaw.size()) == kRaw) {
+        out += code;
+        i = j + m + kRaw.size();
+        return true;
+      }
       out += "\\texttt{";
       appendTyped(code, out);
       out += '}';
