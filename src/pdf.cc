@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -532,6 +533,27 @@ bool copyFiles(const Ast::Document& root, const Project& project) {
   return copied;
 }
 
+// The UTF-8 bytes of a code point.
+std::string utf8(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
 }  // namespace
 
 std::vector<Problem> checkDocument(const Ast::Document& root, const Xref::Registry& registry,
@@ -545,6 +567,24 @@ std::vector<Problem> checkDocument(const Ast::Document& root, const Xref::Regist
     if (!registry.hasLabel(ref.key))
       problems.push_back({ref.line, "unknown label @" + ref.key + ": no {#" + ref.key +
                                         "} in the document"});
+  // Every character LaTeX would stop at, in this one run: LaTeX stops at
+  // the first. One message a line.
+  std::vector<std::pair<long, char32_t>> unsettable = registry.characters.unsettable();
+  std::stable_sort(unsettable.begin(), unsettable.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t i = 0; i < unsettable.size();) {
+    const long line = unsettable[i].first;
+    std::string message;
+    size_t j = i;
+    for (; j < unsettable.size() && unsettable[j].first == line; ++j) {
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(unsettable[j].second));
+      message += std::string(j == i ? "" : ", ") + "\"" + utf8(unsettable[j].second) + "\" (" + code + ")";
+    }
+    problems.push_back({line, std::string(j - i == 1 ? "a character" : "characters") +
+                                  " that LaTeX's fonts cannot set: " + message});
+    i = j;
+  }
   std::stable_sort(problems.begin(), problems.end(),
                    [](const Problem& a, const Problem& b) { return a.line < b.line; });
   return problems;

@@ -165,12 +165,22 @@ void Renderer::document(const Ast::Document& doc) {
   // The characters beyond ASCII are noted in what each element wrote, while
   // it is still in the cache, not in a second pass over the whole body.
   size_t noted = 0;
-  const auto noteNew = [this, &noted] {
+  long element_line = 0;  // of the element whose text is noted next
+  // Under --pdf a character LaTeX cannot set is placed on the source line
+  // that wrote it, to be reported before LaTeX runs.
+  registry_.characters.keepUnsettable(registry_.collect_for_checks);
+  const auto noteNew = [this, &noted, &element_line] {
     registry_.characters.note(std::string_view(out_).substr(noted));
+    registry_.characters.placeUnsettable([this, &noted, &element_line](size_t offset) {
+      for (size_t s = spans_.size(); s-- > 0;)
+        if (spans_[s].offset <= noted + offset) return std::max(spans_[s].source_line, element_line);
+      return element_line;
+    });
     noted = out_.size();
   };
   for (const Ast::Node* e : doc.elements) {
     noteNew();
+    element_line = e->line;
     if (spilling_ && out_.size() >= options_.spill_at) {
       spill();
       noted = out_.size();
@@ -182,6 +192,8 @@ void Renderer::document(const Ast::Document& doc) {
     }
     element(*e);
   }
+  noteNew();
+  registry_.characters.keepUnsettable(false);  // what is noted again was placed
   // Offsets to lines, before the references change the text's length
   // (never its lines).
   settleSpans();
@@ -716,6 +728,9 @@ void Renderer::bibliography(const Ast::Bibliography& b) {
     bibliography_ = true;
   }
   registry_.characters.note(b.content);  // biblatex prints the entries in the document's fonts
+  registry_.characters.placeUnsettable([&b](size_t offset) {
+    return b.line + static_cast<long>(std::count(b.content.begin(), b.content.begin() + static_cast<long>(offset), '\n'));
+  });
   output_.database = &b;  // the database holds the entries of the last block
 }
 

@@ -201,6 +201,9 @@ inline size_t Characters::noteAt(std::string_view text, size_t i) {
   } else if (code >= 0x2032 && code <= 0x2718) {
     const int science = entryOf(kScience, code);
     if (science >= 0) science_used_[static_cast<size_t>(science)] = true;
+    else if (keep_unsettable_ && !settable(code)) pending_.emplace_back(i, code);
+  } else if (keep_unsettable_ && !settable(code)) {
+    pending_.emplace_back(i, code);
   }
   return len;
 }
@@ -251,16 +254,6 @@ bool settable(char32_t code) {
   for (const auto& r : kLatexRanges)
     if (code >= r[0] && code <= r[1]) return true;
   return false;
-}
-
-std::vector<std::pair<size_t, char32_t>> unsettable(std::string_view text) {
-  std::vector<std::pair<size_t, char32_t>> found;
-  for (size_t i = ByteScan::firstHigh(text, 0); i < text.size(); i = ByteScan::firstHigh(text, i)) {
-    const Text::Utf8 u = Text::decodeUtf8(text, i);
-    if (!settable(u.code)) found.emplace_back(i, u.code);
-    i += u.length != 0 ? u.length : 1;
-  }
-  return found;
 }
 
 std::vector<std::pair<std::string, const char*>> codeCharacters(const std::string& text) {

@@ -3,6 +3,7 @@
 // that listings needs for them in a code block.
 
 #include <cstddef>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,6 +27,22 @@ class Characters {
   /// symbols the document uses, one line each.
   std::string fontCode() const;
 
+  /// From now on note() keeps the characters that LaTeX cannot set, by their
+  /// offset into the text noted, until placed on their source lines.
+  void keepUnsettable(bool keep) { keep_unsettable_ = keep; }
+  /// Places the characters kept since the last call on the source line that
+  /// line_of gives for their offset; each character once a line.
+  template <class LineOf>
+  void placeUnsettable(LineOf line_of) {
+    for (const auto& [offset, code] : pending_) {
+      const std::pair<long, char32_t> at(line_of(offset), code);
+      if (placed_.insert(at).second) unsettable_.push_back(at);
+    }
+    pending_.clear();
+  }
+  /// The characters LaTeX cannot set: source line and code, in the order met.
+  const std::vector<std::pair<long, char32_t>>& unsettable() const { return unsettable_; }
+
  private:
   // Notes the character whose UTF-8 sequence starts at text[i] (a byte of
   // 0x80 or more); the length of its sequence.
@@ -36,12 +53,14 @@ class Characters {
   std::vector<bool> mapped_used_;  // by entry of the map of math characters
   std::vector<bool> science_used_;  // by entry of the characters of science
   std::vector<bool> math_text_used_;  // text symbols written inside math
+  bool keep_unsettable_ = false;
+  std::vector<std::pair<size_t, char32_t>> pending_;  // offset into the text noted, code
+  std::vector<std::pair<long, char32_t>> unsettable_;
+  std::set<std::pair<long, char32_t>> placed_;
 };
 
 /// Whether LaTeX, with the fonts and lines of fontCode, sets the character.
 bool settable(char32_t code);
-/// The characters of a text that LaTeX cannot set: their offsets and codes.
-std::vector<std::pair<size_t, char32_t>> unsettable(std::string_view text);
 
 /// The characters of a code block that listings needs spelled as commands
 /// (Greek letters, dashes, quotes, symbols, Latin Extended-A letters): their

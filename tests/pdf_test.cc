@@ -285,6 +285,29 @@ std::string describe(const std::vector<Pdf::LatexError>& errors) {
 }
 
 // What a watched build reports: every image and CSV file named, found or not.
+TEST_F(CheckDocument, CharactersLatexCannotSet) {
+  struct Case {
+    const char* src;
+    const char* want;
+  };
+  const Case cases[] = {
+      // What T1, TS1 and folio's own map set passes.
+      {"Straße, ½, €, NO₂, s⁻¹, ✓, ℓ, 12′, ‰ e $m·a$ e Ω\n", ""},
+      // Every other one, each on its line (a table's on its first), all in one run.
+      {"# Отчёт\n\nUm Ж\ne outro Ж, ★ 😀.\n\n| a | b |\n|---|---|\n| ☃ | x |\n",
+       "1: characters that LaTeX's fonts cannot set: \"О\" (U+041E), \"т\" (U+0442), \"ч\" (U+0447), "
+       "\"ё\" (U+0451); 3: a character that LaTeX's fonts cannot set: \"Ж\" (U+0416); "
+       "4: characters that LaTeX's fonts cannot set: \"Ж\" (U+0416), \"★\" (U+2605), \"😀\" (U+1F600); "
+       "6: a character that LaTeX's fonts cannot set: \"☃\" (U+2603)"},
+      {"```bib\n[k]: book {\ntitle: Ψ e ☃\n}\nbib```\n[@k]\n",
+       "3: a character that LaTeX's fonts cannot set: \"☃\" (U+2603)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.src);
+    EXPECT_EQ(c.want, problems(c.src));
+  }
+}
+
 TEST(NamedFiles, ImagesAndCsvFiles) {
   const Pdf::Project project{"s/doc.md", "t", "i", "doc.tex"};
   const char* src =

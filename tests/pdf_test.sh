@@ -144,11 +144,11 @@ if [ "$mode" = latex ]; then
   expect_err missing-class 1 "doc.md:3: error: LaTeX Error: File \`nosuchclass.cls' not found.
   class: nosuchclass
 "
-  # A character the fonts cannot set is named with its code point, on its line.
-  run $'Primera l\xc3\xadnea.\nUn mu\xc3\xb1eco \xe2\x98\x83 aqu\xc3\xad.\n' doc.md --pdf
-  expect_err unsupported-character 1 $'doc.md:2: error: LaTeX Error: Unicode character \xe2\x98\x83 (U+2603)
-  Un mu\xc3\xb1eco \xe2\x98\x83 aqu\xc3\xad.
-  hint: the fonts lack \xe2\x98\x83 (U+2603); write it another way or use a font that has it
+  # Every character the fonts cannot set is named with its code point, on its
+  # line, before LaTeX starts.
+  run $'Primera l\xc3\xadnea \xe2\x98\x85.\nUn mu\xc3\xb1eco \xe2\x98\x83 aqu\xc3\xad.\n' doc.md --pdf
+  expect_err unsupported-character 1 $'doc.md:1: error: a character that LaTeX\'s fonts cannot set: "\xe2\x98\x85" (U+2605)
+doc.md:2: error: a character that LaTeX\'s fonts cannot set: "\xe2\x98\x83" (U+2603)
 '
   # Causes folio knows get a hint, indented so that problem matchers skip it.
   run $'!--\nchapters: yes\n--!\n# One\nText\n' doc.md --pdf

@@ -49,7 +49,7 @@ inline Ast::Document* parse(const std::string& src) {
   Ast::Document* root = nullptr;
   Grammar::Parser parser(*lexer(), root);
   parser.parse();
-  const Render::Output out = render(*root);
+  const Render::Output out = render(*root, true);  // with the line map, as --pdf does
   if (!out.footnotes.empty()) throw lexer()->errorText(out.footnotes.line, out.footnotes.message);
   return root;
 }
