@@ -205,6 +205,10 @@ const LanguageWords* findLanguage(const std::string& name) {
 
 bool knownLanguage(const std::string& name) { return findLanguage(name) != nullptr; }
 
+bool decimalComma(const std::string& language) {
+  return !language.empty() && language != "english" && language != "american" && language != "british";
+}
+
 std::string languageCode(const std::string& language) {
   if (language.empty()) return std::string();
   // Spanish calls a table "Cuadro" unless told otherwise; references say "Tabla".

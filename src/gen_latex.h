@@ -90,6 +90,8 @@ std::string includeGraphicsParams(const std::vector<std::string>& params, bool l
 
 /// The languages the language parameter accepts, by their babel names.
 bool knownLanguage(const std::string& name);
+/// Whether the language writes a decimal comma (every one but English's).
+bool decimalComma(const std::string& language);
 /// The babel line of the preamble: empty without a language parameter.
 std::string languageCode(const std::string& language);
 /// The report cover's heading over one author or several, in the document's language.

@@ -528,6 +528,7 @@ void convert(std::string_view in, bool text_line, bool& open, std::string& out,
         if (const size_t from = out.size(); mathSpan(in, text_line, i, out, spans)) {
           where.registry.math = true;
           where.registry.characters.noteMath(std::string_view(out).substr(from));
+          if (usesUnits(std::string_view(out).substr(from))) where.registry.units = true;
         } else {
           dollars(in, i, out);
         }
@@ -685,6 +686,19 @@ std::string renderListText(Xref::Registry& registry, std::string_view text, bool
   std::string out;
   convert(text, false, open, out, Where{line, false, registry, false, false});
   return out;
+}
+
+bool usesUnits(std::string_view math) {
+  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  for (size_t at = math.find('\\'); at != std::string_view::npos; at = math.find('\\', at)) {
+    size_t end = at + 1;
+    while (end < math.size() && letter(math[end])) ++end;
+    const std::string_view word = math.substr(at + 1, end - at - 1);
+    if (word == "SI" || word == "si" || word == "num" || word == "qty") return true;
+    at = end == at + 1 ? at + 2 : end;  // past a control symbol such as "\\"
+    if (at >= math.size()) break;
+  }
+  return false;
 }
 
 }  // namespace Markup

@@ -36,4 +36,6 @@ std::string renderListText(Xref::Registry& registry, std::string_view text, bool
 /// "# $ % & _ { }" with a backslash, "^ ~" as accents of nothing, "< > \ |" as
 /// their command words, a double quote as an opening or closing quote.
 void appendEscaped(std::string& out, char c);
+/// Whether math uses siunitx's \SI, \si, \num or \qty.
+bool usesUnits(std::string_view math);
 }  // namespace Markup

@@ -234,6 +234,14 @@ void Renderer::document(const Ast::Document& doc) {
     packages_.add(AMSSYMB);
   }
   if (registry_.link) packages_.add(HYPERREF);
+  if (registry_.units) {
+    packages_.add(SIUNITX);
+    // Numbers take the decimal marker of the document's language.
+    if (Code::decimalComma(language_)) {
+      preamble_.store(SISETUP, "\\sisetup{output-decimal-marker = {,}}\n\n");
+      preamble_.add(SISETUP);
+    }
+  }
   out_ += Code::endDocument(bibliography_);
   noteNew();
   output_.head = head();
@@ -782,6 +790,7 @@ void Renderer::displayMath(const Ast::DisplayMath& m) {
   packages_.add(AMSMATH);
   packages_.add(AMSSYMB);
   registry_.characters.noteMath(m.content);
+  if (Markup::usesUnits(m.content)) registry_.units = true;
   out_ += Code::displayMath(m.content, m.label);
 }
 

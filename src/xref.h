@@ -87,6 +87,7 @@ class Registry {
 
   bool math = false;  ///< the running text holds inline math
   bool link = false;  ///< the running text holds a URL or a link
+  bool units = false;  ///< math holds siunitx's \SI, \si, \num or \qty
   /// The characters beyond ASCII of the text scanned and written, for the fonts.
   Unicode::Characters characters;
 

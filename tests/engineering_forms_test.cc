@@ -261,6 +261,20 @@ TEST(Packages, RequestedOnlyByTheForms) {
       {"https://x.org\n![T;style1]{\nA\n}\n", "\\usepackage{booktabs}\n\\usepackage[hidelinks]{hyperref}\n\n"},
       {"```\nx\n```\n", "\\usepackage{listings}\n\n"},
       {"```python\nx\n```\n", "\\usepackage{listings}\n\\usepackage{xcolor}\n\n"},
+      // siunitx for its commands in math, inline or displayed; a line break
+      // "\\\\" before the letters is no command.
+      {"$g = \\SI{9.81}{\\metre}$\n", "\\usepackage{amsmath}\n\\usepackage{amssymb}\n\\usepackage{siunitx}\n\n"},
+      {"$$\nv = \\qty{3}{\\metre\\per\\second}\n$$\n",
+       "\\usepackage{amsmath}\n\\usepackage{amssymb}\n\\usepackage{siunitx}\n\n"},
+      {"$\\num{5}$ and $\\si{\\kilo\\gram}$\n",
+       "\\usepackage{amsmath}\n\\usepackage{amssymb}\n\\usepackage{siunitx}\n\n"},
+      {"$a \\\\num$ and $\\SIunit$ and $\\sin x$\n", "\\usepackage{amsmath}\n\\usepackage{amssymb}\n\n"},
+      // Its decimal marker is the language's.
+      {"!--\nlanguage: brazilian\n--!\n$\\num{2,41}$\n",
+       "\\usepackage[brazilian]{babel}\n\n\\usepackage{amsmath}\n\\usepackage{amssymb}\n\\usepackage{siunitx}\n\n"
+       "\\sisetup{output-decimal-marker = {,}}\n\n"},
+      {"!--\nlanguage: british\n--!\n$\\num{2.41}$\n",
+       "\\usepackage[british]{babel}\n\n\\usepackage{amsmath}\n\\usepackage{amssymb}\n\\usepackage{siunitx}\n\n"},
   };
   for (const Fixture& c : cases) {
     SCOPED_TRACE(c.src);
