@@ -24,6 +24,9 @@ enum PackageId {
   PIFONT,
   AMSMATH,
   LISTINGS,
+  ARRAY,
+  LONGTABLE,
+  ADJUSTBOX,
   HYPERREF,
 };
 

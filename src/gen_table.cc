@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "byte_scan.h"
@@ -285,6 +288,34 @@ std::vector<char> columnKinds(const Body& b) {
   return kinds;
 }
 
+// The kinds of every column: without an alignment row, one left column per
+// header cell.
+std::vector<char> kindsOf(const Body& b) {
+  if (b.has_align) return columnKinds(b);
+  return std::vector<char>(static_cast<size_t>(std::count(b.header.begin(), b.header.end(), '|')) + 1, 'l');
+}
+
+// What each column's cells ask of the line.
+std::vector<Code::Tables::ColumnSize> columnSizes(const Body& b, size_t columns) {
+  std::vector<Code::Tables::ColumnSize> sizes(columns);
+  const auto measure = [&sizes](std::string_view row, bool header) {
+    size_t column = 0;
+    for (size_t start = 0; column < sizes.size(); ++column) {
+      const size_t bar = row.find('|', start);
+      Code::Tables::measureCell(Text::trimmed(row.substr(start, bar - start)), header, sizes[column]);
+      if (bar == std::string_view::npos) break;
+      start = bar + 1;
+    }
+  };
+  measure(b.header, true);
+  for (size_t from = 0; b.rows != 0 && from <= b.data.size();) {
+    const size_t feed = std::min(b.data.find('\n', from), b.data.size());
+    measure(b.data.substr(from, feed - from), false);
+    from = feed + 1;
+  }
+  return sizes;
+}
+
 // The header cells, a number column's across both its halves.
 void appendNumberHeader(std::string& out, std::string_view row, const std::vector<char>& kinds,
                         bool boxed) {
@@ -358,8 +389,12 @@ const char kRulesClose[] = "\t\t\t\\bottomrule\n\t\t\\end{tabular}\n";
 
 // The whole float of a pipe table.
 void appendPipeTable(std::string& out, std::string_view text, std::string_view caption,
-                     Style style, std::string_view color) {
+                     Style style, std::string_view color, Code::TableNeeds& needs) {
   const Body b = partsOf(text);
+  const std::vector<char> kinds = kindsOf(b);
+  const Code::Tables::Fit fit =
+      Code::Tables::fitOf(kinds, columnSizes(b, kinds.size()), b.rows + 1, needs.area);
+  const Code::Tables::FitFrame frame = Code::Tables::fitFrame(fit);
   // The pieces that name the colour, composed here: no string per table
   // for what is the same in every table of a style. The room is reserved
   // for all of them, so a view stays valid.
@@ -418,15 +453,42 @@ void appendPipeTable(std::string& out, std::string_view text, std::string_view c
     out.reserve(out.size() + size);
     Memory::preferHugePages(out.data(), out.capacity());
   }
-  out += kBegin;
-  out += kCentering;
-  out += "\t\t\\begin{tabular}{";
+  std::string long_header_end;
   bool numbers = false;
   const bool boxed = style == Style::kBoxed;
-  appendColumns(out, b, boxed, numbers);
+  const bool wraps = !fit.widths.empty();
+  if (wraps) needs.array = true;
+  if (fit.wide && !wraps && !fit.long_table) needs.adjustbox = true;
+  if (fit.long_table) {
+    // A long table is no float: it runs on over pages, its header repeated
+    // on each, before a shade that the first data row takes.
+    needs.longtable = true;
+    out += "\n";
+    out += frame.open;
+    out += "\t\\begin{longtable}{";
+    const size_t shade_at = header_end.find(" \\rowcolor");
+    std::string ends(header_end.substr(0, shade_at));
+    while (!ends.empty() && ends.back() == ' ') ends.pop_back();
+    if (ends.empty() || ends.back() != '\n') ends += '\n';
+    ends += "\t\t\\endhead\n";
+    if (shade_at != std::string_view::npos) ends += "\t\t" + std::string(header_end.substr(shade_at + 1));
+    long_header_end = std::move(ends);
+    header_end = long_header_end;
+    close = style == Style::kBoxed ? "" : "\t\t\t\\bottomrule\n";
+  } else {
+    out += kBegin;
+    out += kCentering;
+    out += frame.open;
+    out += "\t\t\\begin{tabular}{";
+  }
+  if (fit.wide || fit.long_table) {
+    out += Code::Tables::fitColumns(kinds, fit, boxed);
+    numbers = std::find(kinds.begin(), kinds.end(), 'S') != kinds.end();
+  } else {
+    appendColumns(out, b, boxed, numbers);
+  }
   out += head;
   if (numbers) {
-    const std::vector<char> kinds = columnKinds(b);
     appendNumberHeader(out, b.header, kinds, boxed);
     out += header_end;
     appendNumberRows(out, b.data, b.rows, kinds, boxed, e);
@@ -436,8 +498,14 @@ void appendPipeTable(std::string& out, std::string_view text, std::string_view c
     appendRows(out, b.data, b.rows, e);
   }
   out += close;
+  if (!fit.long_table && fit.wide && !wraps) out += frame.close;
   appendCaption(out, caption);
-  out += kEnd;
+  if (fit.long_table) {
+    out += "\t\\end{longtable}\n";
+    out += frame.close;
+  } else {
+    out += kEnd;
+  }
 }
 
 
@@ -535,6 +603,174 @@ char columnKind(std::string_view cell) {
   return 'l';
 }
 
+double textWidth(std::string_view text) {
+  double w = 0;
+  for (const char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if ((c & 0xC0) == 0x80) continue;  // within a character
+    if (c == ' ') w += 3.3;
+    else if (c >= 'A' && c <= 'Z') w += 7.2;
+    else if (c >= 'a' && c <= 'z') w += 4.9;
+    else w += 5.0;
+  }
+  return w;
+}
+
+void measureCell(std::string_view cell, bool header, ColumnSize& size) {
+  const double weight = header ? 1.1 : 1.0;  // bold
+  size.natural = std::max(size.natural, weight * textWidth(cell));
+  // A long word can be hyphenated about in the middle.
+  for (size_t from = 0; from < cell.size();) {
+    const size_t blank = std::min(cell.find(' ', from), cell.size());
+    const std::string_view word = cell.substr(from, blank - from);
+    size.word = std::max(size.word, weight * textWidth(word) * (word.size() >= 8 ? 0.6 : 1.0));
+    if (!header && blank < cell.size()) size.wraps = true;
+    from = blank + 1;
+  }
+}
+
+Fit fitOf(const std::vector<char>& kinds, const std::vector<ColumnSize>& sizes, size_t rows,
+          const TextArea& area) {
+  Fit fit;
+  // A row is a line of the font and its rule; the caption takes two more.
+  const double row = 12.4 * area.font * area.stretch;
+  fit.long_table = static_cast<double>(rows + 2) * row > 0.9 * area.height;
+  constexpr double kPad = 12.4;  // the column's space on both sides and its rule
+  double total = 0;
+  for (const ColumnSize& c : sizes) total += c.natural * area.font + kPad;
+  fit.wide = total > area.width;
+  if (!fit.wide) return fit;
+  const auto wraps = [&](size_t c) { return c < kinds.size() && kinds[c] != 'S' && sizes[c].wraps; };
+  bool any = false;
+  for (size_t c = 0; c < sizes.size(); ++c) any = any || wraps(c);
+  if (!any) return fit;
+  // Wide tables get 4pt a side: the largest font whose words fit, in a line
+  // a little narrower than the estimate's, which errs.
+  constexpr double kNarrowPad = 8.4;
+  const double line = 0.96 * area.width;
+  static constexpr std::pair<double, const char*> kFonts[] = {{1.0, ""}, {0.9, "\\small"}, {0.8, "\\footnotesize"}};
+  double fixed = 0, least = 0, scale = 0.8;
+  fit.font = "\\footnotesize";
+  for (const auto& [f, font] : kFonts) {
+    fixed = least = 0;
+    for (size_t c = 0; c < sizes.size(); ++c) {
+      fixed += kNarrowPad;
+      if (wraps(c)) least += f * area.font * std::max(sizes[c].word, 10.0);
+      else fixed += f * area.font * sizes[c].natural;
+    }
+    if (fixed + least <= line) {
+      scale = f;
+      fit.font = font;
+      break;
+    }
+  }
+  // Each wrapping column its widest word, then what is left in proportion
+  // to what it lacks of its natural width.
+  fit.widths.assign(sizes.size(), 0.0);
+  const double left = std::max(0.0, line - fixed - least);
+  double lack = 0;
+  for (size_t c = 0; c < sizes.size(); ++c)
+    if (wraps(c)) lack += std::max(0.0, scale * area.font * (sizes[c].natural - std::max(sizes[c].word, 10.0)));
+  const double share = lack > 0 ? std::min(1.0, left / lack) : 0;
+  for (size_t c = 0; c < sizes.size(); ++c) {
+    if (!wraps(c)) continue;
+    const double word = scale * area.font * std::max(sizes[c].word, 10.0);
+    const double w = word + share * std::max(0.0, scale * area.font * sizes[c].natural - word);
+    fit.widths[c] = w / area.width;
+  }
+  return fit;
+}
+
+std::string fitColumns(const std::vector<char>& kinds, const Fit& fit, bool boxed) {
+  std::string cols = boxed ? "|" : "";
+  for (size_t c = 0; c < kinds.size(); ++c) {
+    const char k = kinds[c];
+    if (k == 'S') {
+      cols += "r@{}l";
+    } else if (c < fit.widths.size() && fit.widths[c] > 0) {
+      // \hspace{0pt} lets the first word hyphenate too.
+      char share[16];
+      std::snprintf(share, sizeof share, "%.3f", fit.widths[c]);
+      cols += std::string(">{") + (k == 'c' ? "\\centering" : k == 'r' ? "\\raggedleft" : "\\raggedright") +
+              "\\arraybackslash\\hspace{0pt}}p{" + share + "\\linewidth}";
+    } else {
+      cols += k;
+    }
+    if (boxed) cols += '|';
+  }
+  return cols;
+}
+
+FitFrame fitFrame(const Fit& fit) {
+  FitFrame frame;
+  if (!fit.wide) return frame;
+  if (fit.widths.empty()) {
+    // No column can wrap: a float is scaled down as far as the line needs;
+    // a long table, which no box holds, is set smaller.
+    if (fit.long_table) {
+      frame.open = "\t\\begingroup\\footnotesize\\setlength{\\tabcolsep}{3pt}\n";
+      frame.close = "\t\\endgroup\n";
+    } else {
+      frame.open = "\t\t\\begin{adjustbox}{max width=\\linewidth}\n";
+      frame.close = "\t\t\\end{adjustbox}\n";
+    }
+    return frame;
+  }
+  const std::string font = *fit.font != '\0' ? std::string(fit.font) : std::string();
+  if (fit.long_table) {
+    frame.open = "\t\\begingroup" + font + "\\setlength{\\tabcolsep}{4pt}\n";
+    frame.close = "\t\\endgroup\n";
+  } else {
+    frame.open = (font.empty() ? "" : "\t\t" + font + "\n") + "\t\t\\setlength{\\tabcolsep}{4pt}\n";
+  }
+  return frame;
+}
+
+TextArea textArea(const PageSetup& setup) {
+  TextArea area;
+  constexpr double kInch = 72.27;
+  double paper_w = 8.5 * kInch, paper_h = 11 * kInch;
+  if (setup.paper == "a4paper") paper_w = 597.51, paper_h = 845.04;
+  else if (setup.paper == "a5paper") paper_w = 421.10, paper_h = 597.51;
+  else if (setup.paper == "b5paper") paper_w = 500.76, paper_h = 711.32;
+  else if (setup.paper == "legalpaper") paper_h = 14 * kInch;
+  double base = 12, widest = 345;
+  if (setup.fontsize == "11pt") area.font = 1.1, base = 13.6, widest = 360;
+  if (setup.fontsize == "12pt") area.font = 1.2, base = 14.5, widest = 390;
+  if (setup.spacing == "\\onehalfspacing") area.stretch = 1.25;
+  else if (setup.spacing == "\\doublespacing") area.stretch = 1.667;
+  else if (setup.spacing.rfind("\\setstretch{", 0) == 0) area.stretch = std::strtod(setup.spacing.c_str() + 12, nullptr);
+  // The standard classes: lines of the page less 3.5in, at most `widest`
+  // wide and 1in clear on each side.
+  area.width = std::min(widest, paper_w - 2 * kInch);
+  area.height = std::floor((paper_h - 3.5 * kInch) / base) * base;
+  if (setup.margins.empty()) return area;
+  // geometry's margins; a side not named keeps geometry's own share of the page.
+  double sides[4] = {0.15 * paper_h, 0.15 * paper_h, 0.15 * paper_w, 0.15 * paper_w};
+  const std::string& m = setup.margins;
+  for (size_t from = 0; from < m.size();) {
+    const size_t comma = std::min(m.find(',', from), m.size());
+    const std::string item = m.substr(from, comma - from);
+    from = comma + 1;
+    const size_t eq = item.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = item.substr(0, eq);
+    char* unit = nullptr;
+    double len = std::strtod(item.c_str() + eq + 1, &unit);
+    const std::string u = unit;
+    len *= u == "cm" ? 28.4528 : u == "mm" ? 2.84528 : u == "in" ? kInch : u == "bp" ? 1.00375
+           : u == "pc" ? 12 : u == "em" ? 10 : u == "ex" ? 4.3 : 1;
+    if (key == "margin") for (double& side : sides) side = len;
+    else if (key == "top") sides[0] = len;
+    else if (key == "bottom") sides[1] = len;
+    else if (key == "left" || key == "inner") sides[2] = len;
+    else if (key == "right" || key == "outer") sides[3] = len;
+  }
+  area.width = paper_w - sides[2] - sides[3];
+  area.height = paper_h - sides[0] - sides[1];
+  return area;
+}
+
 }  // namespace Code::Tables
 
 // ---------------------------------------------------------------------------
@@ -630,7 +866,7 @@ void appendTable(std::string& out, std::string_view header, std::string_view bod
     Logic::noSpacesStr(name);  // what is left is the file name
     out += csvTable(name, fields.caption, style, std::string(color));
   } else {
-    appendPipeTable(out, body, fields.caption, style, color);
+    appendPipeTable(out, body, fields.caption, style, color, needs);
   }
 }
 

@@ -2,14 +2,28 @@
 // Table blocks: pipe tables in three styles and CSV tables.
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace Code {
-/// What the tables written so far need loaded.
+struct PageSetup;
+
+/// The text area tables are set in: its width and height in points, its font
+/// size and line stretch against 10pt and single spacing.
+struct TextArea {
+  double width = 345, height = 540, font = 1, stretch = 1;
+};
+
+/// What the tables written so far need loaded, and what they are written for.
 struct TableNeeds {
   bool booktabs = false, xcolor = false, colortbl = false, pgfplotstable = false;
+  bool longtable = false, adjustbox = false, array = false;
+  TextArea area;
+  /// Reads a CSV file as named in its table into text; false when it is not
+  /// found, and LaTeX reads it as it is typeset. Unset: LaTeX reads every one.
+  std::function<bool(const std::string& name, std::string& text)> read_csv;
 };
 /// Appends the LaTeX of a table block, from its header ("caption;style;options")
 /// and body, to out; notes in needs what it needs loaded. A table can be most
@@ -36,6 +50,42 @@ struct NumberParts {
   bool number;
 };
 NumberParts numberParts(std::string_view cell);
+
+/// How a table fits the text area: rows beyond a page continue on the next
+/// one under their header again (long); a table wider than the line wraps
+/// its text columns, in a smaller font when they need it, or, when no column
+/// can wrap, is scaled down (wide).
+struct Fit {
+  bool long_table = false, wide = false;
+  std::vector<double> widths;  ///< each wrapping column's share of the line, 0 for the others
+  const char* font = "";       ///< "\\small" or "\\footnotesize" for a wide table that needs it
+};
+/// What a table's cells ask of the line, per column: its estimated natural
+/// width and its widest word, in points at 10pt; wraps when a data cell
+/// holds a blank.
+struct ColumnSize {
+  double natural = 0, word = 0;
+  bool wraps = false;
+};
+/// Notes one cell in its column's size.
+void measureCell(std::string_view cell, bool header, ColumnSize& size);
+/// The text area of LaTeX's standard classes under a page set-up.
+TextArea textArea(const PageSetup& setup);
+/// kinds: a column letter per column ('S' numbers); rows: every row, header included.
+Fit fitOf(const std::vector<char>& kinds, const std::vector<ColumnSize>& sizes, size_t rows,
+          const TextArea& area);
+/// The width in points of a text at 10pt, roughly: enough to tell a table
+/// that may not fit from one that surely does.
+double textWidth(std::string_view text);
+/// The column spec of a table as fit asks: ragged "p" columns for the
+/// columns that wrap; the others as they are, numbers as "r@{}l".
+std::string fitColumns(const std::vector<char>& kinds, const Fit& fit, bool boxed);
+/// The lines that open and close a fitted table's tabular or longtable:
+/// font and column spacing, the scaling box of a table that cannot wrap.
+struct FitFrame {
+  std::string open, close;
+};
+FitFrame fitFrame(const Fit& fit);
 
 /// The five looks of a pipe table.
 enum class Style { kBoxed, kRules, kRulesShaded, kSummary, kSummaryShaded };

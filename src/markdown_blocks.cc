@@ -501,23 +501,52 @@ void appendPipeTable(std::string& out, std::string_view block, const Source& sou
   const std::string label = Xref::takeLabel(caption, "tbl");
   size_t columns = 0;
   for (const Row& r : rows) columns = std::max(columns, r.cells.size());
-  out += "\n\t\\begin{table}[h!]\n\t\t\\centering\n\t\t\\begin{tabular}{|";
+  std::vector<char> kinds(columns, 'l');
   for (size_t c = 0; c < columns; ++c) {
-    char align = 'l';
     if (rows.size() > 1 && c < rows[1].cells.size()) {
       const std::string_view d = rows[1].cells[c];
       if (d.size() > 1 && d.front() == ':' && d.back() == ':')
-        align = 'c';
+        kinds[c] = 'c';
       else if (!d.empty() && d.back() == ':')
-        align = 'r';
+        kinds[c] = 'r';
     }
-    out += align;
-    out += '|';
+  }
+  // How it fits the page.
+  Code::Tables::Fit fit;
+  if (source.tables != nullptr) {
+    std::vector<Code::Tables::ColumnSize> sizes(columns);
+    for (size_t r = 0; r < rows.size(); ++r) {
+      if (r == 1) continue;
+      for (size_t c = 0; c < rows[r].cells.size(); ++c)
+        Code::Tables::measureCell(trimmed(rows[r].cells[c]), r == 0, sizes[c]);
+    }
+    fit = Code::Tables::fitOf(kinds, sizes, rows.size() > 1 ? rows.size() - 1 : rows.size(),
+                              source.tables->area);
+  }
+  const Code::Tables::FitFrame frame = Code::Tables::fitFrame(fit);
+  const bool wraps = !fit.widths.empty();
+  if (fit.long_table) {
+    source.tables->longtable = true;
+    source.tables->array = source.tables->array || wraps;
+    out += "\n" + frame.open + "\t\\begin{longtable}{" + Code::Tables::fitColumns(kinds, fit, true);
+  } else {
+    if (wraps) source.tables->array = true;
+    if (fit.wide && !wraps) source.tables->adjustbox = true;
+    out += "\n\t\\begin{table}[h!]\n\t\t\\centering\n" + frame.open + "\t\t\\begin{tabular}{";
+    out += fit.wide ? Code::Tables::fitColumns(kinds, fit, true) : "|";
+    if (!fit.wide)
+      for (char k : kinds) {
+        out += k;
+        out += '|';
+      }
   }
   out += "} \\hline\n";
   std::string cell;
   for (size_t r = 0; r < rows.size(); ++r) {
-    if (r == 1) continue;  // the delimiter row
+    if (r == 1) {
+      if (fit.long_table) out += "\t\t\\endhead\n";  // the header again on every page
+      continue;  // the delimiter row
+    }
     out += "\t\t\t";
     for (size_t c = 0; c < columns; ++c) {
       if (c > 0) out += " & ";
@@ -536,7 +565,8 @@ void appendPipeTable(std::string& out, std::string_view block, const Source& sou
     }
     out += " \\\\ \\hline\n";
   }
-  out += "\t\t\\end{tabular}\n";
+  if (!fit.long_table) out += "\t\t\\end{tabular}\n";
+  if (fit.wide && !wraps && !fit.long_table) out += frame.close;
   const std::string text = trimmed(caption).empty() ? std::string() : std::string(trimmed(caption));
   if (!text.empty()) {
     out += "\t\t\\caption{";
@@ -544,7 +574,12 @@ void appendPipeTable(std::string& out, std::string_view block, const Source& sou
     out += "}\n";
   }
   if (!label.empty()) out += "\t\t\\label{" + label + "}\n";
-  out += "\t\\end{table}\n";
+  if (fit.long_table) {
+    out += "\t\\end{longtable}\n";
+    out += frame.close;
+  } else {
+    out += "\t\\end{table}\n";
+  }
 }
 
 void appendRule(std::string& out) { out += "\t\\begin{center}\\rule{0.5\\linewidth}{0.5pt}\\end{center}\n"; }

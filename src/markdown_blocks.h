@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "gen_list.h"
+#include "gen_table.h"
 
 namespace Xref {
 class Registry;
@@ -37,6 +38,7 @@ std::string tableLabel(std::string_view block);
 struct Source {
   long line;
   Xref::Registry& registry;
+  Code::TableNeeds* tables = nullptr;  ///< a table's page and packages
 };
 
 /// The LaTeX of each kind, appended to out. A list notes in needs what its

@@ -98,6 +98,8 @@ class Renderer {
   void bibStyle(const Ast::Setting& s);
   void codeBlock(const Ast::CodeBlock& c);
   void displayMath(const Ast::DisplayMath& m);
+  // The packages the tables written so far need.
+  void tableNeeds();
   void linesOfBlock(size_t from, long first_line);
   // The spans noted so far turned into lines, up to the end of the body in
   // memory.
@@ -157,6 +159,8 @@ void Renderer::document(const Ast::Document& doc) {
       Code::pageSetupParam(setup->name, v, page_);
     }
   }
+  tables_.area = Code::Tables::textArea(page_);
+  tables_.read_csv = options_.read_csv;
   if (options_.map_lines) spans_.reserve(doc.elements.size());  // about one span each: no regrowth
   if (options_.spill_at > 0) {
     output_.spilled = Spill::create(options_.spill_folder);
@@ -383,7 +387,8 @@ void Renderer::element(const Ast::Node& e) {
     }
     case Kind::PipeTable: {
       const auto& table = static_cast<const Ast::MarkdownBlock&>(e);
-      Markdown::appendPipeTable(out_, table.source, {e.line, registry_});
+      Markdown::appendPipeTable(out_, table.source, {e.line, registry_, &tables_});
+      tableNeeds();
       break;
     }
     case Kind::Rule:
@@ -692,11 +697,20 @@ void Renderer::figureGroup(const Ast::FigureGroup& g) {
 void Renderer::table(const Ast::Table& t) {
   const size_t from = out_.size();
   Code::appendTable(out_, t.header, t.body, tables_);
-  insertLabel(out_, from, t.label, "\t\\end{table}");
+  const size_t long_end = out_.rfind("\t\\end{longtable}");
+  const bool long_table = long_end != std::string::npos && long_end >= from;
+  insertLabel(out_, from, t.label, long_table ? "\t\\end{longtable}" : "\t\\end{table}");
+  tableNeeds();
+}
+
+void Renderer::tableNeeds() {
   if (tables_.booktabs) packages_.add(BOOKTABS);
   if (tables_.xcolor) packages_.add(XCOLOR);
   if (tables_.colortbl) packages_.add(COLORTBL);
   if (tables_.pgfplotstable) packages_.add(PGFPLOTSTABLE);
+  if (tables_.array) packages_.add(ARRAY);
+  if (tables_.longtable) packages_.add(LONGTABLE);
+  if (tables_.adjustbox) packages_.add(ADJUSTBOX);
 }
 
 void Renderer::list(const Ast::List& l) {

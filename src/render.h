@@ -23,6 +23,9 @@ struct Options {
   /// Bytes to reserve for the body: a little more than the source, one
   /// allocation instead of a series of doubling copies.
   size_t reserve = 0;
+  /// Reads a CSV table's file by the name it has in the table; false when
+  /// it is not found. Unset, LaTeX reads every CSV file as it typesets.
+  std::function<bool(const std::string& name, std::string& text)> read_csv;
   /// Once the body holds this many bytes it goes on in an unnamed file in
   /// spill_folder (0: the body stays in memory): a long document then needs
   /// memory for its source, not for its LaTeX as well.

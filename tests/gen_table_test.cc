@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "gen_latex.h"
 #include "lexer_markup.h"
@@ -42,7 +44,9 @@ std::string columns(const std::string& style, const std::string& row, Code::Tabl
 // The data-row lines of a styled table: after the header line, before \bottomrule.
 std::string dataLines(const std::string& table) {
   const size_t header = table.find("\\textbf{");
-  const size_t start = table.find('\n', header) + 1;
+  size_t start = table.find('\n', header) + 1;
+  // A long table's repeated header ends here, on lines of its own.
+  while (table.compare(start, 3, "\t\t\\") == 0) start = table.find('\n', start) + 1;
   return table.substr(start, table.find("\t\t\t\\bottomrule") - start);
 }
 
@@ -396,3 +400,132 @@ TEST(Tables, PackageRequests) {
 }
 
 }  // namespace
+
+// A table longer than the page runs on under its repeated header; one wider
+// than the line wraps its text columns or, numbers only, is scaled down.
+TEST(Tables, LongAndWideTablesFitThePage) {
+  struct Case {
+    const char* what;
+    std::string header, body, want;
+    bool longtable, adjustbox, array;
+  };
+  Code::TextArea small;  // a page of a few rows, a line of a few words
+  small.width = 120;
+  small.height = 60;
+  Code::TextArea narrow;
+  narrow.width = 120;
+  const Case cases[] = {
+      {"long, boxed, a number column", "Cap", "\nA|B\n:-|<->\nx|1,5\ny|20\nz|3\nw|4\n",
+       "\n\t\\begin{longtable}{|l|r@{}l|} \\hline\n"
+       "\t\t\t\\textbf{A} & \\multicolumn{2}{c|}{\\textbf{B}} \\\\ \\hline\n"
+       "\t\t\\endhead\n"
+       "\t\t\tx&1&,5 \\\\ \\hline\n\t\t\ty&20& \\\\ \\hline\n\t\t\tz&3& \\\\ \\hline\n\t\t\tw&4& \\\\ \\hline\n"
+       "\t\t\\caption{Cap}\n\t\\end{longtable}\n",
+       true, false, false},
+      // The first data row's shade follows the repeated header.
+      {"long, shaded", "Cap;style1-blue", "\nA|B\n:-|:-:\nx|1\ny|2\nz|3\nw|4\n",
+       "\n\t\\begin{longtable}{lc} \n\t\t\t\\toprule\n"
+       "\t\t\t\\textbf{A} & \\textbf{B} \\\\ \\midrule\n"
+       "\t\t\\endhead\n\t\t\\rowcolor{blue!10}\n"
+       "\t\t\tx&1 \\\\ \\rowcolor{blue!30}\n\t\t\ty&2 \\\\ \\rowcolor{blue!10}\n"
+       "\t\t\tz&3 \\\\ \\rowcolor{blue!30}\n\t\t\tw&4 \\\\ \n"
+       "\t\t\t\\bottomrule\n\t\t\\caption{Cap}\n\t\\end{longtable}\n",
+       true, false, false},
+      {"wide text", "Cap;style2", "\nName|Note\n-|-\nalpha beta gamma|delta epsilon zeta eta\nx|y\n",
+       "\n\t\\begin{table}[h!]\n\t\t\\centering\n\t\t\\setlength{\\tabcolsep}{4pt}\n"
+       "\t\t\\begin{tabular}{>{\\raggedright\\arraybackslash\\hspace{0pt}}p{0.344\\linewidth}"
+       ">{\\raggedright\\arraybackslash\\hspace{0pt}}p{0.476\\linewidth}} \n"
+       "\t\t\t\\toprule\n\t\t\t\\textbf{Name} & \\textbf{Note} \\\\ \\midrule\n"
+       "\t\t\talpha beta gamma&delta epsilon zeta eta \\\\ \\midrule\n\t\t\tx&y \\\\ \n"
+       "\t\t\t\\bottomrule\n\t\t\\end{tabular}\n\t\t\\caption{Cap}\n\t\\end{table}\n",
+       false, false, true},
+      {"wide numbers", "Cap", "\nA|B|C\n<->|<->|<->\n123456789|123456789|123456789\n",
+       "\n\t\\begin{table}[h!]\n\t\t\\centering\n\t\t\\begin{adjustbox}{max width=\\linewidth}\n"
+       "\t\t\\begin{tabular}{|r@{}l|r@{}l|r@{}l|} \\hline\n"
+       "\t\t\t\\multicolumn{2}{|c|}{\\textbf{A}} & \\multicolumn{2}{c|}{\\textbf{B}} & "
+       "\\multicolumn{2}{c|}{\\textbf{C}} \\\\ \\hline\n"
+       "\t\t\t123456789&&123456789&&123456789& \\\\ \\hline\n"
+       "\t\t\\end{tabular}\n\t\t\\end{adjustbox}\n\t\t\\caption{Cap}\n\t\\end{table}\n",
+       false, true, false},
+      // Long and wide: the text columns share what the numbers leave.
+      {"long and wide", "Cap;style1",
+       "\nName|Note|N\n-|-|<->\nalpha beta gamma delta|epsilon zeta eta theta|1,25\nx|y|2\nx|y|2\nx|y|2\n",
+       "\n\t\\begingroup\\setlength{\\tabcolsep}{4pt}\n"
+       "\t\\begin{longtable}{>{\\raggedright\\arraybackslash\\hspace{0pt}}p{0.254\\linewidth}"
+       ">{\\raggedright\\arraybackslash\\hspace{0pt}}p{0.329\\linewidth}r@{}l} \n\t\t\t\\toprule\n"
+       "\t\t\t\\textbf{Name} & \\textbf{Note} & \\multicolumn{2}{c}{\\textbf{N}} \\\\ \\midrule\n"
+       "\t\t\\endhead\n"
+       "\t\t\talpha beta gamma delta&epsilon zeta eta theta&1&,25 \\\\ \n"
+       "\t\t\tx&y&2& \\\\ \n\t\t\tx&y&2& \\\\ \n\t\t\tx&y&2& \\\\ \n"
+       "\t\t\t\\bottomrule\n\t\t\\caption{Cap}\n\t\\end{longtable}\n\t\\endgroup\n",
+       true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Code::TableNeeds needs;
+    needs.area = c.longtable ? small : narrow;
+    EXPECT_EQ(c.want, table(c.header, c.body, &needs));
+    EXPECT_EQ(c.longtable, needs.longtable);
+    EXPECT_EQ(c.adjustbox, needs.adjustbox);
+    EXPECT_EQ(c.array, needs.array);
+  }
+  // What fits keeps its tabular, whatever the page.
+  Code::TableNeeds roomy;
+  const std::string fits = table("Cap", "\nA|B\n-|-\nx|y\n", &roomy);
+  EXPECT_NE(std::string::npos, fits.find("\\begin{tabular}{|l|l|}"));
+  EXPECT_FALSE(roomy.longtable || roomy.adjustbox || roomy.array);
+}
+
+TEST(Tables, TextAreaOfThePageSetUp) {
+  struct Case {
+    std::vector<std::pair<const char*, const char*>> params;
+    double width, height, font, stretch;
+  };
+  const Case cases[] = {
+      {{}, 345, 540, 1, 1},
+      {{{"paper", "a4"}}, 345, 588, 1, 1},
+      {{{"paper", "a5"}}, 276.56, 336, 1, 1},
+      {{{"fontsize", "12pt"}, {"linespacing", "double"}}, 390, 536.5, 1.2, 1.667},
+      {{{"paper", "a4"}, {"margins", "top=3cm, left=3cm, bottom=2cm, right=2cm"}, {"linespacing", "onehalf"}},
+       455.25, 702.78, 1, 1.25},
+      {{{"margins", "1in"}, {"linespacing", "1,3"}}, 469.755, 650.43, 1, 1.3},
+  };
+  for (const Case& c : cases) {
+    Code::PageSetup setup;
+    for (const auto& [name, value] : c.params) ASSERT_TRUE(Code::pageSetupParam(name, value, setup)) << name;
+    const Code::TextArea area = Code::Tables::textArea(setup);
+    SCOPED_TRACE(c.width);
+    EXPECT_NEAR(c.width, area.width, 0.1);
+    EXPECT_NEAR(c.height, area.height, 0.1);
+    EXPECT_NEAR(c.font, area.font, 0.001);
+    EXPECT_NEAR(c.stretch, area.stretch, 0.001);
+  }
+}
+
+TEST(Tables, MarkdownTablesFitThePageToo) {
+  std::string rows;
+  for (int i = 0; i < 30; ++i) rows += "| row " + std::to_string(i) + " | " + std::to_string(i) + " |\n";
+  const std::string long_doc =
+      compile("!--\npaper: a5\n--!\n| A | B |\n|---|--:|\n" + rows + "\nTable: Long {#tbl:long}\n");
+  EXPECT_NE(std::string::npos, head(long_doc).find("\\usepackage{longtable}\n"));
+  EXPECT_NE(std::string::npos,
+            long_doc.find("\n\t\\begin{longtable}{|l|r|} \\hline\n\t\t\t\\textbf{A} & \\textbf{B} \\\\ \\hline\n"
+                          "\t\t\\endhead\n\t\t\trow 0 & 0 \\\\ \\hline\n"));
+  EXPECT_NE(std::string::npos, long_doc.find("\t\t\trow 29 & 29 \\\\ \\hline\n\t\t\\caption{Long}\n"
+                                             "\t\t\\label{tbl:long}\n\t\\end{longtable}\n"));
+  // On a letter page the same rows fit: today's float.
+  const std::string fits = compile("| A | B |\n|---|--:|\n" + rows);
+  EXPECT_NE(std::string::npos, fits.find("\\begin{table}[h!]\n\t\t\\centering\n\t\t\\begin{tabular}{|l|r|}"));
+  EXPECT_EQ(std::string::npos, fits.find("longtable"));
+  const std::string wide = compile(
+      "| Sample | Procedure | Site | Notes |\n|---|---|:-:|---|\n"
+      "| A1 | surface sampling with a Van Dorn bottle | north point of the reservoir, near the dam |"
+      " heavy rain on the day before the sampling |\n");
+  // The one-word column keeps its natural width; the others wrap.
+  EXPECT_NE(std::string::npos,
+            wide.find("\\begin{tabular}{|l|>{\\raggedright\\arraybackslash\\hspace{0pt}}p{0.256\\linewidth}|"
+                      ">{\\centering\\arraybackslash\\hspace{0pt}}p{0.255\\linewidth}|"
+                      ">{\\raggedright\\arraybackslash\\hspace{0pt}}p{0.250\\linewidth}|} \\hline\n"));
+  EXPECT_NE(std::string::npos, wide.find("\t\t\\end{tabular}\n\t\\end{table}\n"));
+  EXPECT_NE(std::string::npos, head(wide).find("\\usepackage{array}\n"));
+}

@@ -7,7 +7,9 @@
 # number of images it draws; "@no-log TEXT" a message the LaTeX log must not
 # hold; "@line-start PHRASE" a line that begins with PHRASE (a new
 # paragraph); "@raw PHRASE" a phrase as pdftotext gives it, typographic quotes
-# unfolded. Images come from ASSETS/images, CSV files from ASSETS/data (read by
+# unfolded; "@overfull N" no box wider than the line by more than N points;
+# "@pages N" the number of pages; "@paper NAME" the page size pdfinfo names
+# (A4). Images come from ASSETS/images, CSV files from ASSETS/data (read by
 # LaTeX as data/NAME.csv from latex/tex).
 # usage: run_latex_test.sh FOLIO SOURCE.md WORKDIR ASSETS [EXPECT]
 # Exits 77 (skipped) when latexmk is not installed.
@@ -102,6 +104,16 @@ while IFS= read -r phrase || [ -n "$phrase" ]; do
       grep -q -- "${phrase#@font }" <<<"$fonts" || miss "the PDF uses no font ${phrase#@font }" ;;
     '@no-log '*)  # a message the LaTeX log must not hold
       grep -qF -- "${phrase#@no-log }" "$name.log" && miss "the log holds \"${phrase#@no-log }\"" ;;
+    '@overfull '*)  # no box in the log wider than the line by more than N points
+      widest=$(grep -o 'Overfull \\hbox ([0-9.]*pt' "$name.log" | grep -o '[0-9.]*' | sort -n | tail -1)
+      if [ -n "$widest" ] && awk -v w="$widest" -v n="${phrase#@overfull }" 'BEGIN { exit !(w > n) }'; then
+        miss "a box is ${widest}pt wider than the line"
+      fi ;;
+    '@pages '*)  # number of pages
+      pages=$(pdfinfo "$name.pdf" 2>/dev/null | awk '/^Pages:/ {print $2}')
+      [ "$pages" = "${phrase#@pages }" ] || miss "the PDF has $pages pages, not ${phrase#@pages }" ;;
+    '@paper '*)  # the page size pdfinfo names, e.g. A4
+      pdfinfo "$name.pdf" 2>/dev/null | grep -q "^Page size:.*(${phrase#@paper })" || miss "the pages are not ${phrase#@paper }" ;;
     '@images '*)  # number of images drawn
       [ "$images" = "${phrase#@images }" ] || miss "the PDF draws $images images, not ${phrase#@images }" ;;
     *)
