@@ -611,6 +611,7 @@ double textWidth(std::string_view text) {
     if (c == ' ') w += 3.3;
     else if (c >= 'A' && c <= 'Z') w += 7.2;
     else if (c >= 'a' && c <= 'z') w += 4.9;
+    else if (c == '%') w += 8.3;
     else w += 5.0;
   }
   return w;
@@ -623,8 +624,10 @@ void measureCell(std::string_view cell, bool header, ColumnSize& size) {
   for (size_t from = 0; from < cell.size();) {
     const size_t blank = std::min(cell.find(' ', from), cell.size());
     const std::string_view word = cell.substr(from, blank - from);
-    size.word = std::max(size.word, weight * textWidth(word) * (word.size() >= 8 ? 0.6 : 1.0));
-    if (!header && blank < cell.size()) size.wraps = true;
+    // A short word must fit whole, and the estimate errs: some room to spare.
+    size.word = std::max(size.word, weight * textWidth(word) * (word.size() >= 8 ? 0.6 : 1.25));
+    // A long header over short values wraps too.
+    if (blank < cell.size()) size.wraps = true;
     from = blank + 1;
   }
 }
@@ -771,6 +774,63 @@ TextArea textArea(const PageSetup& setup) {
   return area;
 }
 
+std::string csvBody(std::string_view text) {
+  std::vector<std::string> rows;
+  size_t columns = 0;
+  std::string row;
+  size_t cells = 1;
+  bool quoted = false, field_start = true;
+  const auto endRow = [&] {
+    if (!row.empty() || cells > 1) {
+      columns = std::max(columns, cells);
+      rows.push_back(std::move(row));
+    }
+    row.clear();
+    cells = 1;
+    field_start = true;
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        row += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else if (c != '\r') {
+        row += c == '\n' ? ' ' : c == '|' ? kCellBar : c;
+      }
+      continue;
+    }
+    if (c == '"' && field_start) {
+      quoted = true;
+      field_start = false;
+    } else if (c == ',') {
+      row += '|';
+      ++cells;
+      field_start = true;
+    } else if (c == '\n') {
+      endRow();
+    } else if (c != '\r') {
+      row += c == '|' ? kCellBar : c;
+      field_start = false;
+    }
+  }
+  endRow();
+  if (rows.empty()) return std::string();
+  std::string body = rows[0];
+  // Short rows leave their last cells empty; a header shorter than the
+  // widest row gets empty names.
+  body.append(columns - 1 - static_cast<size_t>(std::count(rows[0].begin(), rows[0].end(), '|')), '|');
+  body += '\n';
+  for (size_t c = 0; c < columns; ++c) body += c == 0 ? ":-:" : "|:-:";
+  for (size_t r = 1; r < rows.size(); ++r) {
+    body += '\n';
+    body += rows[r];
+  }
+  return body;
+}
+
 }  // namespace Code::Tables
 
 // ---------------------------------------------------------------------------
@@ -861,9 +921,24 @@ void appendTable(std::string& out, std::string_view header, std::string_view bod
   if (style1 || style2) needs.booktabs = true;
   if (shaded) needs.xcolor = needs.colortbl = true;
   if (csv(fields.style, fields.options)) {
-    needs.pgfplotstable = true;
     std::string name(body);
     Logic::noSpacesStr(name);  // what is left is the file name
+    // Read here, its cells print as typed; a file not found yet is left to
+    // LaTeX, which reads it with pgfplotstable.
+    std::string text;
+    if (needs.read_csv && needs.read_csv(name, text)) {
+      const std::string rows = Tables::csvBody(text);
+      const size_t from = out.size();
+      appendPipeTable(out, rows, fields.caption, style, color, needs);
+      if (rows.find(Tables::kCellBar) == std::string::npos) return;
+      std::string table;
+      for (size_t i = from; i < out.size(); ++i)
+        if (out[i] == Tables::kCellBar) table += "\\textbar{}";
+        else table += out[i];
+      out.replace(from, std::string::npos, table);
+      return;
+    }
+    needs.pgfplotstable = true;
     out += csvTable(name, fields.caption, style, std::string(color));
   } else {
     appendPipeTable(out, body, fields.caption, style, color, needs);

@@ -61,7 +61,7 @@ struct Fit {
   const char* font = "";       ///< "\\small" or "\\footnotesize" for a wide table that needs it
 };
 /// What a table's cells ask of the line, per column: its estimated natural
-/// width and its widest word, in points at 10pt; wraps when a data cell
+/// width and its widest word, in points at 10pt; wraps when a cell
 /// holds a blank.
 struct ColumnSize {
   double natural = 0, word = 0;
@@ -86,6 +86,13 @@ struct FitFrame {
   std::string open, close;
 };
 FitFrame fitFrame(const Fit& fit);
+
+/// A CSV file's text as the body of a pipe table: its first line the
+/// header, every column centred, cells as typed. Quoted fields may hold
+/// commas, doubled quotes and line feeds (set as blanks); a bar in a cell
+/// becomes kCellBar, which the table's LaTeX gives back as a bar.
+std::string csvBody(std::string_view text);
+constexpr char kCellBar = '\x01';
 
 /// The five looks of a pipe table.
 enum class Style { kBoxed, kRules, kRulesShaded, kSummary, kSummaryShaded };

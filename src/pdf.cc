@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <iostream>
 #include <set>
 #include <sstream>
@@ -555,6 +556,32 @@ std::string utf8(char32_t c) {
 }
 
 }  // namespace
+
+bool readCsv(const Project& project, const std::string& name, std::string& text) {
+  const bool absolute = !name.empty() && name.front() == '/';
+  const std::string in_project = absolute ? name : project.tex_dir + "/" + name;
+  // The file beside the source, which --pdf copies into the project, unless
+  // the project holds a newer copy or a link of its own.
+  std::string from;
+  if (!leavesFolder(name)) {
+    const size_t slash = project.source.rfind('/');
+    const std::string dir = slash == std::string::npos ? "" : project.source.substr(0, slash + 1);
+    for (const std::string& place : {dir + name, dir + "images/" + name})
+      if (place != in_project && isFile(place)) {
+        from = place;
+        break;
+      }
+  }
+  struct stat st;
+  if (from.empty() || (lstat(in_project.c_str(), &st) == 0 &&
+                       (S_ISLNK(st.st_mode) || newer(in_project, from))))
+    from = in_project;
+  if (!isFile(from)) return false;
+  std::ifstream in(from, std::ios::binary);
+  if (!in) return false;
+  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
 
 std::vector<Problem> checkDocument(const Ast::Document& root, const Xref::Registry& registry,
                                    const Project& project) {

@@ -38,6 +38,10 @@ std::vector<Problem> checkDocument(const Ast::Document& root, const Xref::Regist
 /// files of that name that graphicx finds).
 std::vector<std::string> namedFiles(const Ast::Document& root, const Project& project);
 
+/// Reads the CSV file a table names (blanks removed) where LaTeX would read
+/// it once --pdf has brought it into the project; false when it is nowhere.
+bool readCsv(const Project& project, const std::string& name, std::string& text);
+
 /// One error of a LaTeX log.
 struct LatexError {
   std::string message;  ///< the text after "! ", wrapped lines joined

@@ -450,9 +450,9 @@ TEST(Tables, LongAndWideTablesFitThePage) {
       // Long and wide: the text columns share what the numbers leave.
       {"long and wide", "Cap;style1",
        "\nName|Note|N\n-|-|<->\nalpha beta gamma delta|epsilon zeta eta theta|1,25\nx|y|2\nx|y|2\nx|y|2\n",
-       "\n\t\\begingroup\\setlength{\\tabcolsep}{4pt}\n"
-       "\t\\begin{longtable}{>{\\raggedright\\arraybackslash\\hspace{0pt}}p{0.254\\linewidth}"
-       ">{\\raggedright\\arraybackslash\\hspace{0pt}}p{0.329\\linewidth}r@{}l} \n\t\t\t\\toprule\n"
+       "\n\t\\begingroup\\small\\setlength{\\tabcolsep}{4pt}\n"
+       "\t\\begin{longtable}{>{\\raggedright\\arraybackslash\\hspace{0pt}}p{0.256\\linewidth}"
+       ">{\\raggedright\\arraybackslash\\hspace{0pt}}p{0.344\\linewidth}r@{}l} \n\t\t\t\\toprule\n"
        "\t\t\t\\textbf{Name} & \\textbf{Note} & \\multicolumn{2}{c}{\\textbf{N}} \\\\ \\midrule\n"
        "\t\t\\endhead\n"
        "\t\t\talpha beta gamma delta&epsilon zeta eta theta&1&,25 \\\\ \n"
@@ -523,9 +523,51 @@ TEST(Tables, MarkdownTablesFitThePageToo) {
       " heavy rain on the day before the sampling |\n");
   // The one-word column keeps its natural width; the others wrap.
   EXPECT_NE(std::string::npos,
-            wide.find("\\begin{tabular}{|l|>{\\raggedright\\arraybackslash\\hspace{0pt}}p{0.256\\linewidth}|"
-                      ">{\\centering\\arraybackslash\\hspace{0pt}}p{0.255\\linewidth}|"
-                      ">{\\raggedright\\arraybackslash\\hspace{0pt}}p{0.250\\linewidth}|} \\hline\n"));
+            wide.find("\\begin{tabular}{|l|>{\\raggedright\\arraybackslash\\hspace{0pt}}p{0.262\\linewidth}|"
+                      ">{\\centering\\arraybackslash\\hspace{0pt}}p{0.246\\linewidth}|"
+                      ">{\\raggedright\\arraybackslash\\hspace{0pt}}p{0.254\\linewidth}|} \\hline\n"));
   EXPECT_NE(std::string::npos, wide.find("\t\t\\end{tabular}\n\t\\end{table}\n"));
   EXPECT_NE(std::string::npos, head(wide).find("\\usepackage{array}\n"));
+}
+
+// A CSV file that folio finds becomes the table's own rows: every header and
+// cell prints as typed, quoted fields included.
+TEST(Tables, CsvFilesReadByFolio) {
+  struct Case {
+    const char* what;
+    std::string csv, body;
+  };
+  const Case cases[] = {
+      {"plain", "a,b\n1,2\n", "a|b\n:-:|:-:\n1|2"},
+      {"CRLF and a blank line", "a,b\r\n\r\n1,2\r\n", "a|b\n:-:|:-:\n1|2"},
+      {"quoted comma, quote and line feed", "h\n\"x, \"\"y\"\"\nz\"\n", "h\n:-:\nx, \"y\" z"},
+      {"a bar in a cell", "a|b\n", std::string("a") + Code::Tables::kCellBar + "b\n:-:"},
+      {"short rows and header", "a\n1,2,3\n4\n", "a||\n:-:|:-:|:-:\n1|2|3\n4"},
+      {"no last line feed", "a,b\n1,2", "a|b\n:-:|:-:\n1|2"},
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.body, Code::Tables::csvBody(c.csv));
+  }
+
+  Code::TableNeeds needs;
+  std::string asked;
+  needs.read_csv = [&asked](const std::string& name, std::string& text) {
+    asked = name;
+    if (name != "data/lab.csv") return false;
+    text = "Rottura (%),aq_01,R&D,#\n$x$ {a} ~ ^ \\,\"1,5\",a|b,NO₂\n";
+    return true;
+  };
+  EXPECT_EQ(
+      "\n\t\\begin{table}[h!]\n\t\t\\centering\n\t\t\\begin{tabular}{cccc} \n\t\t\t\\toprule\n"
+      "\t\t\t\\textbf{Rottura (\\%)} & \\textbf{aq\\_01} & \\textbf{R\\&D} & \\textbf{\\#} \\\\ \\midrule\n"
+      "\t\t\t\\$x\\$ \\{a\\} \\~{} \\^{} \\textbackslash{}&1,5&a\\textbar{}b&NO₂ \\\\ \n"
+      "\t\t\t\\bottomrule\n\t\t\\end{tabular}\n\t\t\\caption{Lab}\n\t\\end{table}\n",
+      table("Lab;style1;csv", "\n data/ lab.csv\n", &needs));
+  EXPECT_EQ("data/lab.csv", asked);
+  EXPECT_FALSE(needs.pgfplotstable);
+  // A file not found is left to LaTeX, as before.
+  EXPECT_NE(std::string::npos, table("Gone;csv", "\ndata/gone.csv\n", &needs).find("\\pgfplotstabletypeset["));
+  EXPECT_TRUE(needs.pgfplotstable);
 }
