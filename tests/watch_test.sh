@@ -162,9 +162,12 @@ product='latex/tex/doc\.tex'
 status_re=$(status)
 if wait_builds 1 && mkdir latex/tex/data && wait_builds 2; then pass; else fail_watch appear-folder; fi
 printf 'a,b\n1,2\n' > latex/tex/data/werte.csv
-if wait_builds 3; then pass; else fail_watch appear-csv; fi
+if wait_builds 3 && grep -q $'^\t\t\t1&2 ' latex/tex/doc.tex; then pass; else fail_watch appear-csv; fi
+# folio writes the file's cells into the document: a change of them builds it again.
+printf 'a,b\n1,3_b\n' > latex/tex/data/werte.csv
+if wait_builds 4 && grep -q $'^\t\t\t1&3\\\\_b ' latex/tex/doc.tex; then pass; else fail_watch change-csv; fi
 printf 'Bild\n' > latex/images/neu.png
-if wait_builds 4 && sleep 0.5 && [ "$(builds)" = 4 ]; then pass; else fail_watch appear-image; fi
+if wait_builds 5 && sleep 0.5 && [ "$(builds)" = 5 ]; then pass; else fail_watch appear-image; fi
 stop appear-sigint
 
 # An image beside the source, in its images/ folder: its change builds.
