@@ -26,10 +26,11 @@ const char kEnd[] = "\t\\end{table}\n";
 
 // Captions and cells print as typed: LaTeX's special characters are escaped
 // as in running text ("<" and ">" would otherwise print as "¡" and "¿").
-void appendCaption(std::string& out, std::string_view text) {
+void appendCaption(std::string& out, std::string_view text, std::string_view label) {
   out += "\t\t\\caption{";
   Code::Logic::appendEscaped(out, text);
   out += "}\n";
+  if (!label.empty()) out.append("\t\t\\label{").append(label).append("}\n");
 }
 
 // pgfplotstable cannot open a name whose letters beyond ASCII LaTeX has made
@@ -389,7 +390,8 @@ const char kRulesClose[] = "\t\t\t\\bottomrule\n\t\t\\end{tabular}\n";
 
 // The whole float of a pipe table.
 void appendPipeTable(std::string& out, std::string_view text, std::string_view caption,
-                     Style style, std::string_view color, Code::TableNeeds& needs) {
+                     std::string_view label, Style style, std::string_view color,
+                     Code::TableNeeds& needs) {
   const Body b = partsOf(text);
   const std::vector<char> kinds = kindsOf(b);
   const Code::Tables::Fit fit =
@@ -470,10 +472,7 @@ void appendPipeTable(std::string& out, std::string_view text, std::string_view c
     std::string ends(header_end.substr(0, shade_at));
     while (!ends.empty() && ends.back() == ' ') ends.pop_back();
     if (ends.empty() || ends.back() != '\n') ends += '\n';
-    ends += "\t\t\\endhead\n";
-    if (shade_at != std::string_view::npos) ends += "\t\t" + std::string(header_end.substr(shade_at + 1));
     long_header_end = std::move(ends);
-    header_end = long_header_end;
     close = style == Style::kBoxed ? "" : "\t\t\t\\bottomrule\n";
   } else {
     out += kBegin;
@@ -487,25 +486,48 @@ void appendPipeTable(std::string& out, std::string_view text, std::string_view c
   } else {
     appendColumns(out, b, boxed, numbers);
   }
-  out += head;
-  if (numbers) {
-    appendNumberHeader(out, b.header, kinds, boxed);
-    out += header_end;
-    appendNumberRows(out, b.data, b.rows, kinds, boxed, e);
+  const auto header = [&] {
+    if (numbers)
+      appendNumberHeader(out, b.header, kinds, boxed);
+    else
+      appendHeader(out, b.header);
+  };
+  if (fit.long_table) {
+    // The caption on top, so that it, the list of tables and a page
+    // reference stand where the table starts; on the following pages the
+    // header alone.
+    out += "}\n";
+    appendCaption(out, caption, label);
+    const std::string_view rule = head.substr(2);  // after "} ", up to the header's indent
+    out += "\t\t\\\\";
+    out += rule.front() == '\n' ? rule : std::string(" ") + std::string(rule);
+    header();
+    out += long_header_end;
+    out += "\t\t\\endfirsthead\n";
+    out += rule.front() == '\n' ? rule.substr(1) : "\t\t\t" + std::string(rule);
+    header();
+    out += long_header_end;
+    out += "\t\t\\endhead\n";
+    const size_t shade_at = header_end.find(" \\rowcolor");
+    if (shade_at != std::string_view::npos) out += "\t\t" + std::string(header_end.substr(shade_at + 1));
   } else {
-    appendHeader(out, b.header);
+    out += head;
+    header();
     out += header_end;
-    appendRows(out, b.data, b.rows, e);
   }
+  if (numbers)
+    appendNumberRows(out, b.data, b.rows, kinds, boxed, e);
+  else
+    appendRows(out, b.data, b.rows, e);
   out += close;
-  if (!fit.long_table && fit.wide && !wraps) out += frame.close;
-  appendCaption(out, caption);
   if (fit.long_table) {
     out += "\t\\end{longtable}\n";
     out += frame.close;
-  } else {
-    out += kEnd;
+    return;
   }
+  if (fit.wide && !wraps) out += frame.close;
+  appendCaption(out, caption, label);
+  out += kEnd;
 }
 
 
@@ -853,8 +875,8 @@ const char kLastRowMidrule[] = "\t\t\tevery last row/.style={after row=\\midrule
 const char kTypesetClose[] = "\t\t]{";
 
 // The float around a \pgfplotstabletypeset command.
-std::string csvTable(const std::string& file_name, std::string_view caption, Style style,
-                     const std::string& color) {
+std::string csvTable(const std::string& file_name, std::string_view caption,
+                     std::string_view label, Style style, const std::string& color) {
   std::string out = kBegin;
   out += kCentering;
   out += kTypesetOpen;
@@ -896,7 +918,7 @@ std::string csvTable(const std::string& file_name, std::string_view caption, Sty
   out += kTypesetClose;
   out += csvPath(file_name);
   out += "}\n";
-  appendCaption(out, caption);
+  appendCaption(out, caption, label);
   out += kEnd;
   return out;
 }
@@ -906,7 +928,7 @@ std::string csvTable(const std::string& file_name, std::string_view caption, Sty
 namespace Code {
 
 void appendTable(std::string& out, std::string_view header, std::string_view body,
-                 TableNeeds& needs) {
+                 TableNeeds& needs, std::string_view label) {
   const Fields fields = fieldsOf(header);
   const std::string_view style_field = fields.style;
   // "style1" wins over "style2"; only a styled table looks at its colour.
@@ -929,7 +951,7 @@ void appendTable(std::string& out, std::string_view header, std::string_view bod
     if (needs.read_csv && needs.read_csv(name, text)) {
       const std::string rows = Tables::csvBody(text);
       const size_t from = out.size();
-      appendPipeTable(out, rows, fields.caption, style, color, needs);
+      appendPipeTable(out, rows, fields.caption, label, style, color, needs);
       if (rows.find(Tables::kCellBar) == std::string::npos) return;
       std::string table;
       for (size_t i = from; i < out.size(); ++i)
@@ -939,9 +961,9 @@ void appendTable(std::string& out, std::string_view header, std::string_view bod
       return;
     }
     needs.pgfplotstable = true;
-    out += csvTable(name, fields.caption, style, std::string(color));
+    out += csvTable(name, fields.caption, label, style, std::string(color));
   } else {
-    appendPipeTable(out, body, fields.caption, style, color, needs);
+    appendPipeTable(out, body, fields.caption, label, style, color, needs);
   }
 }
 

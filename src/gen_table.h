@@ -28,9 +28,9 @@ struct TableNeeds {
 /// Appends the LaTeX of a table block, from its header ("caption;style;options")
 /// and body, to out; notes in needs what it needs loaded. A table can be most
 /// of the document: it is written straight into out, no row and no cell with
-/// a string of its own.
+/// a string of its own. A label goes after the caption.
 void appendTable(std::string& out, std::string_view header, std::string_view body,
-                 TableNeeds& needs);
+                 TableNeeds& needs, std::string_view label = {});
 }  // namespace Code
 
 namespace Code::Tables {

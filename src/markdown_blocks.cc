@@ -540,13 +540,17 @@ void appendPipeTable(std::string& out, std::string_view block, const Source& sou
         out += '|';
       }
   }
-  out += "} \\hline\n";
-  std::string cell;
-  for (size_t r = 0; r < rows.size(); ++r) {
-    if (r == 1) {
-      if (fit.long_table) out += "\t\t\\endhead\n";  // the header again on every page
-      continue;  // the delimiter row
+  const std::string text = trimmed(caption).empty() ? std::string() : std::string(trimmed(caption));
+  const auto appendCaption = [&] {
+    if (!text.empty()) {
+      out += "\t\t\\caption{";
+      appendText(out, text, caption_line, source.registry);
+      out += "}\n";
     }
+    if (!label.empty()) out += "\t\t\\label{" + label + "}\n";
+  };
+  std::string cell;
+  const auto appendRow = [&](size_t r) {
     out += "\t\t\t";
     for (size_t c = 0; c < columns; ++c) {
       if (c > 0) out += " & ";
@@ -564,22 +568,38 @@ void appendPipeTable(std::string& out, std::string_view block, const Source& sou
       if (r == 0) out += '}';
     }
     out += " \\\\ \\hline\n";
-  }
-  if (!fit.long_table) out += "\t\t\\end{tabular}\n";
-  if (fit.wide && !wraps && !fit.long_table) out += frame.close;
-  const std::string text = trimmed(caption).empty() ? std::string() : std::string(trimmed(caption));
-  if (!text.empty()) {
-    out += "\t\t\\caption{";
-    appendText(out, text, caption_line, source.registry);
+  };
+  if (fit.long_table) {
+    // The caption on top, where the table starts; the header again on
+    // every page.
     out += "}\n";
+    if (!text.empty() || !label.empty()) {
+      appendCaption();
+      out += "\t\t\\\\ \\hline\n";
+    } else {
+      out += "\t\t\\hline\n";
+    }
+    // The header's text once: what it notes (a footnote, a citation) is noted once.
+    const size_t header_at = out.size();
+    if (!rows.empty()) appendRow(0);
+    const std::string header = out.substr(header_at);
+    out += "\t\t\\endfirsthead\n\t\t\\hline\n";
+    out += header;
+    out += "\t\t\\endhead\n";
+  } else {
+    out += "} \\hline\n";
+    if (!rows.empty()) appendRow(0);
   }
-  if (!label.empty()) out += "\t\t\\label{" + label + "}\n";
+  for (size_t r = 2; r < rows.size(); ++r) appendRow(r);
   if (fit.long_table) {
     out += "\t\\end{longtable}\n";
     out += frame.close;
-  } else {
-    out += "\t\\end{table}\n";
+    return;
   }
+  out += "\t\t\\end{tabular}\n";
+  if (fit.wide && !wraps) out += frame.close;
+  appendCaption();
+  out += "\t\\end{table}\n";
 }
 
 void appendRule(std::string& out) { out += "\t\\begin{center}\\rule{0.5\\linewidth}{0.5pt}\\end{center}\n"; }

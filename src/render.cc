@@ -695,11 +695,7 @@ void Renderer::figureGroup(const Ast::FigureGroup& g) {
 }
 
 void Renderer::table(const Ast::Table& t) {
-  const size_t from = out_.size();
-  Code::appendTable(out_, t.header, t.body, tables_);
-  const size_t long_end = out_.rfind("\t\\end{longtable}");
-  const bool long_table = long_end != std::string::npos && long_end >= from;
-  insertLabel(out_, from, t.label, long_table ? "\t\\end{longtable}" : "\t\\end{table}");
+  Code::appendTable(out_, t.header, t.body, tables_, t.label);
   tableNeeds();
 }
 

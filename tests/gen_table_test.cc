@@ -43,9 +43,11 @@ std::string columns(const std::string& style, const std::string& row, Code::Tabl
 
 // The data-row lines of a styled table: after the header line, before \bottomrule.
 std::string dataLines(const std::string& table) {
-  const size_t header = table.find("\\textbf{");
+  // A long table's rows follow the header of its following pages.
+  const size_t endhead = table.find("\\endhead\n");
+  const size_t header = endhead != std::string::npos ? endhead : table.find("\\textbf{");
   size_t start = table.find('\n', header) + 1;
-  // A long table's repeated header ends here, on lines of its own.
+  // The shade of the first row, on a line of its own.
   while (table.compare(start, 3, "\t\t\\") == 0) start = table.find('\n', start) + 1;
   return table.substr(start, table.find("\t\t\t\\bottomrule") - start);
 }
@@ -416,20 +418,25 @@ TEST(Tables, LongAndWideTablesFitThePage) {
   narrow.width = 120;
   const Case cases[] = {
       {"long, boxed, a number column", "Cap", "\nA|B\n:-|<->\nx|1,5\ny|20\nz|3\nw|4\n",
-       "\n\t\\begin{longtable}{|l|r@{}l|} \\hline\n"
+       "\n\t\\begin{longtable}{|l|r@{}l|}\n\t\t\\caption{Cap}\n\t\t\\\\ \\hline\n"
+       "\t\t\t\\textbf{A} & \\multicolumn{2}{c|}{\\textbf{B}} \\\\ \\hline\n"
+       "\t\t\\endfirsthead\n\t\t\t\\hline\n"
        "\t\t\t\\textbf{A} & \\multicolumn{2}{c|}{\\textbf{B}} \\\\ \\hline\n"
        "\t\t\\endhead\n"
        "\t\t\tx&1&,5 \\\\ \\hline\n\t\t\ty&20& \\\\ \\hline\n\t\t\tz&3& \\\\ \\hline\n\t\t\tw&4& \\\\ \\hline\n"
-       "\t\t\\caption{Cap}\n\t\\end{longtable}\n",
+       "\t\\end{longtable}\n",
        true, false, false},
-      // The first data row's shade follows the repeated header.
+      // The caption on top; the first data row's shade follows the header
+      // of the following pages.
       {"long, shaded", "Cap;style1-blue", "\nA|B\n:-|:-:\nx|1\ny|2\nz|3\nw|4\n",
-       "\n\t\\begin{longtable}{lc} \n\t\t\t\\toprule\n"
+       "\n\t\\begin{longtable}{lc}\n\t\t\\caption{Cap}\n\t\t\\\\\n\t\t\t\\toprule\n"
+       "\t\t\t\\textbf{A} & \\textbf{B} \\\\ \\midrule\n"
+       "\t\t\\endfirsthead\n\t\t\t\\toprule\n"
        "\t\t\t\\textbf{A} & \\textbf{B} \\\\ \\midrule\n"
        "\t\t\\endhead\n\t\t\\rowcolor{blue!10}\n"
        "\t\t\tx&1 \\\\ \\rowcolor{blue!30}\n\t\t\ty&2 \\\\ \\rowcolor{blue!10}\n"
        "\t\t\tz&3 \\\\ \\rowcolor{blue!30}\n\t\t\tw&4 \\\\ \n"
-       "\t\t\t\\bottomrule\n\t\t\\caption{Cap}\n\t\\end{longtable}\n",
+       "\t\t\t\\bottomrule\n\t\\end{longtable}\n",
        true, false, false},
       {"wide text", "Cap;style2", "\nName|Note\n-|-\nalpha beta gamma|delta epsilon zeta eta\nx|y\n",
        "\n\t\\begin{table}[h!]\n\t\t\\centering\n\t\t\\setlength{\\tabcolsep}{4pt}\n"
@@ -452,12 +459,15 @@ TEST(Tables, LongAndWideTablesFitThePage) {
        "\nName|Note|N\n-|-|<->\nalpha beta gamma delta|epsilon zeta eta theta|1,25\nx|y|2\nx|y|2\nx|y|2\n",
        "\n\t\\begingroup\\small\\setlength{\\tabcolsep}{4pt}\n"
        "\t\\begin{longtable}{>{\\raggedright\\arraybackslash\\hspace{0pt}}p{0.256\\linewidth}"
-       ">{\\raggedright\\arraybackslash\\hspace{0pt}}p{0.344\\linewidth}r@{}l} \n\t\t\t\\toprule\n"
+       ">{\\raggedright\\arraybackslash\\hspace{0pt}}p{0.344\\linewidth}r@{}l}\n"
+       "\t\t\\caption{Cap}\n\t\t\\\\\n\t\t\t\\toprule\n"
+       "\t\t\t\\textbf{Name} & \\textbf{Note} & \\multicolumn{2}{c}{\\textbf{N}} \\\\ \\midrule\n"
+       "\t\t\\endfirsthead\n\t\t\t\\toprule\n"
        "\t\t\t\\textbf{Name} & \\textbf{Note} & \\multicolumn{2}{c}{\\textbf{N}} \\\\ \\midrule\n"
        "\t\t\\endhead\n"
        "\t\t\talpha beta gamma delta&epsilon zeta eta theta&1&,25 \\\\ \n"
        "\t\t\tx&y&2& \\\\ \n\t\t\tx&y&2& \\\\ \n\t\t\tx&y&2& \\\\ \n"
-       "\t\t\t\\bottomrule\n\t\t\\caption{Cap}\n\t\\end{longtable}\n\t\\endgroup\n",
+       "\t\t\t\\bottomrule\n\t\\end{longtable}\n\t\\endgroup\n",
        true, false, true},
   };
   for (const Case& c : cases) {
@@ -509,10 +519,17 @@ TEST(Tables, MarkdownTablesFitThePageToo) {
       compile("!--\npaper: a5\n--!\n| A | B |\n|---|--:|\n" + rows + "\nTable: Long {#tbl:long}\n");
   EXPECT_NE(std::string::npos, head(long_doc).find("\\usepackage{longtable}\n"));
   EXPECT_NE(std::string::npos,
-            long_doc.find("\n\t\\begin{longtable}{|l|r|} \\hline\n\t\t\t\\textbf{A} & \\textbf{B} \\\\ \\hline\n"
+            long_doc.find("\n\t\\begin{longtable}{|l|r|}\n\t\t\\caption{Long}\n\t\t\\label{tbl:long}\n"
+                          "\t\t\\\\ \\hline\n\t\t\t\\textbf{A} & \\textbf{B} \\\\ \\hline\n"
+                          "\t\t\\endfirsthead\n\t\t\\hline\n\t\t\t\\textbf{A} & \\textbf{B} \\\\ \\hline\n"
                           "\t\t\\endhead\n\t\t\trow 0 & 0 \\\\ \\hline\n"));
-  EXPECT_NE(std::string::npos, long_doc.find("\t\t\trow 29 & 29 \\\\ \\hline\n\t\t\\caption{Long}\n"
-                                             "\t\t\\label{tbl:long}\n\t\\end{longtable}\n"));
+  EXPECT_NE(std::string::npos, long_doc.find("\t\t\trow 29 & 29 \\\\ \\hline\n\t\\end{longtable}\n"));
+  // The bracket form's label too stands in the caption's row.
+  std::string lines;
+  for (int i = 0; i < 30; ++i) lines += "r" + std::to_string(i) + "|" + std::to_string(i) + "\n";
+  const std::string long_block = compile("!--\npaper: a5\n--!\n![Long{#tbl:block}]{\nA|B\n-|-\n" + lines + "}\n");
+  EXPECT_NE(std::string::npos, long_block.find("\t\\begin{longtable}{|l|l|}\n\t\t\\caption{Long}\n"
+                                               "\t\t\\label{tbl:block}\n\t\t\\\\ \\hline\n"));
   // On a letter page the same rows fit: today's float.
   const std::string fits = compile("| A | B |\n|---|--:|\n" + rows);
   EXPECT_NE(std::string::npos, fits.find("\\begin{table}[h!]\n\t\t\\centering\n\t\t\\begin{tabular}{|l|r|}"));
