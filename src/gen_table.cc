@@ -641,7 +641,9 @@ double textWidth(std::string_view text) {
 
 void measureCell(std::string_view cell, bool header, ColumnSize& size) {
   const double weight = header ? 1.1 : 1.0;  // bold
-  size.natural = std::max(size.natural, weight * textWidth(cell));
+  const double width = weight * textWidth(cell);
+  size.natural = std::max(size.natural, width);
+  if (!header) size.text += width;
   // A long word can be hyphenated about in the middle.
   for (size_t from = 0; from < cell.size();) {
     const size_t blank = std::min(cell.find(' ', from), cell.size());
@@ -702,6 +704,16 @@ Fit fitOf(const std::vector<char>& kinds, const std::vector<ColumnSize>& sizes, 
     const double word = scale * area.font * std::max(sizes[c].word, 10.0);
     const double w = word + share * std::max(0.0, scale * area.font * sizes[c].natural - word);
     fit.widths[c] = w / area.width;
+  }
+  // Wrapped cells take more lines: the column with the most of them sets
+  // the height, each cell half a line more for its last one, and the header.
+  if (!fit.long_table) {
+    double lines = static_cast<double>(rows);
+    for (size_t c = 0; c < sizes.size(); ++c)
+      if (fit.widths[c] > 0)
+        lines = std::max(lines, scale * area.font * sizes[c].text / (fit.widths[c] * area.width) +
+                                    0.5 * static_cast<double>(rows) + 1);
+    fit.long_table = (lines + 2) * scale * row > 0.9 * area.height;
   }
   return fit;
 }

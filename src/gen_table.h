@@ -65,6 +65,7 @@ struct Fit {
 /// holds a blank.
 struct ColumnSize {
   double natural = 0, word = 0;
+  double text = 0;  ///< the data cells' widths added up: the lines they take once wrapped
   bool wraps = false;
 };
 /// Notes one cell in its column's size.
