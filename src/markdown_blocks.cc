@@ -203,7 +203,7 @@ const char* tableFrom(const char* p, const char* limit) {
   // The delimiter row first: it fails at a glance on the next line of prose,
   // while the header would be read whole.
   const std::string_view delimiter = lineAt(q, limit);
-  if (!isDelimiterRow(delimiter) || !hasBar(header) ||
+  if (indentOf(delimiter, at) > 3 || !isDelimiterRow(delimiter) || !hasBar(header) ||
       cellsOf(delimiter).size() != cellsOf(header).size())
     return nullptr;
   const char* end = delimiter.data() + delimiter.size();
