@@ -808,7 +808,24 @@ TextArea textArea(const PageSetup& setup) {
   return area;
 }
 
+// The separator of a CSV file: a comma, or the semicolon of a spreadsheet
+// saved where the comma is the decimal separator (a first line with
+// semicolons and no comma, outside quotes).
+char csvSeparator(std::string_view text) {
+  bool quoted = false, comma = false, semicolon = false;
+  for (const char c : text) {
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (c == '\n') break;
+    comma = comma || c == ',';
+    semicolon = semicolon || c == ';';
+  }
+  return semicolon && !comma ? ';' : ',';
+}
+
 std::string csvBody(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a spreadsheet's byte-order mark
+  const char separator = csvSeparator(text);
   std::vector<std::string> rows;
   size_t columns = 0;
   std::string row;
@@ -839,7 +856,7 @@ std::string csvBody(std::string_view text) {
     if (c == '"' && field_start) {
       quoted = true;
       field_start = false;
-    } else if (c == ',') {
+    } else if (c == separator) {
       row += '|';
       ++cells;
       field_start = true;

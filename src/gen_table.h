@@ -89,9 +89,11 @@ struct FitFrame {
 FitFrame fitFrame(const Fit& fit);
 
 /// A CSV file's text as the body of a pipe table: its first line the
-/// header, every column centred, cells as typed. Quoted fields may hold
-/// commas, doubled quotes and line feeds (set as blanks); a bar in a cell
-/// becomes kCellBar, which the table's LaTeX gives back as a bar.
+/// header, every column centred, cells as typed. Cells are separated by
+/// commas, or by semicolons when the first line has those and no comma.
+/// Quoted fields may hold separators, doubled quotes and line feeds (set as
+/// blanks); a bar in a cell becomes kCellBar, which the table's LaTeX gives
+/// back as a bar. A leading byte-order mark is dropped.
 std::string csvBody(std::string_view text);
 constexpr char kCellBar = '\x01';
 

@@ -561,6 +561,10 @@ TEST(Tables, CsvFilesReadByFolio) {
       {"a bar in a cell", "a|b\n", std::string("a") + Code::Tables::kCellBar + "b\n:-:"},
       {"short rows and header", "a\n1,2,3\n4\n", "a||\n:-:|:-:|:-:\n1|2|3\n4"},
       {"no last line feed", "a,b\n1,2", "a|b\n:-:|:-:\n1|2"},
+      {"semicolons where the comma is decimal", "Ponto;Valor\nP1;0,0062\n", "Ponto|Valor\n:-:|:-:\nP1|0,0062"},
+      {"a comma in the header keeps commas", "a,b;c\n1;2,3\n", "a|b;c\n:-:|:-:\n1;2|3"},
+      {"a quoted semicolon is no separator", "\"a;b\",c\n", "a;b|c\n:-:|:-:"},
+      {"byte-order mark", "\xEF\xBB\xBF" "a,b\n", "a|b\n:-:|:-:"},
       {"empty", "", ""},
   };
   for (const Case& c : cases) {
