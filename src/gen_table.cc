@@ -808,6 +808,55 @@ TextArea textArea(const PageSetup& setup) {
   return area;
 }
 
+std::string csvText(std::string& text) {
+  bool utf8 = true, controls = false;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      controls = controls || ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7f);
+      ++i;
+      continue;
+    }
+    const size_t length = Text::decodeUtf8(text, i).length;
+    utf8 = utf8 && length != 0;
+    i += length != 0 ? length : 1;
+  }
+  std::string note;
+  if (!utf8) {
+    // Windows-1252's 0x80 to 0x9F; 0 where it has no character.
+    static constexpr char16_t kHigh[32] = {
+        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (const char ch : text) {
+      const unsigned char c = static_cast<unsigned char>(ch);
+      char32_t code = c;
+      if (c >= 0x80 && c < 0xA0) code = kHigh[c - 0x80] != 0 ? kHigh[c - 0x80] : U' ';
+      if (code < 0x80) {
+        out += static_cast<char>(code);
+      } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+      } else {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+      }
+    }
+    text = std::move(out);
+    note = "is not UTF-8: read as Windows-1252 (Latin-1); save it as UTF-8 to be sure";
+  }
+  if (controls) {
+    for (char& c : text)
+      if ((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7f) c = ' ';
+    note += note.empty() ? "holds control characters: printed as blanks"
+                         : "; its control characters are printed as blanks";
+  }
+  return note;
+}
+
 // The separator of a CSV file: a comma, or the semicolon of a spreadsheet
 // saved where the comma is the decimal separator (a first line with
 // semicolons and no comma, outside quotes).
@@ -977,7 +1026,10 @@ void appendTable(std::string& out, std::string_view header, std::string_view bod
     // Read here, its cells print as typed; a file not found yet is left to
     // LaTeX, which reads it with pgfplotstable.
     std::string text;
+    needs.notes.clear();
     if (needs.read_csv && needs.read_csv(name, text)) {
+      const std::string note = Tables::csvText(text);
+      if (!note.empty()) needs.notes.push_back("the CSV file " + name + " " + note);
       const std::string rows = Tables::csvBody(text);
       const size_t from = out.size();
       appendPipeTable(out, rows, fields.caption, label, style, color, needs);

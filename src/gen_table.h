@@ -24,6 +24,8 @@ struct TableNeeds {
   /// Reads a CSV file as named in its table into text; false when it is not
   /// found, and LaTeX reads it as it is typeset. Unset: LaTeX reads every one.
   std::function<bool(const std::string& name, std::string& text)> read_csv;
+  /// What the last table block has to tell of its CSV file, for its line.
+  std::vector<std::string> notes;
 };
 /// Appends the LaTeX of a table block, from its header ("caption;style;options")
 /// and body, to out; notes in needs what it needs loaded. A table can be most
@@ -96,6 +98,11 @@ FitFrame fitFrame(const Fit& fit);
 /// back as a bar. A leading byte-order mark is dropped.
 std::string csvBody(std::string_view text);
 constexpr char kCellBar = '\x01';
+/// Makes a CSV file's text fit for LaTeX: a file that is not UTF-8 is read as
+/// Windows-1252 (Latin-1 and its quotes, dashes and euro sign), as
+/// spreadsheets save it; control characters become blanks. Returns what
+/// was changed, empty when nothing was.
+std::string csvText(std::string& text);
 
 /// The five looks of a pipe table.
 enum class Style { kBoxed, kRules, kRulesShaded, kSummary, kSummaryShaded };

@@ -696,6 +696,10 @@ void Renderer::figureGroup(const Ast::FigureGroup& g) {
 
 void Renderer::table(const Ast::Table& t) {
   Code::appendTable(out_, t.header, t.body, tables_, t.label);
+  for (std::string& note : tables_.notes)
+    output_.warnings.emplace_back(
+        [line = t.line, note = std::move(note)] { Diagnostics::lineWarning(line, note); });
+  tables_.notes.clear();
   tableNeeds();
 }
 

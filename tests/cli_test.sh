@@ -311,4 +311,14 @@ else
   echo "SKIP terminal colour cases: script (util-linux) not found"
 fi
 
+# A CSV file beside the source, saved by a spreadsheet in Windows-1252: folio
+# reads it as such, writes its cells in UTF-8 and says so on the table's line.
+mkdir -p "$work/csv/data"
+cd "$work/csv" || exit 1
+printf 'Situa\xe7\xe3o,Valor\nm\xe9dia,5 \x80\n' > data/latin.csv
+printf '# Dados\n\n![Valores;csv]{\ndata/latin.csv\n}\n' > doc.md
+check csv-latin1 0 "Line 3: the CSV file data/latin.csv is not UTF-8: read as Windows-1252 (Latin-1); save it as UTF-8 to be sure
+" "" -- "$folio" doc.md
+expect csv-latin1-cells grep -qF $'\t\t\tmédia&5 € \\' latex/tex/doc.tex
+
 finish

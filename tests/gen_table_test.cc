@@ -572,6 +572,25 @@ TEST(Tables, CsvFilesReadByFolio) {
     EXPECT_EQ(c.body, Code::Tables::csvBody(c.csv));
   }
 
+  // What LaTeX could not read is made fit, and told.
+  struct Text {
+    const char* what;
+    std::string csv, fit;
+    bool told;
+  };
+  const Text texts[] = {
+      {"UTF-8", "Situação,€\n", "Situação,€\n", false},
+      {"Windows-1252", "Situa\xe7\xe3o,\x93m\xe9\x64ia\x94 \x80\x81\n", "Situação,“média” € \n", true},
+      {"control characters", "a\x01" "b,c\x7f\td\r\n", "a b,c \td\r\n", true},
+      {"both", "\xe9\x01", "é ", true},
+  };
+  for (const Text& t : texts) {
+    SCOPED_TRACE(t.what);
+    std::string text = t.csv;
+    EXPECT_EQ(t.told, !Code::Tables::csvText(text).empty());
+    EXPECT_EQ(t.fit, text);
+  }
+
   Code::TableNeeds needs;
   std::string asked;
   needs.read_csv = [&asked](const std::string& name, std::string& text) {
