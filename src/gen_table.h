@@ -80,7 +80,7 @@ Fit fitOf(const std::vector<char>& kinds, const std::vector<ColumnSize>& sizes, 
 /// The width in points of a text at 10pt, roughly: enough to tell a table
 /// that may not fit from one that surely does.
 double textWidth(std::string_view text);
-/// The column spec of a table as fit asks: ragged "p" columns for the
+/// The column letters of a table as fit asks: ragged "p" columns for the
 /// columns that wrap; the others as they are, numbers as "r@{}l".
 std::string fitColumns(const std::vector<char>& kinds, const Fit& fit, bool boxed);
 /// The lines that open and close a fitted table's tabular or longtable:
