@@ -479,6 +479,23 @@ TEST(Tables, LongAndWideTablesFitThePage) {
     EXPECT_EQ(c.adjustbox, needs.adjustbox);
     EXPECT_EQ(c.array, needs.array);
   }
+  // Ten rows fit a page, but not once their cells wrap to many lines each.
+  std::string rows = "\nName|Note\n-|-\n";
+  for (int i = 0; i < 10; ++i) {
+    rows += "row " + std::to_string(i) + "|";
+    for (int w = 0; w < 40; ++w) rows += "word ";
+    rows += "\n";
+  }
+  Code::TableNeeds wrapped;
+  wrapped.area = narrow;
+  EXPECT_EQ(0u, table("Cap", rows, &wrapped).find("\n\t\\begingroup"));
+  EXPECT_TRUE(wrapped.longtable && wrapped.array);
+  std::string short_rows = "\nName|Note\n-|-\n";
+  for (int i = 0; i < 10; ++i) short_rows += "row " + std::to_string(i) + "|a word\n";
+  Code::TableNeeds one_line;
+  one_line.area = narrow;
+  table("Cap", short_rows, &one_line);
+  EXPECT_FALSE(one_line.longtable);
   // What fits keeps its tabular, whatever the page.
   Code::TableNeeds roomy;
   const std::string fits = table("Cap", "\nA|B\n-|-\nx|y\n", &roomy);
