@@ -362,7 +362,13 @@ std::string classWithOptions(const std::string& class_line, const PageSetup& set
 
 std::string pageSetupCode(const PageSetup& setup) {
   std::string out;
-  if (!setup.margins.empty()) out += "\\usepackage[" + setup.margins + "]{geometry}\n";
+  if (!setup.margins.empty())
+    out += "\\usepackage[" + setup.margins + "]{geometry}\n";
+  else if (!setup.paper.empty())
+    // The class sets the text for the paper, but the PDF's pages stay the
+    // engine's default size: geometry gives them the paper's, the class's
+    // layout left as it is.
+    out += "\\usepackage[pass]{geometry}\n";
   if (!setup.spacing.empty()) out += setup.spacing + "\n";
   if (!out.empty()) out += "\n";
   return out;

@@ -18,8 +18,10 @@ TEST(PageSetup, ParameterLinesAndTheirPreamble) {
     const char* head;
   };
   const Case cases[] = {
-      {"paper: a4", "\\documentclass[a4paper]{article}\n\n"},
-      {"paper: letter\nfontsize: 12pt", "\\documentclass[letterpaper,12pt]{article}\n\n"},
+      // The PDF's pages take the paper's size, the class's layout kept.
+      {"paper: a4", "\\documentclass[a4paper]{article}\n\n\\usepackage[pass]{geometry}\n\n"},
+      {"paper: letter\nfontsize: 12pt",
+       "\\documentclass[letterpaper,12pt]{article}\n\n\\usepackage[pass]{geometry}\n\n"},
       {"class: report\ntwoside: yes\nfontsize: 11pt",
        "\\documentclass[11pt,twoside]{report}\n\n"},
       {"margins: 2.5cm", "\\documentclass{article}\n\n\\usepackage[margin=2.5cm]{geometry}\n\n"},
@@ -37,7 +39,7 @@ TEST(PageSetup, ParameterLinesAndTheirPreamble) {
       {"linespacing: single", "\\documentclass{article}\n\n"},
       {"twoside: no", "\\documentclass{article}\n\n"},
       // The last valid value counts.
-      {"paper: a5\npaper: b5", "\\documentclass[b5paper]{article}\n\n"},
+      {"paper: a5\npaper: b5", "\\documentclass[b5paper]{article}\n\n\\usepackage[pass]{geometry}\n\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.params);
