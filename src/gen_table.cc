@@ -670,13 +670,30 @@ Fit fitOf(const std::vector<char>& kinds, const std::vector<ColumnSize>& sizes, 
   const auto wraps = [&](size_t c) { return c < kinds.size() && kinds[c] != 'S' && sizes[c].wraps; };
   bool any = false;
   for (size_t c = 0; c < sizes.size(); ++c) any = any || wraps(c);
-  if (!any) return fit;
+  if (!any) {
+    // Nothing wraps: a long table, which no box can scale, takes the
+    // largest font in which its columns fit, with 3pt a side.
+    static constexpr std::pair<double, const char*> kSmaller[] = {
+        {0.85, "\\footnotesize"}, {0.8, "\\scriptsize"}, {0.7, "\\tiny"}};
+    fit.font = "\\tiny";
+    for (const auto& [f, font] : kSmaller) {
+      double width = 0;
+      for (const ColumnSize& c : sizes) width += f * c.natural * area.font + 6.4;
+      if (width <= 0.96 * area.width) {
+        fit.font = font;
+        break;
+      }
+    }
+    return fit;
+  }
   // Wide tables get 4pt a side: the largest font whose words fit, in a line
   // a little narrower than the estimate's, which errs.
   constexpr double kNarrowPad = 8.4;
   const double line = 0.96 * area.width;
-  static constexpr std::pair<double, const char*> kFonts[] = {{1.0, ""}, {0.9, "\\small"}, {0.8, "\\footnotesize"}};
-  double fixed = 0, least = 0, scale = 0.8;
+  // Latin Modern's smaller sizes are drawn wider: 9pt sets about 0.92 of
+  // 10pt's width, 8pt 0.85.
+  static constexpr std::pair<double, const char*> kFonts[] = {{1.0, ""}, {0.92, "\\small"}, {0.85, "\\footnotesize"}};
+  double fixed = 0, least = 0, scale = 0.85;
   fit.font = "\\footnotesize";
   for (const auto& [f, font] : kFonts) {
     fixed = least = 0;
@@ -745,7 +762,7 @@ FitFrame fitFrame(const Fit& fit) {
     // No column can wrap: a float is scaled down as far as the line needs;
     // a long table, which no box holds, is set smaller.
     if (fit.long_table) {
-      frame.open = "\t\\begingroup\\footnotesize\\setlength{\\tabcolsep}{3pt}\n";
+      frame.open = std::string("\t\\begingroup") + fit.font + "\\setlength{\\tabcolsep}{3pt}\n";
       frame.close = "\t\\endgroup\n";
     } else {
       frame.open = "\t\t\\begin{adjustbox}{max width=\\linewidth}\n";

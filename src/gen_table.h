@@ -60,7 +60,7 @@ NumberParts numberParts(std::string_view cell);
 struct Fit {
   bool long_table = false, wide = false;
   std::vector<double> widths;  ///< each wrapping column's share of the line, 0 for the others
-  const char* font = "";       ///< "\\small" or "\\footnotesize" for a wide table that needs it
+  const char* font = "";       ///< "\\small" to "\\tiny" for a wide table that needs it
 };
 /// What a table's cells ask of the line, per column: its estimated natural
 /// width and its widest word, in points at 10pt; wraps when a cell

@@ -458,7 +458,7 @@ TEST(Tables, LongAndWideTablesFitThePage) {
       {"long and wide", "Cap;style1",
        "\nName|Note|N\n-|-|<->\nalpha beta gamma delta|epsilon zeta eta theta|1,25\nx|y|2\nx|y|2\nx|y|2\n",
        "\n\t\\begingroup\\small\\setlength{\\tabcolsep}{4pt}\n"
-       "\t\\begin{longtable}{>{\\raggedright\\arraybackslash\\hspace{0pt}}p{0.256\\linewidth}"
+       "\t\\begin{longtable}{>{\\raggedright\\arraybackslash\\hspace{0pt}}p{0.253\\linewidth}"
        ">{\\raggedright\\arraybackslash\\hspace{0pt}}p{0.344\\linewidth}r@{}l}\n"
        "\t\t\\caption{Cap}\n\t\t\\\\\n\t\t\t\\toprule\n"
        "\t\t\t\\textbf{Name} & \\textbf{Note} & \\multicolumn{2}{c}{\\textbf{N}} \\\\ \\midrule\n"
