@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ast.h"
+#include "confine.h"
 #include "diagnostics.h"
 #include "gen_bib.h"
 #include "file_writer.h"
@@ -289,7 +290,8 @@ int run(int argc, char** argv) {
 
   const std::string tex_folder = projectFolder(options) + "/tex";
   const Pdf::Project project{fromStdin(options) ? "<stdin>" : options.source, tex_folder,
-                             projectFolder(options) + "/images", texName(options)};
+                             projectFolder(options) + "/images", texName(options),
+                             projectFolder(options), projectFolder(options) + "/build"};
   Ast::Document* root = nullptr;
   Xref::Registry registry;  // what the scan notes, what the renderer resolves
   registry.collect_for_checks = options.pdf;
@@ -339,6 +341,8 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // pdflatex and biber, started by latexmk through this program under --pdf.
+  if (Confine::isGuardCall(argc, argv)) return Confine::guard(argc, argv);
   try {
     return run(argc, argv);
   } catch (const std::bad_alloc&) {
