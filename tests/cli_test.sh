@@ -285,7 +285,16 @@ check warning-force 0 "$warn_colored" "" -- "${uncolored[@]}" FORCE_COLOR=1 "$fo
 for i in $(seq 1 2000); do printf '# Part %d\n\n| a | b |\n| c | d |\n\n' "$i"; done > long.md
 printf 'text \377\n' >> long.md
 check pipe-line-count 1 "" "Line 10001: invalid character
+10001 | text ?
+      |      ^ byte 0xFF
 " -- "${uncolored[@]}" sh -c "cat long.md | '$folio' /dev/stdin"
+# A pipe cannot be read back: the line an error names comes from what the
+# scanner holds, also when it opened a block far above the end.
+printf 'Intro.\n$$\nx = 1\n' > open-display.md
+check pipe-open-display 1 "" 'Line 2: unbalanced "$$": the display has no closing "$$"
+   2 | $$
+     | ^
+' -- "${uncolored[@]}" sh -c "cat open-display.md | '$folio' -"
 # On a terminal standard output and standard error are both the pty, whose
 # line feeds come out as CR LF.
 if have script; then
