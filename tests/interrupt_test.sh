@@ -113,6 +113,17 @@ write_doc after-cut
 capture "$folio" doc.md --pdf
 if [ "$status" = 0 ] && [[ $err == *"typesetting again from clean auxiliary files"* ]]; then pass; else fail_run cut-aux; fi
 
+# A disk that fills up while pdflatex writes (a limit on the size of files
+# stands in for it): the cause is named, the last PDF stays, and the next
+# build works.
+good=$(md5sum < latex/tex/doc.pdf)
+write_doc full
+capture bash -c 'trap "" XFSZ; ulimit -f 20; exec "$0" doc.md --pdf' "$folio"
+if [ "$status" = 1 ] && [[ $err == *"folio: cannot write latex/build/: File too large (the last PDF is kept)"* ]] &&
+  [ "$(md5sum < latex/tex/doc.pdf)" = "$good" ]; then pass; else fail_run disk-full; fi
+capture "$folio" doc.md --pdf
+if [ "$status" = 0 ] && pdfinfo latex/tex/doc.pdf >/dev/null 2>&1; then pass; else fail_run after-disk-full; fi
+
 # A failed build keeps the last good PDF.
 good=$(md5sum < latex/tex/doc.pdf)
 printf '# Kaputt\n\n$$\n\\undefinedcommand\n$$\n' > doc.md
