@@ -123,6 +123,21 @@ expect folders test -d latex/images
 expect folder-mode test "$(stat -c %a latex/tex)" = 700
 expect plain-content test "$(cat latex/tex/doc.tex)" = $'\\documentclass{article}\n\n\\begin{document}\n\n\t\\section*{Hi}\n\\end{document}'
 
+# Temporary files that killed runs left: those of a process that is gone are
+# removed by the next run; one of a live process, and other names, stay.
+sh -c 'exit 0' & dead=$!
+wait "$dead"
+for f in latex/tex/doc.tex.tmp.$dead latex/bib/bibliography.bib.tmp.$dead latex/tex/doc.tex.tmp.$$ \
+  latex/tex/notes.tmp.x latex/tex/.tmp.$dead; do
+  mkdir -p "${f%/*}" && printf 'cut' > "$f"
+done
+ln -sf ../../doc.md "latex/tex/link.tmp.$dead"
+check stale-temporaries 0 "" "" -- "$folio" doc.md
+expect stale-temporaries-removed test ! -e "latex/tex/doc.tex.tmp.$dead" -a ! -e "latex/bib/bibliography.bib.tmp.$dead"
+expect stale-temporaries-others-stay test -e "latex/tex/doc.tex.tmp.$$" -a -e latex/tex/notes.tmp.x -a \
+  -e "latex/tex/.tmp.$dead" -a -L "latex/tex/link.tmp.$dead"
+rm -f latex/tex/*.tmp.* latex/tex/.tmp.* latex/bib/*.tmp.*
+
 check dev 0 "" "" -- "$folio" doc.md --dev
 expect dev-output test -f ../latex/tex/doc.tex
 expect dev-images test -d ../latex/images
