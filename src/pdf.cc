@@ -956,6 +956,8 @@ int typeset(const Ast::Document& root, const Render::Output& rendered, const Pro
       for (const auto& [program, path] : refused)
         reporter.error(0, (program == "biber" ? "biber would read " : program + " opened ") +
                               path + ", which lies outside the project: no PDF is made");
+      // Nor any file that pass wrote: it may hold what was read.
+      clearBuild(project.build_dir);
       std::ofstream(failure_mark).close();
       return kExitFailure;
     }

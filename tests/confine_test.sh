@@ -68,14 +68,16 @@ capture "$folio" doc.md --pdf
 [ "$status" = 0 ] && pass || fail_run latexmkrc-builds
 untouched latexmkrc
 
-# A read outside: the build ends with the file named, and no PDF.
+# A read outside: the build ends with the file named, no PDF, and no copy
+# of what was read in the files the pass wrote.
 printf 'geheim\n' > "$outside/secret.txt"
-run $'Text.\n\n$$\n\\input{'"$outside"$'/secret.txt}\n$$\n' openin_any=a
+copy='\\immediate\\openout5=copy.txt \\immediate\\write5{\\secret}\\immediate\\closeout5'
+run $'Text.\n\n$$\n\\def\\secret{\\input{'"$outside"$'/secret.txt}}'"$copy"$'\\input{'"$outside"$'/secret.txt}\n$$\n' openin_any=a
 rm -f "$outside/secret.txt"
 case $err in
   *"doc.md: error: pdflatex opened $outside/secret.txt, which lies outside the project: no PDF is made"*)
-    [ "$status" = 1 ] && [ ! -e latex/tex/doc.pdf ] && [ ! -e latex/build/doc.pdf ] && pass ||
-      fail_run read-outside ;;
+    [ "$status" = 1 ] && [ ! -e latex/tex/doc.pdf ] && [ ! -e latex/build/doc.pdf ] &&
+      ! grep -rq geheim latex && pass || fail_run read-outside ;;
   *) fail_run read-outside ;;
 esac
 untouched read-outside
