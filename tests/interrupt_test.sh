@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds cut short and builds at the same time: Ctrl-C (SIGINT to the
-# watcher, SIGTERM to a plain run's process group) while pdflatex runs must
-# leave a readable PDF and a project that the next --pdf builds; two --pdf
-# runs in one folder both succeed, one after the other.
+# watcher's whole group or to the watcher alone, SIGINT or SIGTERM to a plain
+# run's group) while pdflatex runs must leave a readable PDF and a project
+# that the next --pdf builds; two --pdf runs in one folder both succeed, one
+# after the other; a full disk is named and keeps the last PDF.
 # usage: interrupt_test.sh FOLIO WORKDIR [TRIALS]
 set -u
 # shellcheck source=SCRIPTDIR/lib.sh
@@ -61,18 +62,24 @@ capture "$folio" doc.md --pdf
 
 for trial in $(seq 1 "$trials"); do
   write_doc "$trial"
-  if [ $((trial % 2)) = 1 ]; then
-    # Ctrl-C reaches the watcher, which ends its build.
-    setsid "$folio" doc.md --pdf --watch >watch.out 2>watch.err &
-    victim=$!
-    signal=INT
-    target=$victim
-  else
-    setsid "$folio" doc.md --pdf >run.out 2>run.err &
-    victim=$!
-    signal=TERM
-    target=-$victim
-  fi
+  case $((trial % 4)) in
+    1 | 2)
+      # Ctrl-C at a terminal reaches every process of the watcher's group;
+      # a kill of the watcher alone makes it end its build.
+      setsid "$folio" doc.md --pdf --watch >watch.out 2>watch.err &
+      victim=$!
+      signal=INT
+      target=$victim
+      [ $((trial % 4)) = 1 ] && target=-$victim
+      ;;
+    *)
+      setsid "$folio" doc.md --pdf >run.out 2>run.err &
+      victim=$!
+      signal=TERM
+      [ $((trial % 4)) = 3 ] && signal=INT
+      target=-$victim
+      ;;
+  esac
   if wait_for_pdflatex "$victim"; then
     sleep "0.$((RANDOM % 4))"
     kill -"$signal" -- "$target" 2>/dev/null
