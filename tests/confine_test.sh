@@ -71,8 +71,10 @@ untouched latexmkrc
 # A read outside: the build ends with the file named, no PDF, and no copy
 # of what was read in the files the pass wrote.
 printf 'geheim\n' > "$outside/secret.txt"
-copy='\\immediate\\openout5=copy.txt \\immediate\\write5{\\secret}\\immediate\\closeout5'
-run $'Text.\n\n$$\n\\def\\secret{\\input{'"$outside"$'/secret.txt}}'"$copy"$'\\input{'"$outside"$'/secret.txt}\n$$\n' openin_any=a
+# TeX's own \input, which expands inside \write: the pass copies the file.
+printf 'Text.\n\n$$\n\\immediate\\openout5=copy.txt \\immediate\\write5{\\csname @@input\\endcsname %s/secret.txt }\\immediate\\closeout5\n$$\n' "$outside" > doc.md
+rm -rf latex
+capture env openin_any=a "$folio" doc.md --pdf
 rm -f "$outside/secret.txt"
 case $err in
   *"doc.md: error: pdflatex opened $outside/secret.txt, which lies outside the project: no PDF is made"*)
