@@ -410,7 +410,8 @@ void showProgress(const std::string& line) {
 
 // latexmk's settings, all on its command line: -norc reads no latexmkrc, so
 // a project folder that came with one runs none of its Perl. pdflatex and
-// biber are started through this program, which checks what each pass read.
+// biber are started through this program, which checks what each pass read
+// in its recorder file (-recorder, whatever latexmk's own choice).
 // biblatex rewrites its .run.xml on every pass and pdflatex records it as
 // read, so latexmk would run once more for a rerun flag that no pass reads:
 // that file's contents take no part in latexmk's change test.
@@ -425,7 +426,7 @@ std::vector<std::string> latexmkArguments(const std::string& file) {
           kIgnoreRunXml,
           "-e",
           std::string("$pdflatex = q[\"$FOLIO_SELF\" ") + Confine::kGuardLatex +
-              " pdflatex -no-shell-escape %O %S];",
+              " pdflatex -no-shell-escape -recorder %O %S];",
           "-e",
           std::string("$biber = q[\"$FOLIO_SELF\" ") + Confine::kGuardBiber + " %O %S];",
           // folio's documents use biber; a bibtex run would read any .bib named.
