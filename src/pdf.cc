@@ -22,6 +22,7 @@
 #include "gen_bib.h"
 #include "gen_latex.h"
 #include "gen_table.h"
+#include "pdf_format.h"
 #include "program.h"
 #include "text.h"
 #include "xref.h"
@@ -414,7 +415,9 @@ void showProgress(const std::string& line) {
 // biblatex rewrites its .run.xml on every pass and pdflatex records it as
 // read, so latexmk would run once more for a rerun flag that no pass reads:
 // that file's contents take no part in latexmk's change test.
-std::vector<std::string> latexmkArguments(const std::string& file) {
+// With a format of the preamble, pdflatex starts from it.
+std::vector<std::string> latexmkArguments(const std::string& file, const std::string& format) {
+  const std::string load = format.empty() ? std::string() : format + " ";
   return {"latexmk",
           "-norc",
           "-pdf",
@@ -425,7 +428,7 @@ std::vector<std::string> latexmkArguments(const std::string& file) {
           kIgnoreRunXml,
           "-e",
           std::string("$pdflatex = q[\"$FOLIO_SELF\" ") + Confine::kGuardLatex +
-              " pdflatex -no-shell-escape %O %S];",
+              " pdflatex -no-shell-escape " + load + "%O %S];",
           "-e",
           std::string("$biber = q[\"$FOLIO_SELF\" ") + Confine::kGuardBiber + " %O %S];",
           // folio's documents use biber; a bibtex run would read any .bib named.
@@ -513,11 +516,11 @@ std::string ownPath() {
 // Returns its exit status, or -1 with errno set when it could not be started;
 // output gets what it printed.
 int runLatexmk(const std::string& program, const Project& project, const std::string& roots,
-               std::string& output) {
+               const std::string& format, std::string& output) {
   // A name that starts with "-" would be read as an option.
   const std::string file = project.tex_name.front() == '-' ? "./" + project.tex_name
                                                            : project.tex_name;
-  std::vector<std::string> args = latexmkArguments(file);
+  std::vector<std::string> args = latexmkArguments(file, format);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -892,7 +895,9 @@ int typeset(const Ast::Document& root, const Render::Output& rendered, const Pro
     Diagnostics::error("cannot create " + project.build_dir + "/: " + std::strerror(errno));
     return kExitFailure;
   }
-  Diagnostics::note("typesetting " + project.tex_dir + "/" + project.tex_name);
+  PdfFormat::Choice format = PdfFormat::choose(project.tex_dir, project.tex_name);
+  Diagnostics::note("typesetting " + project.tex_dir + "/" + project.tex_name +
+                    PdfFormat::describe(format));
   const std::string base = project.build_dir + "/" + baseName(project.tex_name);
   const std::string built = base + ".pdf";
   const std::string roots_value = Confine::encode(roots(project));
@@ -902,10 +907,12 @@ int typeset(const Ast::Document& root, const Render::Output& rendered, const Pro
   const std::string failure_mark = base + ".failed";
   const bool may_retry = isFile(base + ".aux") && !isFile(failure_mark);
   Run run;
+  bool format_failed = false;  // a run with the format failed, the plain one is next
   for (int attempt = 0;; ++attempt) {
     run = Run{};
     std::remove(Confine::refusedFile(base).c_str());
-    run.status = runLatexmk(latexmk, project, roots_value, run.output);
+    run.status = runLatexmk(latexmk, project, roots_value,
+                            format.use ? PdfFormat::option(format) : std::string(), run.output);
     if (run.status == -1) {
       const char* reason = std::strerror(errno);  // before anything can touch errno
       Diagnostics::error("cannot run " + latexmk + ": " + reason);
@@ -926,6 +933,14 @@ int typeset(const Ast::Document& root, const Render::Output& rendered, const Pro
       return kExitFailure;
     }
     if (run.status == 0 && completePdf(built)) break;
+    // Whatever failed with the format is tried without it, and reported
+    // from that run: the format is never what the user is told about.
+    if (format.use) {
+      format = PdfFormat::Choice{};
+      format_failed = true;
+      --attempt;
+      continue;
+    }
     if (attempt > 0 || !may_retry) {
       std::ofstream(failure_mark).close();
       if (run.status == 0) {
@@ -938,6 +953,8 @@ int typeset(const Ast::Document& root, const Render::Output& rendered, const Pro
     clearBuild(project.build_dir);
   }
   std::remove(failure_mark.c_str());
+  // Only when the plain run made what the format could not is it the format's fault.
+  if (format_failed) PdfFormat::failedInUse(project.tex_dir, project.tex_name);
   // The PDF shown to the user is replaced only by a complete one.
   const std::string pdf = project.tex_dir + "/" + baseName(project.tex_name) + ".pdf";
   std::string err;
@@ -949,6 +966,11 @@ int typeset(const Ast::Document& root, const Render::Output& rendered, const Pro
     return kExitFailure;
   }
   std::cout << pdf << std::endl;
+  if (format.make) {
+    const std::string self = ownPath();
+    PdfFormat::make(project.tex_dir, project.tex_name, project.build_dir, "../build", roots_value,
+                    [&](const std::string& out) { confineEnvironment(out, roots_value, self); });
+  }
   return 0;
 }
 
