@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The pages of "folio --pdf" against latexmk alone on the same .tex: the
-# examples, the typesetting test documents and COUNT random documents (seed
-# SEED), each rendered with pdftoppm -gray both ways; every page must be the
-# same bytes. What folio adds around latexmk (its own settings, the guard
-# calls, the build folder) must not show on a page.
+# The pages of "folio --pdf" with the format of the preamble against latexmk
+# alone on the same .tex: the examples, the typesetting test documents and
+# COUNT random documents (seed SEED), each rendered with pdftoppm -gray both
+# ways; every page must be the same bytes. What folio adds around latexmk
+# (the format, its own settings, the guard calls, the build folder) must not
+# show on a page.
 # usage: pdf_pages.sh FOLIO WORKDIR COUNT [SEED] [JOBS]
 # Exits 77 (skipped) when latexmk or pdftoppm is not installed.
 set -u
@@ -36,7 +37,7 @@ one() {
   cp "$assets"/images/*.png "$dir/latex/images/"
   cp "$assets"/data/*.csv "$dir/latex/tex/data/"
   cd "$dir" || return
-  if ! "$folio" "$name.md" --pdf >folio.out 2>folio.err; then
+  if ! FOLIO_FORMAT=wait "$folio" "$name.md" --pdf >folio.out 2>folio.err; then
     # A document that the checks before typesetting refuse has no pages.
     if [ ! -e "latex/build/$name.log" ]; then
       echo "$name" >"$work/refused.$name"
@@ -44,6 +45,16 @@ one() {
     fi
     echo "$name: folio --pdf failed: $(grep -v '^folio: running\|^folio: typesetting' folio.err | head -c 300)" \
       >"$work/failed.$name"
+    return
+  fi
+  # Typeset again from nothing, every pass with the format the first build made.
+  find latex/build -mindepth 1 -delete
+  if ! "$folio" "$name.md" --pdf >folio.out 2>folio.err; then
+    echo "$name: folio --pdf failed with the format: $(head -c 300 folio.err)" >"$work/failed.$name"
+    return
+  fi
+  if ! grep -q "with the preamble's format" folio.err; then
+    echo "$name: the format was not used: $(grep typesetting folio.err)" >"$work/failed.$name"
     return
   fi
   # latexmk alone, in a copy of the project that folio's build never touched.
