@@ -935,10 +935,12 @@ int typeset(const Ast::Document& root, const Render::Output& rendered, const Pro
     if (run.status == 0 && completePdf(built)) break;
     // Whatever failed with the format is tried without it, and reported
     // from that run: the format is never what the user is told about.
+    // From clean auxiliary files, as a retry is: latexmk would not run
+    // again for the changed command alone.
     if (format.use) {
       format = PdfFormat::Choice{};
       format_failed = true;
-      --attempt;
+      clearBuild(project.build_dir);
       continue;
     }
     if (attempt > 0 || !may_retry) {

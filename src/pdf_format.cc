@@ -155,18 +155,24 @@ int run(const std::vector<std::string>& args, const std::string& dir, const std:
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The folder's device and inode: a tex folder removed and made again while
+// the format is made is another one.
+std::string identity(const std::string& dir) {
+  struct stat st {};
+  if (stat(dir.c_str(), &st) != 0) return std::string();
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
 // Makes the format; false when it could not be made from this preamble.
 // Nothing is moved into the tex folder until the format is complete.
 bool makeNow(const std::string& tex_dir, const std::string& tex_name,
              const std::string& build_dir, const std::string& build_from_tex,
-             const std::string& roots, const Confiner& confine) {
+             const std::string& roots, const Confiner& confine, const std::string& text) {
   namespace fs = std::filesystem;
   const Paths paths = pathsOf(tex_dir, tex_name);
   const std::string base = baseName(tex_name);
-  std::string tex;
-  if (!readFile(tex_dir + "/" + tex_name, tex)) return true;
-  const std::string text(preamble(tex));
   if (text.empty()) return false;
+  const std::string folder_id = identity(tex_dir);
 
   // One maker a project at a time; another one that runs makes the same.
   const int lock = open((build_dir + "/format.lock").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
@@ -209,7 +215,11 @@ bool makeNow(const std::string& tex_dir, const std::string& tex_name,
       const std::string temp_stamp = paths.stamp + ".tmp";
       const std::string temp_format = paths.format + ".tmp";
       // The old stamp goes first: a format never stands beside another's stamp.
-      if (complete) {
+      // A .tex written anew meanwhile keeps the format it has.
+      std::string now;
+      const bool current = readFile(tex_dir + "/" + tex_name, now) && preamble(now) == text;
+      if (!current) made = true;  // not this preamble's failure
+      if (complete && current && identity(tex_dir) == folder_id) {
         std::remove(paths.stamp.c_str());
         fs::copy_file(work + "/" + base + ".fmt", temp_format, fs::copy_options::overwrite_existing, ec);
         made = !ec && std::rename(temp_format.c_str(), paths.format.c_str()) == 0 &&
@@ -225,9 +235,22 @@ bool makeNow(const std::string& tex_dir, const std::string& tex_name,
   return made;
 }
 
+// The preamble a stamp was made from; false when it is no stamp.
+bool stampPreamble(const std::string& stamp, std::string_view& text) {
+  const size_t mark = stamp.find(std::string("\n") + kPreambleMark);
+  if (!stamp.starts_with(std::string(kStampHeader) + "\n") || mark == std::string::npos) return false;
+  text = std::string_view(stamp).substr(mark + 1 + std::strlen(kPreambleMark));
+  return true;
+}
+
+// A format of another preamble, made since, stays.
 void markBad(const Paths& paths, std::string_view text) {
-  std::remove(paths.stamp.c_str());
-  std::remove(paths.format.c_str());
+  std::string stamp;
+  std::string_view made;
+  if (!readFile(paths.stamp, stamp) || !stampPreamble(stamp, made) || made == text) {
+    std::remove(paths.stamp.c_str());
+    std::remove(paths.format.c_str());
+  }
   writeFile(paths.bad, std::string(text));
 }
 
@@ -297,12 +320,13 @@ Choice choose(const std::string& tex_dir, const std::string& tex_name) {
     choice.reason = "not made yet";
     return choice;
   }
-  const size_t mark = stamp.find(std::string("\n") + kPreambleMark);
-  if (!stamp.starts_with(std::string(kStampHeader) + "\n") || mark == std::string::npos) {
+  std::string_view made;
+  if (!stampPreamble(stamp, made)) {
     choice.reason = "not made yet";
     return choice;
   }
-  if (std::string_view(stamp).substr(mark + 1 + std::strlen(kPreambleMark)) != text) {
+  const size_t mark = stamp.find(std::string("\n") + kPreambleMark);
+  if (made != text) {
     choice.reason = "the preamble changed";
     return choice;
   }
@@ -335,10 +359,16 @@ std::string option(const Choice& choice) { return "-fmt=./" + choice.file; }
 void make(const std::string& tex_dir, const std::string& tex_name, const std::string& build_dir,
           const std::string& build_from_tex, const std::string& roots, const Confiner& confine) {
   const Paths paths = pathsOf(tex_dir, tex_name);
+  // The preamble as it is now: the .tex may be written anew while the
+  // format is made, and a failure is this preamble's only.
+  std::string tex;
+  if (!readFile(tex_dir + "/" + tex_name, tex)) return;
+  const std::string text(preamble(tex));
+  const std::string folder = identity(tex_dir);
   const auto work = [&] {
-    std::string tex;
-    if (makeNow(tex_dir, tex_name, build_dir, build_from_tex, roots, confine)) return;
-    if (readFile(tex_dir + "/" + tex_name, tex)) markBad(paths, preamble(tex));
+    if (!makeNow(tex_dir, tex_name, build_dir, build_from_tex, roots, confine, text) &&
+        identity(tex_dir) == folder)
+      markBad(paths, text);
   };
   const char* setting = std::getenv("FOLIO_FORMAT");
   if (setting != nullptr && std::strcmp(setting, "wait") == 0) return work();
