@@ -212,8 +212,10 @@ bool makeNow(const std::string& tex_dir, const std::string& tex_name,
         stamp += "file " + state + " " + file + "\n";
       }
       stamp += kPreambleMark + text;
-      const std::string temp_stamp = paths.stamp + ".tmp";
-      const std::string temp_format = paths.format + ".tmp";
+      // Both are renamed from the maker's folder: nothing half written is
+      // ever in the tex folder, and a maker killed leaves nothing there.
+      const std::string temp_stamp = work + "/" + base + ".fmt.deps";
+      const std::string temp_format = work + "/" + base + ".fmt";
       // The old stamp goes first: a format never stands beside another's stamp.
       // A .tex written anew meanwhile keeps the format it has.
       std::string now;
@@ -221,12 +223,9 @@ bool makeNow(const std::string& tex_dir, const std::string& tex_name,
       if (!current) made = true;  // not this preamble's failure
       if (complete && current && identity(tex_dir) == folder_id) {
         std::remove(paths.stamp.c_str());
-        fs::copy_file(work + "/" + base + ".fmt", temp_format, fs::copy_options::overwrite_existing, ec);
-        made = !ec && std::rename(temp_format.c_str(), paths.format.c_str()) == 0 &&
-               writeFile(temp_stamp, stamp) &&
+        made = writeFile(temp_stamp, stamp) &&
+               std::rename(temp_format.c_str(), paths.format.c_str()) == 0 &&
                std::rename(temp_stamp.c_str(), paths.stamp.c_str()) == 0;
-        std::remove(temp_format.c_str());
-        std::remove(temp_stamp.c_str());
       }
     }
   }
