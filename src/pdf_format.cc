@@ -392,6 +392,17 @@ void make(const std::string& tex_dir, const std::string& tex_name, const std::st
   }
 }
 
+void forgetFormatRun(const std::string& build_dir, const std::string& tex_name) {
+  const std::string record = build_dir + "/" + baseName(tex_name) + ".fdb_latexmk";
+  std::string text;
+  // Its own format, by the name the run gave it; pdflatex.fmt is in every record.
+  const std::string own = "\"./" + baseName(tex_name) + ".fmt\"";
+  const std::string bare = "\"" + baseName(tex_name) + ".fmt\"";
+  if (readFile(record, text) &&
+      (text.find(own) != std::string::npos || text.find(bare) != std::string::npos))
+    std::remove(record.c_str());
+}
+
 void failedInUse(const std::string& tex_dir, const std::string& tex_name) {
   std::string tex;
   if (readFile(tex_dir + "/" + tex_name, tex)) markBad(pathsOf(tex_dir, tex_name), preamble(tex));

@@ -42,6 +42,11 @@ using Confiner = std::function<void(const std::string& out)>;
 void make(const std::string& tex_dir, const std::string& tex_name, const std::string& build_dir,
           const std::string& build_from_tex, const std::string& roots, const Confiner& confine);
 
+/// Before a run without the format: when latexmk's last run used one, its
+/// record (build_dir/BASE.fdb_latexmk) names none of the preamble's files,
+/// and a package changed since would go unnoticed; the record is dropped.
+void forgetFormatRun(const std::string& build_dir, const std::string& tex_name);
+
 /// The format was used and the run failed: it is not used again for this
 /// preamble.
 void failedInUse(const std::string& tex_dir, const std::string& tex_name);

@@ -199,17 +199,18 @@ folio: running pdflatex
   capture "$folio" doc.md --pdf
   [ "$status" = 0 ] && [ "$(typesetting)" = "folio: typesetting latex/tex/doc.tex with the preamble's format" ] &&
     pdftotext latex/tex/doc.pdf - | grep -q 'Otra palabra' && pass || fail_run format-used
+  # A package file newer than the format: the .tex typeset again without
+  # it, though the .tex is the same, and the format made again.
+  name=$(grep -m1 '^file .*/article\.cls$' latex/tex/doc.fmt.deps | cut -d' ' -f4)
+  sed -i 's|^\(file \)[^ ]*\( .*/article\.cls\)$|\10.0\2|' latex/tex/doc.fmt.deps
+  FOLIO_FORMAT=wait capture "$folio" doc.md --pdf
+  [ "$status" = 0 ] && [ -n "$name" ] &&
+    [ "$(typesetting)" = "folio: typesetting latex/tex/doc.tex without the preamble's format ($name changed)" ] &&
+    case $err in *"running pdflatex"*) true ;; *) false ;; esac && pass || fail_run format-package-changed
   printf '# Primero\nOtra **palabra** $x^2$.\n\n![Plot](plot.png)\n' > doc.md
   FOLIO_FORMAT=wait capture "$folio" doc.md --pdf
   [ "$status" = 0 ] && [ "$(typesetting)" = "folio: typesetting latex/tex/doc.tex without the preamble's format (the preamble changed)" ] &&
     pass || fail_run format-preamble-changed
-  # A package file newer than the format: made again.
-  name=$(grep -m1 '^file .*/graphicx\.sty$' latex/tex/doc.fmt.deps | cut -d' ' -f4)
-  sed -i 's|^\(file \)[^ ]*\( .*/graphicx\.sty\)$|\10.0\2|' latex/tex/doc.fmt.deps
-  FOLIO_FORMAT=wait capture "$folio" doc.md --pdf
-  [ "$status" = 0 ] && [ -n "$name" ] &&
-    [ "$(typesetting)" = "folio: typesetting latex/tex/doc.tex without the preamble's format ($name changed)" ] &&
-    pass || fail_run format-package-changed
   # A damaged format: the plain run makes the PDF, and this preamble gets none.
   printf 'not a format' > latex/tex/doc.fmt
   printf '# Primero\nUna **palabra** $x^2$.\n\n![Plot](plot.png)\n' > doc.md
