@@ -411,7 +411,8 @@ void showProgress(const std::string& line) {
 
 // latexmk's settings, all on its command line: -norc reads no latexmkrc, so
 // a project folder that came with one runs none of its Perl. pdflatex and
-// biber are started through this program, which checks what each pass read.
+// biber are started through this program, which checks what each pass read
+// in its recorder file (-recorder, whatever latexmk's own choice).
 // biblatex rewrites its .run.xml on every pass and pdflatex records it as
 // read, so latexmk would run once more for a rerun flag that no pass reads:
 // that file's contents take no part in latexmk's change test.
@@ -428,7 +429,7 @@ std::vector<std::string> latexmkArguments(const std::string& file, const std::st
           kIgnoreRunXml,
           "-e",
           std::string("$pdflatex = q[\"$FOLIO_SELF\" ") + Confine::kGuardLatex +
-              " pdflatex -no-shell-escape " + load + "%O %S];",
+              " pdflatex -no-shell-escape -recorder " + load + "%O %S];",
           "-e",
           std::string("$biber = q[\"$FOLIO_SELF\" ") + Confine::kGuardBiber + " %O %S];",
           // folio's documents use biber; a bibtex run would read any .bib named.
@@ -619,6 +620,26 @@ std::string biberMessage(std::string message) {
   message.replace(tmp, end == std::string::npos ? std::string::npos : end - tmp,
                   "bibliography.bib");
   return "biber: " + message;
+}
+
+// A full disk shows in LaTeX's runs as a cut file or "fwrite() failed",
+// without its cause: a write of one block in the build folder finds it.
+// Empty when that write works.
+std::string writeFailure(const std::string& folder) {
+  const std::string probe = folder + "/.folio-probe." + std::to_string(getpid());
+  const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return std::strerror(errno);
+  const std::string block(64 * 1024, '\0');
+  int error = 0;
+  for (size_t done = 0; done < block.size() && error == 0;) {
+    const ssize_t n = write(fd, block.data() + done, block.size() - done);
+    if (n < 0 && errno != EINTR) error = errno;
+    if (n > 0) done += static_cast<size_t>(n);
+  }
+  if (error == 0 && fsync(fd) != 0) error = errno;
+  close(fd);
+  std::remove(probe.c_str());
+  return error == 0 ? std::string() : std::strerror(error);
 }
 
 int reportFailure(const Ast::Document& root, const Render::Output& output_map,
@@ -907,6 +928,9 @@ int typeset(const Ast::Document& root, const Render::Output& rendered, const Pro
   // keeps a document that fails by itself from being typeset twice each time.
   const std::string failure_mark = base + ".failed";
   const bool may_retry = isFile(base + ".aux") && !isFile(failure_mark);
+  // The files are about to change: a run cut short leaves no mark behind
+  // that would keep the next one from starting again from clean files.
+  std::remove(failure_mark.c_str());
   Run run;
   bool format_failed = false;  // a run with the format failed, the plain one is next
   for (int attempt = 0;; ++attempt) {
@@ -923,6 +947,17 @@ int typeset(const Ast::Document& root, const Render::Output& rendered, const Pro
       Diagnostics::error("cannot run " + latexmk + " in " + project.tex_dir + ": " + run.output);
       return kExitFailure;
     }
+    // A full disk cuts what the run wrote, LaTeX's logs and recorder file
+    // included: they are no guide to the next run, nor to the cause.
+    if (run.status != 0 || !completePdf(built)) {
+      const std::string cause = writeFailure(project.build_dir);
+      if (!cause.empty()) {
+        clearBuild(project.build_dir);
+        Diagnostics::error("cannot write " + project.build_dir + "/: " + cause +
+                           " (the last PDF is kept)");
+        return kExitFailure;
+      }
+    }
     const auto refused = takeRefused(base);
     if (!refused.empty()) {
       const Reporter reporter(project);
@@ -930,6 +965,8 @@ int typeset(const Ast::Document& root, const Render::Output& rendered, const Pro
       for (const auto& [program, path] : refused)
         reporter.error(0, (program == "biber" ? "biber would read " : program + " opened ") +
                               path + ", which lies outside the project: no PDF is made");
+      // Nor any file that pass wrote: it may hold what was read.
+      clearBuild(project.build_dir);
       std::ofstream(failure_mark).close();
       return kExitFailure;
     }
@@ -962,9 +999,18 @@ int typeset(const Ast::Document& root, const Render::Output& rendered, const Pro
   const std::string pdf = project.tex_dir + "/" + baseName(project.tex_name) + ".pdf";
   std::string err;
   std::ifstream from(built, std::ios::binary);
-  const auto copy = [&from](std::ostream& o) { o << from.rdbuf(); };
+  int copy_error = 0;
+  const auto copy = [&from, &copy_error](std::ostream& o) {
+    o << from.rdbuf();
+    // A copy cut short by a full disk stops without failing the stream.
+    if (from.rdbuf()->sgetc() != std::char_traits<char>::eof()) {
+      copy_error = errno;
+      o.setstate(std::ios::failbit);
+    }
+  };
   if (!from || !writeFileAtomically(pdf, copy, err)) {
     if (!from) err = std::strerror(errno);
+    if (copy_error != 0) err = std::strerror(copy_error);
     Diagnostics::writeError(pdf, err);
     return kExitFailure;
   }
