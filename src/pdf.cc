@@ -971,17 +971,17 @@ int typeset(const Ast::Document& root, const Render::Output& rendered, const Pro
       return kExitFailure;
     }
     if (run.status == 0 && completePdf(built)) break;
-    // Whatever failed with the format is tried without it, and reported
-    // from that run: the format is never what the user is told about.
-    // From clean auxiliary files, as a retry is: latexmk would not run
-    // again for the changed command alone.
-    if (format.use) {
-      format = PdfFormat::Choice{};
-      format_failed = true;
-      clearBuild(project.build_dir);
-      continue;
-    }
     if (attempt > 0 || !may_retry) {
+      // What failed with the format is typeset once more without it, from
+      // clean auxiliary files (latexmk would not run again for the changed
+      // command alone), and reported from that run: the format is never
+      // what the user is told about.
+      if (format.use) {
+        format = PdfFormat::Choice{};
+        format_failed = true;
+        clearBuild(project.build_dir);
+        continue;
+      }
       std::ofstream(failure_mark).close();
       if (run.status == 0) {
         Diagnostics::error("latexmk made no complete PDF: " + built);

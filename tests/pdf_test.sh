@@ -187,7 +187,7 @@ folio: running pdflatex
   # The format of the preamble: made after the first PDF, used while the
   # preamble stays, given up for a preamble it fails with; the PDF is made
   # all the same every time.
-  typesetting() { printf '%s\n' "$err" | grep '^folio: typesetting'; }
+  typesetting() { printf '%s\n' "$err" | grep '^folio: typesetting latex'; }
   rm -rf latex
   mkdir -p latex/images
   png latex/images/plot.png
