@@ -12,7 +12,7 @@ folio=$1
 work=$2
 trials=${3:-4}
 install_hint="install latexmk, TeX Live and poppler-utils to run the typesetting tests"
-require_tools latexmk pdflatex biber pdfinfo setsid
+require_tools latexmk pdflatex biber pdfinfo setsid pgrep
 scratch "$work" proj
 cd "$work/proj" || exit 1
 
@@ -28,22 +28,15 @@ write_doc() {
   } > doc.md
 }
 
-# The processes below pid, children first.
-descendants() {
-  local child
-  for child in $(cat /proc/"$1"/task/*/children 2>/dev/null); do
-    echo "$child"
-    descendants "$child"
-  done
-}
-# wait_for_pdflatex PID: until a pdflatex runs below PID (at most 30 s).
+# Each run starts its own session (setsid): what it started, orphans
+# included, is found by the session's number.
+# wait_for_pdflatex SID: until a pdflatex runs in that session (at most 30 s).
 wait_for_pdflatex() {
-  local i p
-  for i in $(seq 1 600); do
-    for p in $(descendants "$1"); do
-      [ "$(cat /proc/"$p"/comm 2>/dev/null)" = pdflatex ] && return 0
-    done
-    sleep 0.05
+  local i
+  for i in $(seq 1 3000); do
+    pgrep -s "$1" -x pdflatex >/dev/null && return 0
+    kill -0 "$1" 2>/dev/null || return 1
+    sleep 0.01
   done
   return 1
 }
@@ -62,6 +55,7 @@ capture "$folio" doc.md --pdf
 
 for trial in $(seq 1 "$trials"); do
   write_doc "$trial"
+  rm -f run.err watch.err
   case $((trial % 4)) in
     1 | 2)
       # Ctrl-C at a terminal reaches every process of the watcher's group;
@@ -84,12 +78,12 @@ for trial in $(seq 1 "$trials"); do
     sleep "0.$((RANDOM % 4))"
     kill -"$signal" -- "$target" 2>/dev/null
   else
-    fail "trial-$trial" "no pdflatex seen"
+    fail "trial-$trial" "no pdflatex seen: $(cat run.err watch.err 2>/dev/null)"
     kill -TERM -- "-$victim" 2>/dev/null
   fi
   wait "$victim" 2>/dev/null
   # What the build started may still be ending.
-  for i in $(seq 1 100); do [ -z "$(descendants "$victim")" ] && break; sleep 0.05; done
+  for i in $(seq 1 200); do pgrep -s "$victim" >/dev/null || break; sleep 0.05; done
   readable "trial-$trial-cut" || continue
   capture "$folio" doc.md --pdf
   if [ "$status" = 0 ] && pdfinfo latex/tex/doc.pdf >/dev/null 2>&1; then pass; else fail_run "trial-$trial-next-build"; fi
