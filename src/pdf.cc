@@ -917,7 +917,7 @@ int typeset(const Ast::Document& root, const Render::Output& rendered, const Pro
     return kExitFailure;
   }
   PdfFormat::Choice format = PdfFormat::choose(project.tex_dir, project.tex_name);
-  if (!format.use) PdfFormat::forgetFormatRun(project.build_dir, project.tex_name);
+  if (format.loaded_changed) PdfFormat::forgetFormatRun(project.build_dir, project.tex_name);
   Diagnostics::note("typesetting " + project.tex_dir + "/" + project.tex_name +
                     PdfFormat::describe(format));
   const std::string base = project.build_dir + "/" + baseName(project.tex_name);

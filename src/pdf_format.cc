@@ -339,6 +339,7 @@ Choice choose(const std::string& tex_dir, const std::string& tex_name) {
     const size_t c = b == std::string::npos ? b : line.find(' ', b + 1);
     if (c == std::string::npos || fileState(line.substr(c + 1)) != line.substr(a + 1, c - a - 1)) {
       choice.reason = c == std::string::npos ? "not made yet" : line.substr(c + 1) + " changed";
+      choice.loaded_changed = c != std::string::npos;
       return choice;
     }
   }
@@ -396,11 +397,13 @@ void forgetFormatRun(const std::string& build_dir, const std::string& tex_name) 
   const std::string record = build_dir + "/" + baseName(tex_name) + ".fdb_latexmk";
   std::string text;
   // Its own format, by the name the run gave it; pdflatex.fmt is in every record.
-  const std::string own = "\"./" + baseName(tex_name) + ".fmt\"";
-  const std::string bare = "\"" + baseName(tex_name) + ".fmt\"";
-  if (readFile(record, text) &&
-      (text.find(own) != std::string::npos || text.find(bare) != std::string::npos))
-    std::remove(record.c_str());
+  const std::string name = baseName(tex_name) + ".fmt\"";
+  if (!readFile(record, text)) return;
+  for (const char* prefix : {"\"./", "\""})
+    if (text.find(prefix + name) != std::string::npos) {
+      std::remove(record.c_str());
+      return;
+    }
 }
 
 void failedInUse(const std::string& tex_dir, const std::string& tex_name) {

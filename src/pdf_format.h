@@ -16,6 +16,7 @@ struct Choice {
   std::string file;    ///< the format's name in the tex folder, e.g. "doc.fmt"
   std::string reason;  ///< why it is not used, "" when it is
   bool make = false;   ///< to be made from the .tex once the PDF is there
+  bool loaded_changed = false;  ///< a file the format loaded changed since
 };
 
 /// The format of tex_dir/tex_name, when it was made from the same preamble
@@ -42,9 +43,10 @@ using Confiner = std::function<void(const std::string& out)>;
 void make(const std::string& tex_dir, const std::string& tex_name, const std::string& build_dir,
           const std::string& build_from_tex, const std::string& roots, const Confiner& confine);
 
-/// Before a run without the format: when latexmk's last run used one, its
-/// record (build_dir/BASE.fdb_latexmk) names none of the preamble's files,
-/// and a package changed since would go unnoticed; the record is dropped.
+/// Before a run without the format because a file it loaded changed: when
+/// latexmk's last run used the format, its record (build_dir/BASE.fdb_latexmk)
+/// names none of the preamble's files, and the change would go unnoticed
+/// for a .tex that is the same; the record is dropped.
 void forgetFormatRun(const std::string& build_dir, const std::string& tex_name);
 
 /// The format was used and the run failed: it is not used again for this
