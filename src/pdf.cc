@@ -143,14 +143,17 @@ class Checker {
  public:
   // keys: those of the last bibliography block, as the scan read them; null
   // when only the files are wanted.
-  Checker(const Ast::Document& root, const Project& project, const std::vector<std::string>* keys)
+  Checker(const Ast::Document& root, const Project& project, const std::vector<Xref::Use>* keys)
       : project_(project) {
     // The database file holds the entries of the last block only.
     const Ast::Bibliography* last = nullptr;
     for (const Ast::Node* e : root.elements)
       if (e->kind == Ast::Kind::Bibliography) last = static_cast<const Ast::Bibliography*>(e);
     has_bibliography_ = last != nullptr;
-    if (last != nullptr && keys != nullptr) entryLines(*last, *keys);
+    if (last != nullptr && keys != nullptr) {
+      entry_lines_ = *keys;
+      for (const Xref::Use& key : *keys) keys_.insert(key.key);
+    }
   }
 
   // Checks a node and the nodes it holds, in source order.
@@ -196,6 +199,7 @@ class Checker {
       case Kind::ContentsDepth:
       case Kind::ContentsSpacing:
       case Kind::BibStyle:
+      case Kind::BibResource:
       // Their citations are noted as the text is rendered: see citations().
       case Kind::Text:
       case Kind::Heading:
@@ -301,31 +305,8 @@ class Checker {
   }
 
  private:
-  // The source line of each entry: entries come in block order, each at the
-  // next bracket that holds its key (blanks around it allowed).
-  void entryLines(const Ast::Bibliography& bib, const std::vector<std::string>& keys) {
-    const std::string_view text = bib.content;
-    entry_lines_.clear();
-    size_t at = 0;
-    long line = bib.line;
-    keys_.clear();
-    for (const std::string& key : keys) {
-      keys_.insert(key);
-      for (size_t open = text.find('[', at); open != std::string::npos;
-           open = text.find('[', open + 1)) {
-        const size_t close = text.find(']', open);
-        if (close == std::string::npos) break;
-        if (Text::trimmed(text.substr(open + 1, close - open - 1)) != key) continue;
-        line += static_cast<long>(ByteScan::countFeeds(text.data() + at, text.data() + open));
-        at = open;
-        entry_lines_.emplace_back(key, line);
-        break;
-      }
-    }
-  }
-
   std::set<std::string> cited_;
-  std::vector<std::pair<std::string, long>> entry_lines_;  // key, source line
+  std::vector<Xref::Use> entry_lines_;  // key, source line of its entry
 
   const Project& project_;
   bool has_bibliography_ = false;

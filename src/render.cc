@@ -1,6 +1,11 @@
 #include "render.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <ostream>
 
@@ -11,6 +16,7 @@
 #include "gen_table.h"
 #include "lexer_markup.h"
 #include "memory.h"
+#include "text.h"
 #include "xref.h"
 
 namespace Render {
@@ -46,6 +52,53 @@ const char kBibStyles[][17] = {
     "draft",    "authoryear-icomp", "apa",  "bwl-FU",      "chem-acs",     "chem-angew",
     "chem-biochem", "chem-rsc", "ieee",     "musuos",      "nature",       "nejm",
     "phys",     "science",    "geschichtsfrkl", "oscola"};
+
+// Styles whose citations are numbers or labels in brackets: \cite prints
+// them as \autocite would, and keys that are numbers can be their labels.
+bool numbersCitations(const std::string& style) {
+  for (const char* s : {"numeric", "alphabetic", "ieee", "phys", "nature", "nejm", "science",
+                        "chem-acs", "chem-angew", "chem-biochem", "chem-rsc", "draft"})
+    if (style == s) return true;
+  return style.rfind("numeric", 0) == 0 || style.rfind("alphabetic", 0) == 0;
+}
+
+// Whether kpsewhich finds the style's .bbx file on this machine.
+bool styleInstalled(const std::string& style) {
+  if (style.empty() || style.size() > 64) return false;
+  for (char c : style)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+          c == '-' || c == '_' || c == '.'))
+      return false;
+  const std::string file = style + ".bbx";
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      dup2(null, STDIN_FILENO);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+    }
+    execlp("kpsewhich", "kpsewhich", file.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The names of "bibliography: a.bib, b.bib", trimmed, empty ones left out.
+std::vector<std::string> databaseNames(std::string_view value) {
+  std::vector<std::string> names;
+  for (size_t from = 0; from <= value.size();) {
+    const size_t comma = std::min(value.find(',', from), value.size());
+    const std::string_view name = Text::trimmed(value.substr(from, comma - from));
+    if (!name.empty()) names.emplace_back(name);
+    from = comma + 1;
+  }
+  return names;
+}
 
 class Renderer {
  public:
@@ -88,6 +141,11 @@ class Renderer {
   void list(const Ast::List& l);
   void bibliography(const Ast::Bibliography& b);
   void bibStyle(const Ast::Setting& s);
+  void prepareBibliography(const Ast::Document& doc);
+  // The biblatex style of a bibstyle value; known tells whether folio or the
+  // machine knows it (otherwise numeric).
+  std::string styleOf(std::string_view value, bool& known);
+  std::string biblatexCode(const std::string& style) const;
   void codeBlock(const Ast::CodeBlock& c);
   void displayMath(const Ast::DisplayMath& m);
   void linesOfBlock(size_t from, long first_line);
@@ -107,6 +165,10 @@ class Renderer {
   bool chapters_ = false;
   bool report_cover_ = false;  // a report cover has been written
   bool bibliography_ = false;  // the document ends with the reference list
+  bool has_block_ = false;     // a bibliography block writes bibliography.bib
+  bool numeric_keys_ = false;  // the labels are the keys, which are numbers
+  std::vector<std::string> databases_;  // the .bib files of bibliography parameters
+  std::vector<std::pair<std::string, bool>> installed_;  // styles looked up with kpsewhich
 
   Package packages_;
   Preamble preamble_;
@@ -128,6 +190,7 @@ void Renderer::document(const Ast::Document& doc) {
       if (Code::knownLanguage(name)) language_ = name;
     }
   }
+  prepareBibliography(doc);
   if (options_.map_lines) spans_.reserve(doc.elements.size());  // about one span each: no regrowth
   // The characters beyond ASCII are noted in what each element wrote, while
   // it is still in the cache, not in a second pass over the whole body.
@@ -181,6 +244,14 @@ void Renderer::document(const Ast::Document& doc) {
     packages_.add(AMSSYMB);
   }
   if (registry_.link) packages_.add(HYPERREF);
+  // Databases named by parameters alone still make a bibliography.
+  if (!bibliography_ && !databases_.empty()) {
+    preamble_.store(BIBLATEX, biblatexCode(""));
+    preamble_.add(BIBLATEX);
+    bibliography_ = true;
+  }
+  // Quotation marks in the references follow the language.
+  if (bibliography_ && !language_.empty()) packages_.add(CSQUOTES);
   out_ += Code::endDocument(bibliography_);
   noteNew();
   output_.head = head(body, body_line);
@@ -302,6 +373,7 @@ void Renderer::element(const Ast::Node& e) {
     case Kind::ContentsDepth:
     case Kind::ContentsSpacing:
     case Kind::BibStyle:
+    case Kind::BibResource:
     case Kind::DefaultCover:
     case Kind::ReportCover:
     case Kind::CoverField:
@@ -382,6 +454,8 @@ void Renderer::parameter(const Ast::Node& p) {
     case Kind::BibStyle:
       bibStyle(static_cast<const Ast::Setting&>(p));
       break;
+    case Kind::BibResource:
+      break;  // read before the body: the preamble line names every database
     case Kind::Document:
     case Kind::ParameterBlock:
     case Kind::ContentsDepth:
@@ -605,10 +679,79 @@ void Renderer::list(const Ast::List& l) {
   }
 }
 
+// What the bibliography needs before the body: the databases the preamble
+// names, and how citations are written, which follow the style (the first of
+// a style parameter and a bibliography block decides it).
+void Renderer::prepareBibliography(const Ast::Document& doc) {
+  bool any = false;
+  bool decided = false;
+  std::string style = "numeric";
+  const Ast::Bibliography* last = nullptr;
+  databases_.clear();
+  for (const Ast::Node* e : doc.elements) {
+    if (e->kind == Kind::Bibliography) {
+      any = true;
+      decided = true;
+      last = static_cast<const Ast::Bibliography*>(e);
+      continue;
+    }
+    if (e->kind != Kind::ParameterBlock) continue;
+    for (const Ast::Node* p : static_cast<const Ast::ParameterBlock*>(e)->params) {
+      const auto* s = static_cast<const Ast::Setting*>(p);
+      if (p->kind == Kind::BibStyle) {
+        any = true;
+        bool known = true;
+        if (!decided) style = styleOf(s->value, known);
+        decided = true;
+      } else if (p->kind == Kind::BibResource) {
+        any = true;
+        for (std::string& name : databaseNames(s->value)) databases_.push_back(std::move(name));
+      }
+    }
+  }
+  has_block_ = last != nullptr;
+  registry_.textual_citations = any;
+  registry_.auto_citations = any && !numbersCitations(style);
+  numeric_keys_ = last != nullptr && last->numeric_keys && databases_.empty() &&
+                  numbersCitations(style);
+}
+
+std::string Renderer::styleOf(std::string_view value, bool& known) {
+  std::string style = Code::Logic::trim(std::string(value));
+  if (style == "b-alphabetic" || style == "b-authoryear" || style == "b-authortitle" ||
+      style == "b-authoryear-icomp")
+    style = style.substr(2);
+  known = false;
+  for (const char* k : kBibStyles) known = known || style == k;
+  if (known) return style;
+  // Another style installed on this machine: biblatex finds its .bbx.
+  auto it = std::find_if(installed_.begin(), installed_.end(),
+                         [&style](const auto& s) { return s.first == style; });
+  if (it == installed_.end()) it = installed_.insert(installed_.end(), {style, styleInstalled(style)});
+  known = it->second;
+  return known ? style : "numeric";
+}
+
+// The lines that load biblatex and name its databases: the block's, which
+// latexmk then counts as biber's input, and those of the parameters.
+std::string Renderer::biblatexCode(const std::string& style) const {
+  std::string code = style.empty() ? "\\usepackage[backend=biber]{biblatex}\n"
+                                   : "\\usepackage[backend=biber,style=" + style + "]{biblatex}\n";
+  if (has_block_ || databases_.empty()) code += "\\addbibresource{../bib/bibliography.bib}\n";
+  for (const std::string& name : databases_)
+    code += "\\addbibresource{" + (name.front() == '/' ? name : options_.source_folder + name) + "}\n";
+  if (numeric_keys_)
+    // Keys that are numbers are the labels, and the list follows them.
+    code +=
+        "\\DeclareSortingTemplate{keys}{\\sort{\\field[padside=left,padwidth=12,padchar=0]{entrykey}}}\n"
+        "\\ExecuteBibliographyOptions{sorting=keys}\n"
+        "\\DeclareFieldFormat{labelnumber}{\\thefield{entrykey}}\n";
+  return code + "\n";
+}
+
 void Renderer::bibliography(const Ast::Bibliography& b) {
   if (!bibliography_) {
-    preamble_.store(BIBLATEX,
-                    "\\usepackage[backend=biber]{biblatex}\n\\bibliography{../bib/bibliography}\n\n");
+    preamble_.store(BIBLATEX, biblatexCode(""));
     preamble_.add(BIBLATEX);
     bibliography_ = true;
   }
@@ -618,15 +761,10 @@ void Renderer::bibliography(const Ast::Bibliography& b) {
 
 void Renderer::bibStyle(const Ast::Setting& s) {
   bibliography_ = true;
-  std::string style = Code::Logic::trim(s.value);
-  if (style == "b-alphabetic" || style == "b-authoryear" || style == "b-authortitle" ||
-      style == "b-authoryear-icomp")
-    style = style.substr(2);
-  bool known = false;
-  for (const char* k : kBibStyles) known = known || style == k;
-  if (!known) style = "numeric";
-  preamble_.store(BIBLATEX, "\\usepackage[backend=biber,style=" + style +
-                                "]{biblatex}\n\\bibliography{../bib/bibliography}\n\n");
+  bool known = true;
+  const std::string style = styleOf(s.value, known);
+  if (!known) warnDefault("bibstyle", s.line);
+  preamble_.store(BIBLATEX, biblatexCode(style));
   preamble_.add(BIBLATEX);
 }
 

@@ -22,6 +22,9 @@ struct Options {
   /// Bytes to reserve for the body: a little more than the source, one
   /// allocation instead of a series of doubling copies.
   size_t reserve = 0;
+  /// The source's folder as the .tex file's folder reaches it ("../../" for
+  /// a source in the working folder), for the databases the document names.
+  std::string source_folder = "../../";
 };
 
 /// The start of a run of output lines and the source line that wrote it.
