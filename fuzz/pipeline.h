@@ -291,9 +291,11 @@ inline std::string runPipeline(const std::string& src) {
     if (text.rfind("\\documentclass", 0) != 0 ||
         text.find("\\begin{document}\n") == std::string::npos || !text.ends_with("\\end{document}"))
       return "document without its frame";
-    const std::string unpaired = unpairedEnvironment(text);
+    // Raw LaTeX ({=latex}) is the writer's own and may open what it likes.
+    const bool raw = src.find("{=latex}") != std::string::npos;
+    const std::string unpaired = raw ? "" : unpairedEnvironment(text);
     if (!unpaired.empty()) return "environment not closed in order: " + unpaired;
-    const std::string misread = misreadLatex(text);
+    const std::string misread = raw ? "" : misreadLatex(text);
     if (!misread.empty()) return "LaTeX misreads the document: " + misread;
     const std::string unsound = unsoundBibValue(bib);
     if (!unsound.empty()) return "database value BibTeX cannot read: " + unsound;

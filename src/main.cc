@@ -329,6 +329,9 @@ int run(int argc, char** argv) {
     render_options.map_lines = options.pdf;
     render_options.reserve = source_size + source_size / 2;
     render_options.source_folder = sourceFolderFromTex(options);
+    // A long body waits for its head on disk, beside the document it becomes.
+    render_options.spill_at = size_t{1} << 20;
+    render_options.spill_folder = tex_folder;
     rendered = Render::render(*root, registry, render_options);
     const Xref::Fault& fault = rendered.footnotes;
     if (!fault.empty()) throw lexer.errorText(fault.line, fault.message);

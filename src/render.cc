@@ -15,6 +15,7 @@
 #include "gen_list.h"
 #include "gen_table.h"
 #include "lexer_markup.h"
+#include "markdown_blocks.h"
 #include "memory.h"
 #include "text.h"
 #include "xref.h"
@@ -139,6 +140,9 @@ class Renderer {
   void figureGroup(const Ast::FigureGroup& g);
   void table(const Ast::Table& t);
   void list(const Ast::List& l);
+  void markdownList(const Ast::MarkdownBlock& l);
+  // The packages and definitions the lists written so far need.
+  void listNeeds();
   void bibliography(const Ast::Bibliography& b);
   void bibStyle(const Ast::Setting& s);
   void prepareBibliography(const Ast::Document& doc);
@@ -149,13 +153,21 @@ class Renderer {
   void codeBlock(const Ast::CodeBlock& c);
   void displayMath(const Ast::DisplayMath& m);
   void linesOfBlock(size_t from, long first_line);
-  std::string head(const std::vector<OutputSpan>& body, long body_lines);
+  // The spans noted so far turned into lines, up to the end of the body in
+  // memory.
+  void settleSpans();
+  // The body in memory moved into the spill file.
+  void spill();
+  std::string head();
 
   const Options& options_;
   Xref::Registry& registry_;
   Output& output_;
   std::string& out_;  // the body
-  std::vector<TextSpan> spans_;  // offsets into the body, in order
+  std::vector<TextSpan> spans_;  // offsets into the body in memory, in order
+  std::vector<OutputSpan> lines_;  // settled spans, lines counted from 1 at the body's start
+  long body_line_ = 1;             // the line at the end of what was settled
+  bool spilling_ = false;          // whether the body goes on into output_.spilled
 
   // The settings, in the order the parameters come.
   std::string language_;  // babel name, "" when none: the last valid one decides
@@ -192,6 +204,10 @@ void Renderer::document(const Ast::Document& doc) {
   }
   prepareBibliography(doc);
   if (options_.map_lines) spans_.reserve(doc.elements.size());  // about one span each: no regrowth
+  if (options_.spill_at > 0) {
+    output_.spilled = Spill::create(options_.spill_folder);
+    spilling_ = output_.spilled != nullptr;
+  }
   // The characters beyond ASCII are noted in what each element wrote, while
   // it is still in the cache, not in a second pass over the whole body.
   size_t noted = 0;
@@ -201,6 +217,10 @@ void Renderer::document(const Ast::Document& doc) {
   };
   for (const Ast::Node* e : doc.elements) {
     noteNew();
+    if (spilling_ && out_.size() >= options_.spill_at) {
+      spill();
+      noted = out_.size();
+    }
     if (e->kind == Kind::Text) {
       // The most common node: its lines, rendered one by one.
       text(static_cast<const Ast::Text&>(*e));
@@ -208,20 +228,9 @@ void Renderer::document(const Ast::Document& doc) {
     }
     element(*e);
   }
-  // Offsets to lines, once, before the references change the text's length
+  // Offsets to lines, before the references change the text's length
   // (never its lines).
-  std::vector<OutputSpan> body;  // lines counted from 1 at the start of the body
-  long body_line = 1;
-  if (options_.map_lines) {
-    body.reserve(spans_.size());
-    size_t counted = 0;
-    for (const TextSpan& s : spans_) {
-      body_line += countLines(std::string_view(out_).substr(counted, s.offset - counted));
-      counted = s.offset;
-      body.push_back({body_line, s.source_line});
-    }
-    body_line += countLines(std::string_view(out_).substr(counted));
-  }
+  settleSpans();
   // Every footnote reference is known now: one without its definition is
   // a fault of the source, an unused definition gets a warning.
   std::vector<Xref::Use> unused;
@@ -236,6 +245,21 @@ void Renderer::document(const Ast::Document& doc) {
   output_.warnings.insert(output_.warnings.begin(), first.begin(), first.end());
   // References and footnotes are written now that every label and heading is known.
   if (registry_.hasMarks()) {
+    if (output_.spilled != nullptr && !output_.spilled->empty()) {
+      // Piece by piece: each ends between elements, so holds its marks whole.
+      std::unique_ptr<Spill> resolved = Spill::create(options_.spill_folder);
+      bool whole = resolved != nullptr;
+      const bool read = output_.spilled->forEachPiece([&](std::string_view piece) {
+        if (!whole) return;
+        const std::string text = registry_.resolve(std::string(piece), language_);
+        registry_.characters.note(text);
+        whole = resolved->append(text);
+      });
+      // Without a whole resolved copy the unresolved one stays, and its read
+      // error is what writing the document reports.
+      if (read && whole) output_.spilled = std::move(resolved);
+      else output_.spilled->fail(whole ? output_.spilled->error() : resolved ? resolved->error() : errno);
+    }
     out_ = registry_.resolve(out_, language_);
     noted = 0;  // resolved anew: noted again as a whole
   }
@@ -254,11 +278,33 @@ void Renderer::document(const Ast::Document& doc) {
   if (bibliography_ && !language_.empty()) packages_.add(CSQUOTES);
   out_ += Code::endDocument(bibliography_);
   noteNew();
-  output_.head = head(body, body_line);
+  output_.head = head();
+}
+
+void Renderer::settleSpans() {
+  if (!options_.map_lines) return;
+  lines_.reserve(lines_.size() + spans_.size());
+  size_t counted = 0;
+  for (const TextSpan& s : spans_) {
+    body_line_ += countLines(std::string_view(out_).substr(counted, s.offset - counted));
+    counted = s.offset;
+    lines_.push_back({body_line_, s.source_line});
+  }
+  body_line_ += countLines(std::string_view(out_).substr(counted));
+  spans_.clear();
+}
+
+void Renderer::spill() {
+  if (!output_.spilled->append(out_)) {
+    spilling_ = false;  // the rest stays in memory; what was spilled is whole
+    return;
+  }
+  settleSpans();
+  out_.clear();
 }
 
 // The head, known only once the body is written, and the line map around it.
-std::string Renderer::head(const std::vector<OutputSpan>& body, long body_line) {
+std::string Renderer::head() {
   const std::string begin = Code::beginDocument();
   // Fonts and language: a block of their own, ended by an empty line.
   std::string fonts = registry_.characters.fontCode() + Code::languageCode(language_);
@@ -271,14 +317,14 @@ std::string Renderer::head(const std::vector<OutputSpan>& body, long body_line) 
   std::vector<OutputSpan>& map = output_.line_map;
   map.clear();
   if (options_.map_lines) {
-    map.reserve(body.size() + 3);
+    map.reserve(lines_.size() + 3);
     map.push_back({1, own_class ? class_source_line_ : 0});
     const long head_lines = countLines(head);
     map.push_back({1 + head_lines, 0});
     const long body_start = 1 + head_lines + countLines(fonts) + countLines(packages) +
                             countLines(snippets) + countLines(begin);
-    for (const OutputSpan& s : body) map.push_back({body_start + s.first_line - 1, s.source_line});
-    map.push_back({body_start + body_line - 1, 0});
+    for (const OutputSpan& s : lines_) map.push_back({body_start + s.first_line - 1, s.source_line});
+    map.push_back({body_start + body_line_ - 1, 0});
   }
   return head + fonts + packages + snippets + begin;
 }
@@ -359,6 +405,22 @@ void Renderer::element(const Ast::Node& e) {
       registry_.setFootnoteText(note.id, Markup::renderLine(registry_, note.text, e.line, true));
       break;
     }
+    case Kind::MarkdownList:
+      markdownList(static_cast<const Ast::MarkdownBlock&>(e));
+      break;
+    case Kind::Quote: {
+      const auto& quote = static_cast<const Ast::MarkdownBlock&>(e);
+      Markdown::appendQuote(out_, quote.source, {e.line, registry_});
+      break;
+    }
+    case Kind::PipeTable: {
+      const auto& table = static_cast<const Ast::MarkdownBlock&>(e);
+      Markdown::appendPipeTable(out_, table.source, {e.line, registry_});
+      break;
+    }
+    case Kind::Rule:
+      Markdown::appendRule(out_);
+      break;
     case Kind::Document:
     case Kind::DocumentClass:
     case Kind::Numbered:
@@ -473,6 +535,10 @@ void Renderer::parameter(const Ast::Node& p) {
     case Kind::CodeBlock:
     case Kind::DisplayMath:
     case Kind::FootnoteDef:
+    case Kind::MarkdownList:
+    case Kind::Quote:
+    case Kind::PipeTable:
+    case Kind::Rule:
       break;  // never a parameter of the block
   }
   noteSpan(from, p.line);
@@ -662,6 +728,15 @@ void Renderer::table(const Ast::Table& t) {
 void Renderer::list(const Ast::List& l) {
   // The body is converted entry by entry now: references in it name the list's line.
   Code::appendList(out_, l.header, l.body, {l.line, registry_}, lists_);
+  listNeeds();
+}
+
+void Renderer::markdownList(const Ast::MarkdownBlock& l) {
+  Markdown::appendList(out_, l.source, {l.line, registry_}, lists_);
+  listNeeds();
+}
+
+void Renderer::listNeeds() {
   if (lists_.enumitem) packages_.add(ENUMITEM);
   if (lists_.amssymb) packages_.add(AMSSYMB);
   if (lists_.pifont) {
@@ -769,6 +844,11 @@ void Renderer::bibStyle(const Ast::Setting& s) {
 }
 
 void Renderer::codeBlock(const Ast::CodeBlock& c) {
+  if (c.language == "{=latex}") {
+    // The writer's own LaTeX, copied into the body as written.
+    out_ += c.content;
+    return;
+  }
   packages_.add(LISTINGS);
   preamble_.store(LSTSET, Code::listingsSetup());
   preamble_.add(LSTSET);
@@ -801,12 +881,81 @@ void Renderer::displayMath(const Ast::DisplayMath& m) {
 
 }  // namespace
 
+std::unique_ptr<Spill> Spill::create(const std::string& folder) {
+  const std::string dir = folder.empty() ? "." : folder;
+  int fd = -1;
+#ifdef O_TMPFILE
+  fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#endif
+  if (fd < 0) {
+    // Where unnamed files are not known: a named one, gone from the folder
+    // at once.
+    std::string name = dir + "/.folio-body-XXXXXX";
+    fd = mkstemp(name.data());
+    if (fd < 0) return nullptr;
+    unlink(name.c_str());
+  }
+  return std::unique_ptr<Spill>(new Spill(fd));
+}
+
+Spill::~Spill() { close(fd_); }
+
+bool Spill::append(std::string_view piece) {
+  const size_t start = ends_.empty() ? 0 : ends_.back();
+  for (size_t done = 0; done < piece.size();) {
+    const ssize_t n = pwrite(fd_, piece.data() + done, piece.size() - done,
+                             static_cast<off_t>(start + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error_ = n < 0 ? errno : ENOSPC;
+      return false;  // what follows start is never read
+    }
+    done += static_cast<size_t>(n);
+  }
+  ends_.push_back(start + piece.size());
+  return true;
+}
+
+bool Spill::forEachPiece(const std::function<void(std::string_view)>& take) const {
+  if (failed_) return false;
+  std::string piece;
+  size_t start = 0;
+  for (const size_t end : ends_) {
+    piece.resize(end - start);
+    for (size_t done = 0; done < piece.size();) {
+      const ssize_t n = pread(fd_, piece.data() + done, piece.size() - done,
+                              static_cast<off_t>(start + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error_ = n < 0 ? errno : EIO;
+        return false;
+      }
+      done += static_cast<size_t>(n);
+    }
+    take(piece);
+    start = end;
+  }
+  return true;
+}
+
 void Output::write(std::ostream& out) const {
   out.write(head.data(), static_cast<std::streamsize>(head.size()));
+  if (spilled != nullptr &&
+      !spilled->forEachPiece([&out](std::string_view piece) {
+        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+      })) {
+    errno = spilled->error();
+    out.setstate(std::ios::badbit);
+    return;
+  }
   out.write(body.data(), static_cast<std::streamsize>(body.size()));
 }
 
-std::string Output::text() const { return head + body; }
+std::string Output::text() const {
+  std::string all = head;
+  if (spilled != nullptr) spilled->forEachPiece([&all](std::string_view piece) { all += piece; });
+  return all + body;
+}
 
 void Output::tellWarnings() const {
   for (const auto& warn : warnings) warn();
@@ -824,8 +973,11 @@ long Output::sourceLine(long n) const {
 Output render(const Ast::Document& document, Xref::Registry& registry, const Options& options) {
   Output output;
   registry.beginRender();
-  if (options.reserve > 0) {
-    output.body.reserve(options.reserve);
+  // Spilled, the body in memory stays near spill_at, whatever the source.
+  const size_t reserve =
+      options.spill_at > 0 ? std::min(options.reserve, 2 * options.spill_at) : options.reserve;
+  if (reserve > 0) {
+    output.body.reserve(reserve);
     Memory::preferHugePages(output.body.data(), output.body.capacity());
   }
   Renderer(options, registry, output).document(document);

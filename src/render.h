@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,6 +26,44 @@ struct Options {
   /// The source's folder as the .tex file's folder reaches it ("../../" for
   /// a source in the working folder), for the databases the document names.
   std::string source_folder = "../../";
+  /// Once the body holds this many bytes it goes on in an unnamed file in
+  /// spill_folder (0: the body stays in memory): a long document then needs
+  /// memory for its source, not for its LaTeX as well.
+  size_t spill_at = 0;
+  std::string spill_folder;
+};
+
+/// Body text written out of memory while the rest is rendered: an unnamed
+/// file whose pieces each end between two elements, so that no reference or
+/// footnote mark is cut in two.
+class Spill {
+ public:
+  /// Null when no such file can be made there: the body then stays in memory.
+  static std::unique_ptr<Spill> create(const std::string& folder);
+  Spill(const Spill&) = delete;
+  Spill& operator=(const Spill&) = delete;
+  ~Spill();
+
+  /// Adds a piece, whole or not at all; false (with error() set) when it
+  /// could not be written.
+  bool append(std::string_view piece);
+  /// Calls take with each piece, in order; false when one could not be read.
+  bool forEachPiece(const std::function<void(std::string_view)>& take) const;
+  bool empty() const { return ends_.empty(); }
+  /// errno of the last failure.
+  int error() const { return error_; }
+  /// Marks the pieces as not to be used: reading them fails with err.
+  void fail(int err) {
+    failed_ = true;
+    error_ = err;
+  }
+
+ private:
+  explicit Spill(int fd) : fd_(fd) {}
+  int fd_;
+  std::vector<size_t> ends_;  // offset past each piece
+  mutable int error_ = 0;
+  bool failed_ = false;
 };
 
 /// The start of a run of output lines and the source line that wrote it.
@@ -36,7 +75,9 @@ struct OutputSpan {
 /// A rendered document.
 struct Output {
   std::string head;  ///< known only once the body is written
-  std::string body;
+  /// The start of the body, when it was written out of memory (or null).
+  std::unique_ptr<Spill> spilled;
+  std::string body;  ///< the body, or its rest after what was spilled
   std::vector<OutputSpan> line_map;  ///< in output order, when asked for
   /// A reference to a footnote without its definition: a fault of the source,
   /// to be shown with its line; the document is not finished then.
@@ -47,7 +88,8 @@ struct Output {
   /// The block whose entries go into bibliography.bib (the last one), or null.
   const Ast::Bibliography* database = nullptr;
 
-  /// Writes the whole document.
+  /// Writes the whole document; a spilled piece that cannot be read sets
+  /// the stream's badbit (and errno).
   void write(std::ostream& out) const;
   /// The whole document as one text.
   std::string text() const;

@@ -90,7 +90,8 @@ TEST(Parser, BlockShapesAndNearMisses) {
       {"![\n", "Document[Text]"},
       {"[ordered-list]{\n1. a\n}\n", "Document[List]"},
       {"[ordered-list]\n\n{\n1. a\n}\n", "Document[List]"},
-      {"[ordered-list]{\n1. a\n", "Document[Text, Text]"},
+      // Without its brace the entry is a list typed as in Markdown.
+      {"[ordered-list]{\n1. a\n", "Document[Text, MarkdownList]"},
       {"[]{x}\n", "Document[Text]"},
       {"[x]{}\n", "Document[Text]"},
       {"[a^b]{x}\n", "Document[Text]"},
@@ -213,6 +214,46 @@ TEST(Parser, GoldenDocumentsHaveOneTreeInEveryMode) {
   forEachGolden([](const std::string& src) {
     EXPECT_EQ(documentOf(src, false), documentOf(src, true));
   });
+}
+
+// A body written out of memory after every element (and, when the folder
+// cannot take the file, kept in memory) makes the same document and line map,
+// references and footnotes resolved piece by piece included.
+TEST(Render, SpilledBodyWritesTheSameDocument) {
+  const std::string folder = testing::TempDir();
+  const auto check = [&](const std::string& src) {
+    Ast::Document* root = nullptr;
+    try {
+      root = testing_util::parse(src);
+    } catch (const std::string&) {
+      return;  // a document with an error is not written
+    }
+    Render::Options whole;
+    whole.map_lines = true;
+    const Render::Output want = Render::render(*root, testing_util::registry(), whole);
+    for (const std::string& where : {folder, folder + "/no-such-folder"}) {
+      SCOPED_TRACE(where);
+      Render::Options spilled = whole;
+      spilled.spill_at = 1;
+      spilled.spill_folder = where;
+      const Render::Output got = Render::render(*root, testing_util::registry(), spilled);
+      EXPECT_EQ(want.text(), got.text());
+      std::ostringstream written;
+      got.write(written);
+      EXPECT_EQ(want.text(), written.str());
+      ASSERT_EQ(want.line_map.size(), got.line_map.size());
+      for (size_t i = 0; i < want.line_map.size(); ++i) {
+        EXPECT_EQ(want.line_map[i].first_line, got.line_map[i].first_line) << i;
+        EXPECT_EQ(want.line_map[i].source_line, got.line_map[i].source_line) << i;
+      }
+    }
+  };
+  forEachGolden(check);
+  // Marks resolved after the pieces that hold them were written: a reference
+  // before its unnumbered heading, a footnote with letters beyond ASCII
+  // whose fonts only its resolved text shows.
+  check("!--\nlanguage: german\n--!\nSee @sec:b and x[^n].\n\ntext\n\n## B {#sec:b}\n"
+        "more\n\n[^n]: Fußnote Ωμέγα\n");
 }
 
 TEST(Parser, ValuesReachTheNodes) {

@@ -70,6 +70,10 @@ text=$(sed -e 's/ﬁ/fi/g; s/ﬂ/fl/g; s/ﬀ/ff/g; s/ﬃ/ffi/g; s/ﬄ/ffl/g' \
 flat=$(printf '%s\n' "$text" | tr -s ' \n\f\t' '    ')
 raw=$(tr -s ' \n\f\t' '    ' <"$name.txt")
 joined=$(printf '%s\n' "$text" | sed -e ':a' -e '/-$/{N;s/-\n//;ba' -e '}' | tr -s ' \n\f\t' '    ')
+# pdftotext's reading order can split a line of widely spaced words (a cover's
+# authors) into blocks, depending on what stands around them (the date): the
+# layout mode keeps such a line whole.
+layout=$(pdftotext -layout "$name.pdf" - | tr -s ' \n\f\t' '    ')
 
 miss() { fail "$name" "$*"; }
 fonts=$(pdffonts "$name.pdf" 2>/dev/null)
@@ -101,7 +105,7 @@ while IFS= read -r phrase || [ -n "$phrase" ]; do
     '@images '*)  # number of images drawn
       [ "$images" = "${phrase#@images }" ] || miss "the PDF draws $images images, not ${phrase#@images }" ;;
     *)
-      [[ "$flat" != *"$phrase"* && "$joined" != *"$phrase"* ]] && miss "the PDF lacks \"$phrase\"" ;;
+      [[ "$flat" != *"$phrase"* && "$joined" != *"$phrase"* && "$layout" != *"$phrase"* ]] && miss "the PDF lacks \"$phrase\"" ;;
   esac
 done <"$expect"
 if [ "$fails" != 0 ]; then
