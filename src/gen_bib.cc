@@ -67,6 +67,32 @@ bool looksLikeBibtexField(string_view line) {
   return i < line.size() && line[i] == '=';
 }
 
+// The closing brace (or parenthesis) of a BibTeX entry whose body opens at
+// text[open], or npos when it never closes.
+size_t bibtexEnd(string_view text, size_t open) {
+  const bool parenthesis = text[open] == '(';
+  int depth = 0;
+  for (size_t i = open + 1; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '{') {
+      ++depth;
+    } else if (c == '}') {
+      if (depth == 0) return parenthesis ? npos : i;
+      --depth;
+    } else if (c == ')' && parenthesis && depth == 0) {
+      return i;
+    }
+  }
+  return npos;
+}
+
+// @string, @comment and @preamble hold no entry, so no key.
+bool keyless(string_view type) {
+  std::string lower(type);
+  for (char& c : lower) c = static_cast<char>(c | 0x20);
+  return lower == "comment" || lower == "string" || lower == "preamble";
+}
+
 // Reads the entries of a block in one pass and hands them to the sink as views
 // into the block: sink.entry(key, type, at) where a folio entry starts,
 // sink.field(name, value) for each of its fields, sink.close() after them;
@@ -240,28 +266,13 @@ class Reader {
       return npos;
     }
     const size_t open = i;
-    const char closer = text[open] == '{' ? '}' : ')';
-    int depth = 0;
-    size_t close = open + 1;
-    for (; close < n; ++close) {
-      const char c = text[close];
-      if (c == '{') {
-        ++depth;
-      } else if (c == '}') {
-        if (depth == 0) break;
-        --depth;
-      } else if (c == ')' && closer == ')' && depth == 0) {
-        break;
-      }
-    }
-    if (close == n || text[close] != closer) {
+    const size_t close = bibtexEnd(text, open);
+    if (close == npos) {
       sink.fault("the braces of this BibTeX entry do not balance: it never closes", at);
       return npos;
     }
     string_view key;
-    std::string lower(type);
-    for (char& c : lower) c = static_cast<char>(c | 0x20);
-    if (lower != "comment" && lower != "string" && lower != "preamble") {
+    if (!keyless(type)) {
       const size_t comma = text.find(',', open + 1);
       key = trimmed(text.substr(open + 1, std::min(comma, close) - open - 1));
       if (key.empty()) {
@@ -715,6 +726,43 @@ bool Bibliography::writeDatabaseFile(std::string_view block, const std::string& 
   const size_t slash = path.rfind('/');
   if (slash != std::string::npos) mkdir(path.substr(0, slash).c_str(), kFolderMode);
   return writeFileAtomically(path, [&block](std::ostream& o) { writeDatabase(block, o); }, err);
+}
+
+std::vector<std::string> Bibliography::databaseKeys(std::string_view text) {
+  // Text between entries is a comment to BibTeX; an entry is skipped whole,
+  // so that an "@" in a value (an address) starts nothing.
+  std::vector<std::string> keys;
+  const size_t n = text.size();
+  for (size_t i = text.find('@'); i != npos; i = text.find('@', i)) {
+    size_t j = i + 1;
+    while (j < n && isLetter(text[j])) ++j;
+    const string_view type = text.substr(i + 1, j - i - 1);
+    while (j < n && (isSpace(text[j]) || text[j] == '\n')) ++j;
+    if (type.empty() || j == n || (text[j] != '{' && text[j] != '(')) {
+      i = j;
+      continue;
+    }
+    const size_t close = bibtexEnd(text, j);
+    const size_t end = close == npos ? n : close;
+    if (!keyless(type)) {
+      const size_t comma = std::min(text.find(',', j + 1), end);
+      const string_view key = trimmed(text.substr(j + 1, comma - j - 1));
+      if (!key.empty()) keys.emplace_back(key);
+    }
+    i = end;
+  }
+  return keys;
+}
+
+std::vector<std::string> Bibliography::databaseNames(std::string_view value) {
+  std::vector<std::string> names;
+  for (size_t from = 0; from <= value.size();) {
+    const size_t comma = std::min(value.find(',', from), value.size());
+    const string_view name = trimmed(value.substr(from, comma - from));
+    if (!name.empty()) names.emplace_back(name);
+    from = comma + 1;
+  }
+  return names;
 }
 
 void Bibliography::writeDatabase(std::string_view block, std::ostream& stream) {

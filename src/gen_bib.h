@@ -19,7 +19,13 @@ class Bibliography {
   struct Key {
     std::string name;
     size_t at;
-  };
+    /// The keys of the entries of a .bib file, in order (@string, @comment
+  /// and @preamble have none).
+  static std::vector<std::string> databaseKeys(std::string_view text);
+  /// The file names of a "bibliography: a.bib, b.bib" parameter, trimmed,
+  /// empty ones left out.
+  static std::vector<std::string> databaseNames(std::string_view value);
+};
   /// The first fault of a block, as a message, and in at its byte offset in
   /// the block; "" when it has none. A fault is a line that belongs to no
   /// entry, an entry that never closes or holds a line that is no field, a
@@ -30,4 +36,10 @@ class Bibliography {
   /// labels biblatex would give differ from them (all but one entry "1").
   static std::string fault(std::string_view block, size_t& at, std::vector<Key>* keys = nullptr,
                            bool* numeric_keys = nullptr);
+  /// The keys of the entries of a .bib file, in order (@string, @comment
+  /// and @preamble have none).
+  static std::vector<std::string> databaseKeys(std::string_view text);
+  /// The file names of a "bibliography: a.bib, b.bib" parameter, trimmed,
+  /// empty ones left out.
+  static std::vector<std::string> databaseNames(std::string_view value);
 };

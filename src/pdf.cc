@@ -150,6 +150,7 @@ class Checker {
     for (const Ast::Node* e : root.elements)
       if (e->kind == Ast::Kind::Bibliography) last = static_cast<const Ast::Bibliography*>(e);
     has_bibliography_ = last != nullptr;
+    collect_keys_ = keys != nullptr;
     if (last != nullptr && keys != nullptr) {
       entry_lines_ = *keys;
       for (const Xref::Use& key : *keys) keys_.insert(key.key);
@@ -198,8 +199,10 @@ class Checker {
       case Kind::ListOfTables:
       case Kind::ContentsDepth:
       case Kind::ContentsSpacing:
-      case Kind::BibStyle:
       case Kind::BibResource:
+        databases(static_cast<const Ast::Setting&>(e));
+        return;
+      case Kind::BibStyle:
       // Their citations are noted as the text is rendered: see citations().
       case Kind::Text:
       case Kind::Heading:
@@ -232,6 +235,28 @@ class Checker {
   void image(const std::string& name, long line) {
     const std::string file = noSpaces(name);
     look(project_.images_dir, file, project_.images_dir + "/" + file, imageFiles, "image", line);
+  }
+
+  // The .bib files a parameter names, beside the source: each must be there,
+  // and citations may take the keys of their entries. Entries of such a file
+  // that nothing cites are no loss: a writer's database holds more than one
+  // document cites.
+  void databases(const Ast::Setting& s) {
+    has_bibliography_ = true;
+    const size_t slash = project_.source.rfind('/');
+    const std::string dir = slash == std::string::npos ? "" : project_.source.substr(0, slash + 1);
+    for (const std::string& name : Bibliography::databaseNames(s.value)) {
+      const std::string path = name.front() == '/' ? name : dir + name;
+      files.push_back(path);
+      if (!isFile(path)) {
+        problems.push_back({s.line, "bibliography file not found: " + path});
+        continue;
+      }
+      if (!collect_keys_) continue;
+      std::ifstream in(path, std::ios::binary);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      for (std::string& key : Bibliography::databaseKeys(text)) keys_.insert(std::move(key));
+    }
   }
 
   void csv(std::string_view body, long line) {
@@ -314,6 +339,7 @@ class Checker {
 
   const Project& project_;
   bool has_bibliography_ = false;
+  bool collect_keys_ = false;  // the citations are checked, not only the files listed
   std::set<std::string> keys_;
 };
 

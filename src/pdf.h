@@ -27,14 +27,14 @@ struct Problem {
   bool warning = false;  ///< told, but typesetting goes on
 };
 
-/// Missing images, missing CSV files and citations without a bibliography
-/// entry, then (as warnings) bibliography entries that nothing cites,
-/// entry, in source order.
+/// Missing images, CSV files and .bib files named by a parameter, citations
+/// without a bibliography entry, then (as warnings) entries of the
+/// bibliography block that nothing cites, in source order.
 std::vector<Problem> checkDocument(const Ast::Document& root, const Xref::Registry& registry,
                                    const Project& project);
 
-/// The paths of the images and CSV files the document names, in source order,
-/// as checkDocument looks for them (an image without extension stands for the
+/// The paths of the images, CSV files and .bib files the document names, in
+/// source order, as checkDocument looks for them (an image without extension stands for the
 /// files of that name that graphicx finds).
 std::vector<std::string> namedFiles(const Ast::Document& root, const Project& project);
 

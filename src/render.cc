@@ -11,13 +11,13 @@
 
 #include "byte_scan.h"
 #include "diagnostics.h"
+#include "gen_bib.h"
 #include "gen_latex.h"
 #include "gen_list.h"
 #include "gen_table.h"
 #include "lexer_markup.h"
 #include "markdown_blocks.h"
 #include "memory.h"
-#include "text.h"
 #include "xref.h"
 
 namespace Render {
@@ -87,18 +87,6 @@ bool styleInstalled(const std::string& style) {
   while (waitpid(pid, &status, 0) < 0)
     if (errno != EINTR) return false;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// The names of "bibliography: a.bib, b.bib", trimmed, empty ones left out.
-std::vector<std::string> databaseNames(std::string_view value) {
-  std::vector<std::string> names;
-  for (size_t from = 0; from <= value.size();) {
-    const size_t comma = std::min(value.find(',', from), value.size());
-    const std::string_view name = Text::trimmed(value.substr(from, comma - from));
-    if (!name.empty()) names.emplace_back(name);
-    from = comma + 1;
-  }
-  return names;
 }
 
 class Renderer {
@@ -780,7 +768,7 @@ void Renderer::prepareBibliography(const Ast::Document& doc) {
         decided = true;
       } else if (p->kind == Kind::BibResource) {
         any = true;
-        for (std::string& name : databaseNames(s->value)) databases_.push_back(std::move(name));
+        for (std::string& name : ::Bibliography::databaseNames(s->value)) databases_.push_back(std::move(name));
       }
     }
   }
@@ -815,6 +803,12 @@ std::string Renderer::biblatexCode(const std::string& style) const {
   if (has_block_ || databases_.empty()) code += "\\addbibresource{../bib/bibliography.bib}\n";
   for (const std::string& name : databases_)
     code += "\\addbibresource{" + (name.front() == '/' ? name : options_.source_folder + name) + "}\n";
+  // A style that declares no \autocite (geschichtsfrkl, maybe one of the
+  // machine's) cites with its \cite.
+  bool listed = false;
+  for (const char* k : kBibStyles) listed = listed || style == k;
+  if (!style.empty() && (style == "geschichtsfrkl" || !listed))
+    code += "\\providecommand*{\\autocite}{\\cite}\n\\providecommand*{\\autocites}{\\cites}\n";
   if (numeric_keys_)
     // Keys that are numbers are the labels, and the list follows them.
     code +=

@@ -477,7 +477,12 @@ TEST_F(Bib, StyleNames) {
     block->params.push_back(new Ast::Setting(Ast::Kind::BibStyle, c.written));
     doc->elements.push_back(block);
     const std::string latex = testing_util::render(*doc).text();
-    EXPECT_EQ("\\documentclass{article}\n\n" + styled(c.used), head(latex));
+    std::string want = styled(c.used);
+    // A style without \autocite of its own cites with \cite.
+    if (std::string(c.used) == "geschichtsfrkl")
+      want.insert(want.size() - 1,
+                  "\\providecommand*{\\autocite}{\\cite}\n\\providecommand*{\\autocites}{\\cites}\n");
+    EXPECT_EQ("\\documentclass{article}\n\n" + want, head(latex));
     EXPECT_NE(std::string::npos, latex.find("\\printbibliography\n\\end{document}"));
   }
   // Names that begin with a keyword of the parameter block have a "b-" form.
