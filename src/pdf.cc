@@ -181,6 +181,9 @@ class Checker {
         if (f.name == Ast::CoverField::Name::Logo) image(f.value, e.line);
         return;
       }
+      case Kind::BibResource:
+        databases(static_cast<const Ast::Setting&>(e));
+        return;
       case Kind::Document:
       case Kind::ParameterBlock:
       case Kind::DefaultCover:
@@ -199,9 +202,6 @@ class Checker {
       case Kind::ListOfTables:
       case Kind::ContentsDepth:
       case Kind::ContentsSpacing:
-      case Kind::BibResource:
-        databases(static_cast<const Ast::Setting&>(e));
-        return;
       case Kind::BibStyle:
       // Their citations are noted as the text is rendered: see citations().
       case Kind::Text:
