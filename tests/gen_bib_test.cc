@@ -485,6 +485,12 @@ TEST_F(Bib, StyleNames) {
     EXPECT_EQ("\\documentclass{article}\n\n" + want, head(latex));
     EXPECT_NE(std::string::npos, latex.find("\\printbibliography\n\\end{document}"));
   }
+  // A name neither folio nor the machine knows is told, like other values
+  // that fall back.
+  testing::internal::CaptureStdout();
+  compile(styleParam("harvard-no-such-style"));
+  EXPECT_EQ("The bibstyle parameter will take the default value\n",
+            testing_util::withoutColor(testing::internal::GetCapturedStdout()));
   // Names that begin with a keyword of the parameter block have a "b-" form.
   EXPECT_EQ(styled("authoryear"), head(compile(styleParam("b-authoryear"))).substr(25));
 }

@@ -227,11 +227,51 @@ TEST_F(CheckDocument, Citations) {
        "1: unknown citation [1]: no bibliography entry has this key"},
       // List bodies have no citations.
       {"[unordered-list]{\n- see [5]\n}\n", ""},
+      // Entries in BibTeX's form have their keys and lines too; every form
+      // of citation counts.
+      {"See [see @1, p. 2; @b2] and @zot.\n" + bib + "```bib\n[1]: misc {\n}\n\n@book{zot,\n title = {Z}}\n@misc{b2}\nbib```\n",
+       ""},
+      {"Only [-@zot].\n```bib\n@string{s = {x}}\n@book{zot, title = {Z}}\n@misc{left}\nbib```\n",
+       "5: warning: bibliography entry [left] is never cited, so the reference list leaves it out"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.src);
     EXPECT_EQ(c.want, problems(c.src));
   }
+}
+
+// The .bib files of a bibliography parameter, beside the source: their keys
+// can be cited, a missing one stops the run, and their entries that nothing
+// cites are no loss.
+TEST_F(CheckDocument, DatabaseFiles) {
+  std::ofstream(dir_ + "/src/refs.bib")
+      << "% Encoding: UTF-8\n@Book{rossi2018,\n  author = {Rossi, Maria},\n  note = {a@b.it, @misc{fake}},\n}\n"
+         "@Comment{jabref-meta: databaseType:biblatex;}\n@article{unused, title = {U}}\n";
+  mkdir((dir_ + "/src/lit").c_str(), 0700);
+  std::ofstream(dir_ + "/src/lit/more.bib") << "@misc(weber, title = {W})\n";
+  struct Case {
+    std::string src;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"!--\nbibliography: refs.bib\n--!\nSee [@rossi2018].\n", ""},
+      {"!--\nbibliography: refs.bib, lit/more.bib\n--!\n@rossi2018 and [@weber, p. 1].\n", ""},
+      {"!--\nbibliography: refs.bib\n--!\nSee [@fake] and [@jabref-meta].\n",
+       "4: unknown citation [fake]: no bibliography entry has this key; "
+       "4: unknown citation [jabref-meta]: no bibliography entry has this key"},
+      {"!--\nbibliography: refs.bib,gone.bib\n--!\nSee [@rossi2018].\n",
+       "2: bibliography file not found: /src/gone.bib"},
+      // With a block too: both hold keys.
+      {"!--\nbibliography: refs.bib\n--!\n[@rossi2018; @k]\n```bib\n@misc{k}\nbib```\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.src);
+    EXPECT_EQ(c.want, problems(c.src));
+  }
+  // --watch follows them.
+  const std::vector<std::string> files =
+      Pdf::namedFiles(*parse("!--\nbibliography: refs.bib, /abs/x.bib\n--!\n"), project_);
+  EXPECT_EQ((std::vector<std::string>{dir_ + "/src/refs.bib", "/abs/x.bib"}), files);
 }
 
 // ---------------------------------------------------------------------------
