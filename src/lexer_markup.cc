@@ -781,6 +781,8 @@ bool citationCommand(std::string_view in, size_t& i, std::string& out, std::stri
 // "@key" at the start of a word in running text: the author in the text,
 // the year in parentheses ("Rossi (2018)").
 bool textualCitation(std::string_view in, size_t& i, std::string& out, std::string& keys) {
+  // "@@k" and a cross-reference without its name ("@fig:") stay text.
+  if ((i > 0 && in[i - 1] == '@') || isCrossReference(in.substr(i + 1))) return false;
   const size_t end = keyEnd(in, i + 1);
   if (end == i + 1) return false;
   keys.assign(in.substr(i + 1, end - i - 1));

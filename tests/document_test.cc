@@ -176,7 +176,8 @@ TEST(Citations, PandocForms) {
       {"@rossi2018 says", "\\textcite{rossi2018} says", "\\textcite{rossi2018} says"},
       {"(as @k.)", "(as \\textcite{k}.)", "(as \\textcite{k}.)"},
       {"seen by @k: yes", "seen by \\textcite{k}: yes", "seen by \\textcite{k}: yes"},
-      // An address and a cross-reference are no citations.
+      // An address, a doubled "@" and a cross-reference are no citations.
+      {"@@k and @fig: here", "@@k and @fig: here", "@@k and @fig: here"},
       {"maria@uni-koeln.de", "maria@uni-koeln.de", "maria@uni-koeln.de"},
       {"[link](https://x.org/@k)", "\\href{https://x.org/@k}{link}", "\\href{https://x.org/@k}{link}"},
   };
