@@ -332,6 +332,7 @@ int run(int argc, char** argv) {
     // A long body waits for its head on disk, beside the document it becomes.
     render_options.spill_at = size_t{1} << 20;
     render_options.spill_folder = tex_folder;
+    render_options.style_installed = Pdf::styleInstalled;
     rendered = Render::render(*root, registry, render_options);
     const Xref::Fault& fault = rendered.footnotes;
     if (!fault.empty()) throw lexer.errorText(fault.line, fault.message);

@@ -562,6 +562,33 @@ std::vector<std::string> namedFiles(const Ast::Document& root, const Project& pr
   return checker.files;
 }
 
+bool styleInstalled(const std::string& style) {
+  // Only a plain file name goes to kpsewhich: no path, no option.
+  if (style.empty() || style.size() > 64 || style.front() == '-' || style.front() == '.')
+    return false;
+  for (char c : style)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+          c == '-' || c == '_' || c == '.'))
+      return false;
+  const std::string file = style + ".bbx";
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      dup2(null, STDIN_FILENO);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+    }
+    execlp("kpsewhich", "kpsewhich", file.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 std::vector<LatexError> latexErrors(const std::string& log) {
   const std::vector<std::string> lines = splitLines(log);
   std::vector<LatexError> errors;

@@ -38,6 +38,10 @@ std::vector<Problem> checkDocument(const Ast::Document& root, const Xref::Regist
 /// files of that name that graphicx finds).
 std::vector<std::string> namedFiles(const Ast::Document& root, const Project& project);
 
+/// Whether kpsewhich finds the .bbx file of a biblatex style on this
+/// machine; a name that could not be a file's is no style.
+bool styleInstalled(const std::string& style);
+
 /// One error of a LaTeX log.
 struct LatexError {
   std::string message;  ///< the text after "! ", wrapped lines joined

@@ -1,7 +1,6 @@
 #include "render.h"
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,32 +60,6 @@ bool numbersCitations(const std::string& style) {
                         "chem-acs", "chem-angew", "chem-biochem", "chem-rsc", "draft"})
     if (style == s) return true;
   return style.rfind("numeric", 0) == 0 || style.rfind("alphabetic", 0) == 0;
-}
-
-// Whether kpsewhich finds the style's .bbx file on this machine.
-bool styleInstalled(const std::string& style) {
-  if (style.empty() || style.size() > 64) return false;
-  for (char c : style)
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-          c == '-' || c == '_' || c == '.'))
-      return false;
-  const std::string file = style + ".bbx";
-  const pid_t pid = fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    const int null = open("/dev/null", O_RDWR);
-    if (null >= 0) {
-      dup2(null, STDIN_FILENO);
-      dup2(null, STDOUT_FILENO);
-      dup2(null, STDERR_FILENO);
-    }
-    execlp("kpsewhich", "kpsewhich", file.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 class Renderer {
@@ -790,7 +763,10 @@ std::string Renderer::styleOf(std::string_view value, bool& known) {
   // Another style installed on this machine: biblatex finds its .bbx.
   auto it = std::find_if(installed_.begin(), installed_.end(),
                          [&style](const auto& s) { return s.first == style; });
-  if (it == installed_.end()) it = installed_.insert(installed_.end(), {style, styleInstalled(style)});
+  if (it == installed_.end()) {
+    const bool found = options_.style_installed != nullptr && options_.style_installed(style);
+    it = installed_.insert(installed_.end(), {style, found});
+  }
   known = it->second;
   return known ? style : "numeric";
 }

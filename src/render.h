@@ -31,6 +31,10 @@ struct Options {
   /// memory for its source, not for its LaTeX as well.
   size_t spill_at = 0;
   std::string spill_folder;
+  /// Whether a biblatex style that folio does not list is installed on the
+  /// machine; null: none is. The renderer asks once per name and starts no
+  /// process of its own.
+  std::function<bool(const std::string&)> style_installed;
 };
 
 /// Body text written out of memory while the rest is rendered: an unnamed

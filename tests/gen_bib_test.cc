@@ -495,4 +495,35 @@ TEST_F(Bib, StyleNames) {
   EXPECT_EQ(styled("authoryear"), head(compile(styleParam("b-authoryear"))).substr(25));
 }
 
+// A style folio does not list is the machine's when the driver's lookup finds
+// it; the renderer asks once per name.
+TEST_F(Bib, StylesInstalledOnTheMachine) {
+  std::vector<std::string> asked;
+  const auto renderWith = [&asked](const std::string& src) {
+    Ast::Document* root = testing_util::parse(src);
+    Render::Options options;
+    options.style_installed = [&asked](const std::string& style) {
+      asked.push_back(style);
+      return style == "abnt";
+    };
+    return Render::render(*root, testing_util::registry(), options);
+  };
+  const Render::Output abnt = renderWith(styleParam("abnt") + kBlock);
+  EXPECT_EQ("\\documentclass{article}\n\n\\usepackage[backend=biber,style=abnt]{biblatex}\n"
+            "\\addbibresource{../bib/bibliography.bib}\n"
+            "\\providecommand*{\\autocite}{\\cite}\n\\providecommand*{\\autocites}{\\cites}\n\n",
+            head(abnt.text()));
+  EXPECT_TRUE(abnt.warnings.empty());
+  EXPECT_EQ(std::vector<std::string>{"abnt"}, asked);
+  // Styles folio lists are never looked up; an unknown one warns.
+  asked.clear();
+  const Render::Output other = renderWith(styleParam("harvard") + kBlock + styleParam("ieee"));
+  EXPECT_EQ("\\documentclass{article}\n\n" + styled("numeric"), head(other.text()));
+  EXPECT_EQ(std::vector<std::string>{"harvard"}, asked);
+  testing::internal::CaptureStdout();
+  other.tellWarnings();
+  EXPECT_EQ("The bibstyle parameter will take the default value\n",
+            testing_util::withoutColor(testing::internal::GetCapturedStdout()));
+}
+
 }  // namespace

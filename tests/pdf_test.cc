@@ -481,4 +481,12 @@ TEST(BiberLog, Errors) {
             Pdf::biberErrors(blg));
 }
 
+// Only a plain file name reaches kpsewhich.
+TEST(StyleLookup, NamesThatCannotBeAStyleFileAreNotLookedUp) {
+  for (const char* name : {"", "-version", "../x", "a/b", ".hidden", "a b", "x;rm"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(Pdf::styleInstalled(name));
+  }
+}
+
 }  // namespace
