@@ -73,8 +73,14 @@ sleep 1.1  # a later modification time than the first build's files
 doc 'Zweite Fassung' > doc.md
 if wait_builds 2; then shows watch-edited 'Zweite Fassung'; else fail watch-edited "$(cat err.txt)"; fi
 sleep 1.1
+doc 'Zweite Fassung' "$extra_cite" "$extra_entry" > doc.md
+if wait_builds 3; then shows watch-added 'Hinzugekommen'; else fail watch-added "$(cat err.txt)"; fi
+sleep 1.1
+doc 'Zweite Fassung' > doc.md
+if wait_builds 4; then lacks watch-removed 'Hinzugekommen'; else fail watch-removed "$(cat err.txt)"; fi
+sleep 1.1
 fremd 'Fremde Zweite'
-if wait_builds 3; then shows watch-file-edited 'Fremde Zweite'; else fail watch-file-edited "$(cat err.txt)"; fi
+if wait_builds 5; then shows watch-file-edited 'Fremde Zweite'; else fail watch-file-edited "$(cat err.txt)"; fi
 kill -INT "$pid"
 wait "$pid"
 pid=
