@@ -776,6 +776,10 @@ std::string Renderer::styleOf(std::string_view value, bool& known) {
 std::string Renderer::biblatexCode(const std::string& style) const {
   std::string code = style.empty() ? "\\usepackage[backend=biber]{biblatex}\n"
                                    : "\\usepackage[backend=biber,style=" + style + "]{biblatex}\n";
+  // biblatex-chicago sets the options its styles need (dates, the citations
+  // in parentheses) only when it loads biblatex itself.
+  if (style.rfind("chicago-", 0) == 0)
+    code = "\\usepackage[" + style.substr(8) + ",backend=biber]{biblatex-chicago}\n";
   if (has_block_ || databases_.empty()) code += "\\addbibresource{../bib/bibliography.bib}\n";
   for (const std::string& name : databases_)
     code += "\\addbibresource{" + (name.front() == '/' ? name : options_.source_folder + name) + "}\n";

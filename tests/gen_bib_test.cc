@@ -504,7 +504,7 @@ TEST_F(Bib, StylesInstalledOnTheMachine) {
     Render::Options options;
     options.style_installed = [&asked](const std::string& style) {
       asked.push_back(style);
-      return style == "abnt";
+      return style == "abnt" || style == "chicago-authordate-trad";
     };
     return Render::render(*root, testing_util::registry(), options);
   };
@@ -515,6 +515,14 @@ TEST_F(Bib, StylesInstalledOnTheMachine) {
             head(abnt.text()));
   EXPECT_TRUE(abnt.warnings.empty());
   EXPECT_EQ(std::vector<std::string>{"abnt"}, asked);
+  // biblatex-chicago's styles are loaded through their package.
+  asked.clear();
+  const Render::Output chicago = renderWith(styleParam("chicago-authordate-trad") + kBlock);
+  EXPECT_EQ("\\documentclass{article}\n\n\\usepackage[authordate-trad,backend=biber]{biblatex-chicago}\n"
+            "\\addbibresource{../bib/bibliography.bib}\n"
+            "\\providecommand*{\\autocite}{\\cite}\n\\providecommand*{\\autocites}{\\cites}\n\n",
+            head(chicago.text()));
+  EXPECT_EQ(std::vector<std::string>{"chicago-authordate-trad"}, asked);
   // Styles folio lists are never looked up; an unknown one warns.
   asked.clear();
   const Render::Output other = renderWith(styleParam("harvard") + kBlock + styleParam("ieee"));
