@@ -273,8 +273,9 @@ class Reader {
     }
     string_view key;
     if (!keyless(type)) {
-      const size_t comma = text.find(',', open + 1);
-      key = trimmed(text.substr(open + 1, std::min(comma, close) - open - 1));
+      // The comma is looked for inside the entry only: linear over many entries.
+      const string_view body = text.substr(open + 1, close - open - 1);
+      key = trimmed(body.substr(0, std::min(body.find(','), body.size())));
       if (key.empty()) {
         sink.fault("a BibTeX entry needs a key: \"@type{key, ...}\"", at);
         return npos;
@@ -745,8 +746,8 @@ std::vector<std::string> Bibliography::databaseKeys(std::string_view text) {
     const size_t close = bibtexEnd(text, j);
     const size_t end = close == npos ? n : close;
     if (!keyless(type)) {
-      const size_t comma = std::min(text.find(',', j + 1), end);
-      const string_view key = trimmed(text.substr(j + 1, comma - j - 1));
+      const string_view body = text.substr(j + 1, end - j - 1);
+      const string_view key = trimmed(body.substr(0, std::min(body.find(','), body.size())));
       if (!key.empty()) keys.emplace_back(key);
     }
     i = end;
