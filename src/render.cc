@@ -733,15 +733,16 @@ void Renderer::prepareBibliography(const Ast::Document& doc) {
     }
     if (e->kind != Kind::ParameterBlock) continue;
     for (const Ast::Node* p : static_cast<const Ast::ParameterBlock*>(e)->params) {
-      const auto* s = static_cast<const Ast::Setting*>(p);
       if (p->kind == Kind::BibStyle) {
         any = true;
         bool known = true;
-        if (!decided) style = styleOf(s->value, known);
+        if (!decided) style = styleOf(static_cast<const Ast::Setting*>(p)->value, known);
         decided = true;
       } else if (p->kind == Kind::BibResource) {
         any = true;
-        for (std::string& name : ::Bibliography::databaseNames(s->value)) databases_.push_back(std::move(name));
+        for (std::string& name :
+             ::Bibliography::databaseNames(static_cast<const Ast::Setting*>(p)->value))
+          databases_.push_back(std::move(name));
       }
     }
   }
