@@ -709,6 +709,16 @@ std::string citeNote(std::string_view note, const Where& where) {
   return out;
 }
 
+// The note after a key, "p. 42": a tie after an abbreviation's full stop
+// keeps the number on its line ("p.~42", "S.~87") and gives no space of a
+// sentence's end.
+std::string locator(std::string_view note, const Where& where) {
+  std::string out = citeNote(note, where);
+  for (size_t k = out.find(". "); k != std::string::npos; k = out.find(". ", k + 2))
+    if (k + 2 < out.size() && isDigit(out[k + 2])) out[k + 1] = '~';
+  return out;
+}
+
 // At in[i] == '[': brackets holding only digits ("[12]"), keys by name
 // ("[@key]", "[@a; @b]") or citations as pandoc writes them ("[see @k, p.
 // 42]", "[-@k]") are appended as a citation command, i moves past the ']'
@@ -745,11 +755,11 @@ bool citationCommand(std::string_view in, size_t& i, std::string& out, std::stri
       out += '[';
       out += citeNote(item.prefix, where);
       out += "][";
-      out += citeNote(item.suffix, where);
+      out += locator(item.suffix, where);
       out += ']';
     } else if (!item.suffix.empty()) {
       out += '[';
-      out += citeNote(item.suffix, where);
+      out += locator(item.suffix, where);
       out += ']';
     }
   };

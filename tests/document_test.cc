@@ -160,17 +160,20 @@ TEST(Citations, PandocForms) {
     const char *src, *numeric, *authoryear;
   };
   const Form forms[] = {
-      {"[@rossi2018, p. 42]", "\\cite[p. 42]{rossi2018}", "\\autocite[p. 42]{rossi2018}"},
-      {"[@rossi2018 p. 42]", "\\cite[p. 42]{rossi2018}", "\\autocite[p. 42]{rossi2018}"},
-      {"[see @k, ch. 2]", "\\cite[see][ch. 2]{k}", "\\autocite[see][ch. 2]{k}"},
+      // A tie keeps a page number beside its abbreviation.
+      {"[@rossi2018, p. 42]", "\\cite[p.~42]{rossi2018}", "\\autocite[p.~42]{rossi2018}"},
+      {"[@rossi2018 p. 42]", "\\cite[p.~42]{rossi2018}", "\\autocite[p.~42]{rossi2018}"},
+      {"[see @k, ch. 2]", "\\cite[see][ch.~2]{k}", "\\autocite[see][ch.~2]{k}"},
+      {"[@k, pp. 3-5. 7 f.]", "\\cite[pp.~3-5.~7 f.]{k}", "\\autocite[pp.~3-5.~7 f.]{k}"},
+      {"[vgl. @k, Kap. II]", "\\cite[vgl.][Kap. II]{k}", "\\autocite[vgl.][Kap. II]{k}"},
       {"[see @k]", "\\cite[see][]{k}", "\\autocite[see][]{k}"},
-      {"[see @a, p. 3; @b]", "\\cites[see][p. 3]{a}{b}", "\\autocites[see][p. 3]{a}{b}"},
+      {"[see @a, p. 3; @b]", "\\cites[see][p.~3]{a}{b}", "\\autocites[see][p.~3]{a}{b}"},
       {"[@a; @b]", "\\cite{a,b}", "\\autocite{a,b}"},
       {"[-@k]", "\\cite{k}", "\\autocite*{k}"},
       {"[12]", "\\cite{12}", "\\autocite{12}"},
       // Notes are running text: markup and escapes.
-      {"[*vgl.* @k, S. 5 & 50%]", "\\cite[\\textit{vgl.}][S. 5 \\& 50\\%]{k}",
-       "\\autocite[\\textit{vgl.}][S. 5 \\& 50\\%]{k}"},
+      {"[*vgl.* @k, S. 5 & 50%]", "\\cite[\\textit{vgl.}][S.~5 \\& 50\\%]{k}",
+       "\\autocite[\\textit{vgl.}][S.~5 \\& 50\\%]{k}"},
       // "@key" at the start of a word: the author in the text; a full stop or
       // colon after it ends the sentence, not the key.
       {"@rossi2018 says", "\\textcite{rossi2018} says", "\\textcite{rossi2018} says"},
