@@ -144,6 +144,20 @@ TEST(RawLatex, FenceAndCodeSpanAreCopied) {
   });
 }
 
+// A byte that running text rejects is an error on its line in a block too:
+// a control byte would otherwise reach the LaTeX (or the renderer's marks).
+TEST(MarkdownBlocks, InvalidCharacterIsAnErrorOnItsLine) {
+  using namespace std::string_literals;
+  for (const std::string& src : {"x\n\n- a\n- b\001c\n"s, "x\n\n> a\n> b\xea c\n"s,
+                                 "x\n\n| A |\n|---|\n| \x7f |\n"s, "x\n\n- a\n  b\000c\n"s}) {
+    SCOPED_TRACE(src);
+    const std::string message = testing_util::parseMessage(src);
+    const std::string line = src.find('|') != std::string::npos ? "5" : "4";
+    EXPECT_EQ(0u, message.rfind("Line " + line + ": invalid character\n", 0)) << message;
+    EXPECT_NE(std::string::npos, message.find("^ byte 0x")) << message;
+  }
+}
+
 TEST(Underscore, EmphasisesAtWordEdgesOnly) {
   expectBodies({
       {"aq_05 y pm25_raw\n", "\taq\\_05 y pm25\\_raw\n"},
