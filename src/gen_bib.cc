@@ -760,7 +760,11 @@ std::vector<std::string> Bibliography::databaseNames(std::string_view value) {
   for (size_t from = 0; from <= value.size();) {
     const size_t comma = std::min(value.find(',', from), value.size());
     const string_view name = trimmed(value.substr(from, comma - from));
-    if (!name.empty()) names.emplace_back(name);
+    if (!name.empty()) {
+      names.emplace_back(name);
+      const size_t base = name.rfind('/') == npos ? 0 : name.rfind('/') + 1;
+      if (name.find('.', base) == npos) names.back() += ".bib";
+    }
     from = comma + 1;
   }
   return names;

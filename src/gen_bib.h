@@ -19,13 +19,7 @@ class Bibliography {
   struct Key {
     std::string name;
     size_t at;
-    /// The keys of the entries of a .bib file, in order (@string, @comment
-  /// and @preamble have none).
-  static std::vector<std::string> databaseKeys(std::string_view text);
-  /// The file names of a "bibliography: a.bib, b.bib" parameter, trimmed,
-  /// empty ones left out.
-  static std::vector<std::string> databaseNames(std::string_view value);
-};
+  };
   /// The first fault of a block, as a message, and in at its byte offset in
   /// the block; "" when it has none. A fault is a line that belongs to no
   /// entry, an entry that never closes or holds a line that is no field, a
@@ -40,6 +34,7 @@ class Bibliography {
   /// and @preamble have none).
   static std::vector<std::string> databaseKeys(std::string_view text);
   /// The file names of a "bibliography: a.bib, b.bib" parameter, trimmed,
-  /// empty ones left out.
+  /// empty ones left out; a name without an extension is the .bib file of
+  /// that name, as BibTeX reads it.
   static std::vector<std::string> databaseNames(std::string_view value);
 };

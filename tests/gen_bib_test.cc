@@ -495,6 +495,15 @@ TEST_F(Bib, StyleNames) {
   EXPECT_EQ(styled("authoryear"), head(compile(styleParam("b-authoryear"))).substr(25));
 }
 
+// The files of the parameter, from the .tex file's folder; a name without
+// an extension is its .bib file.
+TEST_F(Bib, DatabaseFilesOfTheParameter) {
+  EXPECT_EQ("\\documentclass{article}\n\n\\usepackage[backend=biber]{biblatex}\n"
+            "\\addbibresource{../../refs.bib}\n\\addbibresource{../../../lit.d/more.bib}\n"
+            "\\addbibresource{/abs/x.bib}\n\n",
+            head(compile("!--\nbibliography: refs, ../lit.d/more,, /abs/x.bib\n--!\n")));
+}
+
 // A style folio does not list is the machine's when the driver's lookup finds
 // it; the renderer asks once per name.
 TEST_F(Bib, StylesInstalledOnTheMachine) {

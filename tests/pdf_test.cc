@@ -256,6 +256,8 @@ TEST_F(CheckDocument, DatabaseFiles) {
   const Case cases[] = {
       {"!--\nbibliography: refs.bib\n--!\nSee [@rossi2018].\n", ""},
       {"!--\nbibliography: refs.bib, lit/more.bib\n--!\n@rossi2018 and [@weber, p. 1].\n", ""},
+      // A name without its extension, as \bibliography takes it.
+      {"!--\nbibliography: refs, lit/more\n--!\n@rossi2018 and [@weber].\n", ""},
       {"!--\nbibliography: refs.bib\n--!\nSee [@fake] and [@jabref-meta].\n",
        "4: unknown citation [fake]: no bibliography entry has this key; "
        "4: unknown citation [jabref-meta]: no bibliography entry has this key"},
