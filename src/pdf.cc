@@ -470,13 +470,37 @@ long lastBibliographyLine(const Ast::Document& root) {
   return line;
 }
 
-// Biber names its temporary copy of the database; the user knows the block.
-std::string biberMessage(std::string message) {
+// Where the writer finds the database biber read: the block's own
+// (bibliography.bib, on the block's line) or a file of a bibliography
+// parameter (its name as written, on the parameter's line).
+struct DatabasePlace {
+  std::string name = "bibliography.bib";
+  long line = 0;
+};
+
+DatabasePlace databasePlace(const Ast::Document& root, const std::string& database) {
+  DatabasePlace place;
+  place.line = lastBibliographyLine(root);
+  if (database.empty() || database == "../bib/bibliography.bib") return place;
+  const std::string base = database.substr(database.rfind('/') + 1);
+  for (const Ast::Node* e : root.elements) {
+    if (e->kind != Ast::Kind::ParameterBlock) continue;
+    for (const Ast::Node* p : static_cast<const Ast::ParameterBlock*>(e)->params) {
+      if (p->kind != Ast::Kind::BibResource) continue;
+      for (const std::string& name :
+           Bibliography::databaseNames(static_cast<const Ast::Setting*>(p)->value))
+        if (name.substr(name.rfind('/') + 1) == base) return {name, p->line};
+    }
+  }
+  return {base, place.line};
+}
+
+// Biber names its temporary copy of the database; the user knows the file.
+std::string biberMessage(std::string message, const std::string& database) {
   const size_t tmp = message.find("/tmp/biber_tmp_");
   if (tmp == std::string::npos) return "biber: " + message;
   const size_t end = message.find(',', tmp);
-  message.replace(tmp, end == std::string::npos ? std::string::npos : end - tmp,
-                  "bibliography.bib");
+  message.replace(tmp, end == std::string::npos ? std::string::npos : end - tmp, database);
   return "biber: " + message;
 }
 
@@ -504,10 +528,13 @@ int reportFailure(const Ast::Document& root, const Render::Output& output_map,
     return kExitFailure;
   }
   std::string blg;
-  std::vector<std::string> biber;
+  std::vector<BiberError> biber;
   if (readFile(base + ".blg", blg)) biber = biberErrors(blg);
   if (!biber.empty()) {
-    for (const std::string& m : biber) reporter.error(lastBibliographyLine(root), biberMessage(m));
+    for (const BiberError& e : biber) {
+      const DatabasePlace place = databasePlace(root, e.database);
+      reporter.error(place.line, biberMessage(e.message, place.name));
+    }
     return kExitFailure;
   }
   const std::vector<std::string> lines = splitLines(output);
@@ -705,12 +732,20 @@ Explanation explain(const LatexError& error, const std::vector<std::string>& tex
   return x;
 }
 
-std::vector<std::string> biberErrors(const std::string& blg) {
+std::vector<BiberError> biberErrors(const std::string& blg) {
   static const char kError[] = "ERROR - ";
-  std::vector<std::string> errors;
+  static const char kSource[] = "Found BibTeX data source '";
+  std::vector<BiberError> errors;
+  std::string database;
   for (const std::string& line : splitLines(blg)) {
+    const size_t source = line.find(kSource);
+    if (source != std::string::npos) {
+      const size_t from = source + sizeof kSource - 1;
+      database = line.substr(from, line.find('\'', from) - from);
+      continue;
+    }
     const size_t at = line.find(kError);
-    if (at != std::string::npos) errors.push_back(line.substr(at + sizeof kError - 1));
+    if (at != std::string::npos) errors.push_back({line.substr(at + sizeof kError - 1), database});
   }
   return errors;
 }

@@ -69,8 +69,15 @@ struct Explanation {
 /// The message, hint and line of an error, given the lines of the .tex file.
 Explanation explain(const LatexError& error, const std::vector<std::string>& tex_lines);
 
-/// The messages of the "ERROR - " lines of a biber log.
-std::vector<std::string> biberErrors(const std::string& blg);
+/// One error of a biber log.
+struct BiberError {
+  std::string message;   ///< the text after "ERROR - "
+  std::string database;  ///< the data source biber was reading, as it names it, or ""
+};
+
+/// The errors of the "ERROR - " lines of a biber log, each with the data
+/// source that biber had found last before it.
+std::vector<BiberError> biberErrors(const std::string& blg);
 
 /// Checks, typesets the written .tex with latexmk and reports what went wrong
 /// on standard error, on the source line that the rendered document's line

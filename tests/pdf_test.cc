@@ -471,16 +471,25 @@ TEST(LatexLog, ExplainsKnownCauses) {
   }
 }
 
+// Each error with the database biber was reading: the block's or a file of
+// the bibliography parameter.
 TEST(BiberLog, Errors) {
   const char blg[] =
       "[0] Config.pm:306> INFO - This is Biber 2.18\n"
+      "[129] bibtex.pm:1518> INFO - Found BibTeX data source '../bib/bibliography.bib'\n"
       "[184] Utils.pm:399> ERROR - BibTeX subsystem: /tmp/biber_tmp_Cu3W/f4d0.utf8, line 12, "
       "syntax error: at end of input\n"
       "[184] Biber.pm:130> WARN - possible runaway string\n"
-      "[184] Biber.pm:135> INFO - ERRORS: 1\n";
-  EXPECT_EQ(std::vector<std::string>{"BibTeX subsystem: /tmp/biber_tmp_Cu3W/f4d0.utf8, line 12, "
-                                     "syntax error: at end of input"},
-            Pdf::biberErrors(blg));
+      "[176] bibtex.pm:1518> INFO - Found BibTeX data source '../../refs.bib'\n"
+      "[190] Utils.pm:399> ERROR - BibTeX subsystem: /tmp/biber_tmp_Cu3W/77ab.utf8, line 2, "
+      "syntax error: found \"{j}\", expected \"=\"\n"
+      "[191] Biber.pm:135> INFO - ERRORS: 2\n";
+  const std::vector<Pdf::BiberError> errors = Pdf::biberErrors(blg);
+  ASSERT_EQ(2u, errors.size());
+  EXPECT_EQ("BibTeX subsystem: /tmp/biber_tmp_Cu3W/f4d0.utf8, line 12, syntax error: at end of input",
+            errors[0].message);
+  EXPECT_EQ("../bib/bibliography.bib", errors[0].database);
+  EXPECT_EQ("../../refs.bib", errors[1].database);
 }
 
 // Only a plain file name reaches kpsewhich.
