@@ -294,7 +294,13 @@ param_level1:
   | "lof" ":" "text" { $$ = at(@$, setting(Ast::Kind::ListOfFigures, $3)); }
   | "lot" ":" "text" { $$ = at(@$, setting(Ast::Kind::ListOfTables, $3)); }
   | "bibStyle" ":" "text" { $$ = at(@$, setting(Ast::Kind::BibStyle, $3)); }
-  | "bibliography" ":" "text" { $$ = at(@$, setting(Ast::Kind::BibResource, $3)); }
+  | "bibliography" ":" "text" {
+      // The names go into \addbibresource as written: LaTeX's special
+      // characters would break the document.
+      if ($3.find_first_of("\\{}#%$&^~") != std::string_view::npos)
+        throw lexer.errorText(@$.begin.line, "a bibliography file name cannot hold \\ { } # % $ & ^ ~");
+      $$ = at(@$, setting(Ast::Kind::BibResource, $3));
+    }
   | "language" ":" "text" { $$ = at(@$, setting(Ast::Kind::Language, $3)); }
   | "chapters" ":" "text" { $$ = at(@$, setting(Ast::Kind::Chapters, $3)); }
   ;

@@ -502,6 +502,12 @@ TEST_F(Bib, DatabaseFilesOfTheParameter) {
             "\\addbibresource{../../refs.bib}\n\\addbibresource{../../../lit.d/more.bib}\n"
             "\\addbibresource{/abs/x.bib}\n\n",
             head(compile("!--\nbibliography: refs, ../lit.d/more,, /abs/x.bib\n--!\n")));
+  // What LaTeX reads as a command cannot stand in a name.
+  for (const char* name : {"refs}.bib", "50%.bib", "a\\b.bib"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ("Line 2: a bibliography file name cannot hold \\ { } # % $ & ^ ~",
+              testing_util::parseError(std::string("!--\nbibliography: ") + name + "\n--!\n"));
+  }
 }
 
 // A style folio does not list is the machine's when the driver's lookup finds
