@@ -267,6 +267,13 @@ class Checker {
     const std::string dir = slash == std::string::npos ? "" : project_.source.substr(0, slash + 1);
     for (const std::string& name : Bibliography::databaseNames(s.value)) {
       const std::string path = name.front() == '/' ? name : dir + name;
+      // biber is to read the source's folder and the project folder only.
+      if (outside(path)) {
+        problems.push_back({s.line, "bibliography file outside the project: " + name +
+                                        " (only files in the source's folder and in " +
+                                        project_.root_dir + "/ are read)"});
+        continue;
+      }
       files.push_back(path);
       if (!isFile(path)) {
         problems.push_back({s.line, "bibliography file not found: " + path});

@@ -284,10 +284,14 @@ TEST_F(CheckDocument, DatabaseFiles) {
     SCOPED_TRACE(c.src);
     EXPECT_EQ(c.want, problems(c.src));
   }
-  // --watch follows them.
-  const std::vector<std::string> files =
-      Pdf::namedFiles(*parse("!--\nbibliography: refs.bib, /abs/x.bib\n--!\n"), project_);
-  EXPECT_EQ((std::vector<std::string>{dir_ + "/src/refs.bib", "/abs/x.bib"}), files);
+  // biber reads nothing outside the project: said before LaTeX runs.
+  EXPECT_EQ("2: bibliography file outside the project: ../../x.bib (only files in the source's "
+            "folder and in / are read)",
+            problems("!--\nbibliography: refs.bib, ../../x.bib\n--!\nSee [@rossi2018].\n"));
+  // --watch follows those it may read.
+  const std::vector<std::string> files = Pdf::namedFiles(
+      *parse("!--\nbibliography: refs.bib, /abs/x.bib, lit/more.bib\n--!\n"), project_);
+  EXPECT_EQ((std::vector<std::string>{dir_ + "/src/refs.bib", dir_ + "/src/lit/more.bib"}), files);
 }
 
 // ---------------------------------------------------------------------------
