@@ -88,7 +88,8 @@ Package::Package()
              {SIUNITX, "siunitx"},   {BOOKTABS, "booktabs"},     {XCOLOR, "xcolor"},
              {COLORTBL, "colortbl"}, {PGFPLOTSTABLE, "pgfplotstable"},
              {ENUMITEM, "enumitem"}, {AMSSYMB, "amssymb"},       {PIFONT, "pifont"},
-             {AMSMATH, "amsmath"},   {LISTINGS, "listings"},     {HYPERREF, "hyperref"}} {}
+             {AMSMATH, "amsmath"},   {LISTINGS, "listings"},     {HYPERREF, "hyperref"},
+             {CSQUOTES, "csquotes"}} {}
 
 void Package::add(int id) {
   const std::string& name = names_.at(id);

@@ -25,6 +25,7 @@ enum PackageId {
   AMSMATH,
   LISTINGS,
   HYPERREF,
+  CSQUOTES,
 };
 
 /// Preamble snippet ids.
