@@ -90,7 +90,7 @@ Package::Package()
              {ENUMITEM, "enumitem"}, {AMSSYMB, "amssymb"},       {PIFONT, "pifont"},
              {AMSMATH, "amsmath"},   {LISTINGS, "listings"},     {ARRAY, "array"},
              {LONGTABLE, "longtable"}, {ADJUSTBOX, "adjustbox"},
-             {HYPERREF, "hyperref"}} {}
+             {HYPERREF, "hyperref"}, {CSQUOTES, "csquotes"}} {}
 
 void Package::add(int id) {
   const std::string& name = names_.at(id);

@@ -28,6 +28,7 @@ enum PackageId {
   LONGTABLE,
   ADJUSTBOX,
   HYPERREF,
+  CSQUOTES,
 };
 
 /// Preamble snippet ids.

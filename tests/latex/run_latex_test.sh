@@ -9,9 +9,10 @@
 # paragraph); "@raw PHRASE" a phrase as pdftotext gives it, typographic quotes
 # unfolded; "@overfull N" no box wider than the line by more than N points;
 # "@pages N" the number of pages; "@paper NAME" the page size pdfinfo names
-# (A4). Images come from ASSETS/images, CSV files from ASSETS/data (read by
-# LaTeX as data/NAME.csv from latex/tex); the CSV files of data/ beside the
-# source stand beside the copy folio reads.
+# (A4). NAME.bib beside the source is copied beside it. Images come from
+# ASSETS/images, CSV files from ASSETS/data (read by LaTeX as data/NAME.csv
+# from latex/tex); the CSV files of data/ beside the source stand beside the
+# copy folio reads.
 # usage: run_latex_test.sh FOLIO SOURCE.md WORKDIR ASSETS [EXPECT]
 # Exits 77 (skipped) when latexmk is not installed.
 set -u
@@ -43,6 +44,8 @@ if compgen -G "$(dirname "$source")/data/*.csv" >/dev/null; then
   mkdir -p "$work/data"
   cp "$(dirname "$source")"/data/*.csv "$work/data/"
 fi
+# A database the document names beside it: NAME.bib.
+[ -f "${source%.md}.bib" ] && cp "${source%.md}.bib" "$work/"
 cd "$work" || exit 1
 
 "$folio" "$name.md" >folio.out 2>folio.err || die "folio exited with $?: $(cat folio.err)"
