@@ -298,9 +298,10 @@ param_level1:
   | "bibliography" ":" "text" {
       // The names go into \addbibresource as written: LaTeX's special
       // characters would break the document.
-      if ($3.find_first_of("\\{}#%$&^~") != std::string_view::npos)
+      const auto names = $3;
+      if (names.find_first_of("\\{}#%$&^~") != std::string_view::npos)
         throw lexer.errorText(@$.begin.line, "a bibliography file name cannot hold \\ { } # % $ & ^ ~");
-      $$ = at(@$, setting(Ast::Kind::BibResource, $3));
+      $$ = at(@$, setting(Ast::Kind::BibResource, names));
     }
   | "language" ":" "text" { $$ = at(@$, setting(Ast::Kind::Language, $3)); }
   | "chapters" ":" "text" { $$ = at(@$, setting(Ast::Kind::Chapters, $3)); }
