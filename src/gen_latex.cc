@@ -88,7 +88,8 @@ Package::Package()
              {SIUNITX, "siunitx"},   {BOOKTABS, "booktabs"},     {XCOLOR, "xcolor"},
              {COLORTBL, "colortbl"}, {PGFPLOTSTABLE, "pgfplotstable"},
              {ENUMITEM, "enumitem"}, {AMSSYMB, "amssymb"},       {PIFONT, "pifont"},
-             {AMSMATH, "amsmath"},   {LISTINGS, "listings"},     {HYPERREF, "hyperref"}} {}
+             {AMSMATH, "amsmath"},   {LISTINGS, "listings"},     {HYPERREF, "hyperref"},
+             {FLOAT, "float"}} {}
 
 void Package::add(int id) {
   const std::string& name = names_.at(id);
@@ -383,6 +384,7 @@ std::string endFigure() { return "\t\\end{figure}\n"; }
 std::string caption(const std::string& text) {
   return "\t\t\\caption{" + Logic::escaped(text) + "}\n";
 }
+std::string renderedCaption(const std::string& latex) { return "\t\t\\caption{" + latex + "}\n"; }
 
 namespace Logic {
 
@@ -399,6 +401,30 @@ const char* optionKey(char first) {
     case 'a': return "angle=";
     default: return nullptr;
   }
+}
+
+// "50%" of a width or height is that share of the line: "0.5\linewidth".
+// Anything else is the value as written.
+std::string lengthShare(const std::string& key, const std::string& value) {
+  if ((key != "width=" && key != "height=") || value.size() < 2 || value.back() != '%')
+    return value;
+  const std::string number = value.substr(0, value.size() - 1);
+  const size_t point = number.find('.');
+  const std::string whole = number.substr(0, point);
+  const std::string fraction = point == std::string::npos ? "" : number.substr(point + 1);
+  const auto digits = [](const std::string& s) {
+    return s.find_first_not_of("0123456789") == std::string::npos;
+  };
+  if (!digits(whole) || !digits(fraction) || whole.size() + fraction.size() == 0) return value;
+  // The decimal point two places to the left, without rounding.
+  std::string all = std::string(2, '0') + whole + fraction;
+  const size_t at = all.size() - fraction.size() - 2;
+  std::string int_part = all.substr(0, at);
+  std::string frac_part = all.substr(at);
+  int_part.erase(0, std::min(int_part.find_first_not_of('0'), int_part.size()));
+  if (int_part.empty()) int_part = "0";
+  frac_part.erase(frac_part.find_last_not_of('0') + 1);
+  return (frac_part.empty() ? int_part : int_part + "." + frac_part) + "\\linewidth";
 }
 
 }  // namespace
@@ -442,7 +468,7 @@ std::string includeGraphicsParams(const std::vector<std::string>& params, bool l
       const std::string token = entry.substr(pos, token_end - pos);
       pos = token_end;
       if (!key.empty()) {
-        add(key + token);
+        add(key + lengthShare(key, token));
         key.clear();
       } else if (const char* k = optionKey(token[0])) {
         key = k;
@@ -459,40 +485,92 @@ std::string includeGraphicsParams(const std::vector<std::string>& params, bool l
 
 namespace {
 
-const char kDefaultImageOptions[] = "width=4cm, height=4cm";
+// Inside a 4 cm box, in the image's proportions.
+const char kDefaultImageOptions[] = "width=4cm, height=4cm, keepaspectratio";
 
 std::string imagePath(std::string& image) {
   return "{../images/" + Logic::noSpacesStr(image) + "}\n";
 }
 
-// The last entry after the caption is the placement unless it is an image
-// option: one with "=", or one of graphicx's keys that take no value.
-bool isPlacement(const std::string& entry) {
-  if (entry.find('=') != std::string::npos) return false;
+bool isOption(const std::string& entry) {
+  if (entry.find('=') != std::string::npos) return true;
   const std::string word = Logic::trim(entry);
   for (const char* key : {"keepaspectratio", "clip", "draft", "final", "hiresbb", "interpolate"})
-    if (word == key) return false;
-  return true;
+    if (word == key) return true;
+  return false;
+}
+
+// Letters of a float placement only ("o" stands for "!", as it always has).
+bool isPlacementWord(const std::string& entry) {
+  const std::string word = Logic::trim(entry);
+  return !word.empty() && word.find_first_not_of("htbpH!o") == std::string::npos;
+}
+
+std::string placementLetters(const std::string& entry) {
+  std::string letters;
+  for (char c : Logic::trim(entry)) letters += c == 'o' ? '!' : c;
+  return letters;
+}
+
+// The options, with the default box in front when none of them sizes the image.
+std::string imageOptions(const std::vector<std::string>& params) {
+  const std::string given = Logic::includeGraphicsParams(params, false);
+  for (const char* size : {"width=", "height=", "scale=", "totalheight="}) {
+    const size_t at = given.find(size);
+    if (at != std::string::npos && (at == 0 || given.compare(at - 2, 2, ", ") == 0)) return given;
+  }
+  if (given.empty()) return kDefaultImageOptions;
+  if (given.find("keepaspectratio") != std::string::npos) return "width=4cm, height=4cm, " + given;
+  return std::string(kDefaultImageOptions) + ", " + given;
 }
 
 }  // namespace
 
-std::string singleFigureEnvironment(const std::vector<std::string>& params, std::string& image) {
-  const bool caption_only = params.size() <= 1;
-  const bool placed = !caption_only && isPlacement(params.back());
-  const std::string placement = placed ? Logic::options(params.back()) : "!h";
-  const std::string image_options =
-      caption_only ? kDefaultImageOptions : Logic::includeGraphicsParams(params, placed);
-  return beginFigure() + "[" + placement + "]\n" + centering() + "\t\t\\includegraphics[" +
-         image_options + "]" + imagePath(image) + caption(params.empty() ? "" : params[0]) +
+FigureEntries figureEntries(const std::vector<std::string>& entries, bool single) {
+  FigureEntries f;
+  f.params.emplace_back();
+  bool caption_done = false;
+  bool placed = false;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const std::string& e = entries[i];
+    if (i == 0) {
+      f.caption = e;
+    } else if (isOption(e)) {
+      caption_done = true;
+      f.params.push_back(e);
+    } else if (single && isPlacementWord(e)) {
+      caption_done = placed = true;
+      f.placement = placementLetters(e);
+    } else if (!caption_done) {
+      f.caption += "," + e;
+    } else {
+      f.strays.push_back(e);
+      // Read as before: the last entry gives its placement letters.
+      if (single && i + 1 == entries.size() && !placed) {
+        f.placement = Logic::options(e);
+        placed = true;
+      } else {
+        f.params.push_back(e);
+      }
+    }
+  }
+  f.params[0] = f.caption;
+  if (!placed) f.placement = "!h";
+  f.here = f.placement.find('H') != std::string::npos;
+  return f;
+}
+
+std::string singleFigureEnvironment(const FigureEntries& entries, const std::string& caption,
+                                    std::string& image) {
+  return beginFigure() + "[" + entries.placement + "]\n" + centering() + "\t\t\\includegraphics[" +
+         imageOptions(entries.params) + "]" + imagePath(image) + renderedCaption(caption) +
          endFigure();
 }
 
-std::string multipleFigureEnvironment(const std::vector<std::string>& params, std::string& image) {
-  const std::string image_options =
-      params.size() <= 1 ? kDefaultImageOptions : Logic::includeGraphicsParams(params, false);
-  return "\t\t\\subfigure[" + (params.empty() ? std::string() : Logic::escaped(params[0])) +
-         "]{\n\t\t\t\\includegraphics[" + image_options + "]" + imagePath(image) + "\t\t}\n";
+std::string multipleFigureEnvironment(const FigureEntries& entries, const std::string& caption,
+                                      std::string& image) {
+  return "\t\t\\subfigure[" + caption + "]{\n\t\t\t\\includegraphics[" +
+         imageOptions(entries.params) + "]" + imagePath(image) + "\t\t}\n";
 }
 
 // ---------------------------------------------------------------------------

@@ -25,6 +25,7 @@ enum PackageId {
   AMSMATH,
   LISTINGS,
   HYPERREF,
+  FLOAT,
 };
 
 /// Preamble snippet ids.
@@ -147,10 +148,31 @@ std::string tocSpacingParam(const std::string& value, bool& known);
 std::string beginFigure();
 std::string endFigure();
 std::string caption(const std::string& text);
-/// A whole single-figure environment; cleans the image name in place.
-std::string singleFigureEnvironment(const std::vector<std::string>& params, std::string& image);
-/// One \subfigure of a figure group; cleans the image name in place.
-std::string multipleFigureEnvironment(const std::vector<std::string>& params, std::string& image);
+/// The entries of a figure's brackets sorted: entry 0 and every entry
+/// before the first option or placement form the caption (joined with their
+/// commas); an entry with "=" (or a graphicx key without value) is an option;
+/// one of placement letters only is the placement (single figures only). An
+/// entry that is neither after an option or placement is read as before (the
+/// last one of a single figure as placement letters, any other as an option)
+/// and named in strays.
+struct FigureEntries {
+  std::string caption;               ///< as typed
+  std::vector<std::string> params;   ///< the caption, then the options
+  std::string placement;             ///< the letters written, "!h" when none
+  std::vector<std::string> strays;   ///< as typed
+  bool here = false;                 ///< the placement holds "H" (package float)
+};
+FigureEntries figureEntries(const std::vector<std::string>& entries, bool single);
+/// "\t\t\caption{LATEX}\n" for a caption already rendered.
+std::string renderedCaption(const std::string& latex);
+/// A whole single-figure environment, its caption rendered; cleans the image
+/// name in place.
+std::string singleFigureEnvironment(const FigureEntries& entries, const std::string& caption,
+                                    std::string& image);
+/// One \subfigure of a figure group, its sub-caption rendered; cleans the
+/// image name in place.
+std::string multipleFigureEnvironment(const FigureEntries& entries, const std::string& caption,
+                                      std::string& image);
 
 // Code and display math.
 /// The listings name of a fence's language ("python" gives "Python"); "" when unknown.

@@ -88,6 +88,9 @@ class Renderer {
   void heading(const Ast::Heading& h);
   void figure(const Ast::Figure& f);
   void figureGroup(const Ast::FigureGroup& g);
+  // A caption, a sub-caption or a table's cell rendered as running text.
+  std::string caption(std::string_view text, long line);
+  void warnStrays(const Code::FigureEntries& entries, long line);
   void table(const Ast::Table& t);
   void list(const Ast::List& l);
   void bibliography(const Ast::Bibliography& b);
@@ -595,8 +598,25 @@ void Renderer::figure(const Ast::Figure& f) {
   packages_.add(GRAPHICX);
   const size_t from = out_.size();
   std::string image = f.image;
-  out_ += Code::singleFigureEnvironment(f.entries, image);
+  const Code::FigureEntries entries = Code::figureEntries(f.entries, true);
+  if (entries.here) packages_.add(FLOAT);
+  warnStrays(entries, f.line);
+  out_ += Code::singleFigureEnvironment(entries, caption(entries.caption, f.line), image);
   insertLabel(out_, from, f.label, "\t\\end{figure}");
+}
+
+std::string Renderer::caption(std::string_view text, long line) {
+  // As running text, but a footnote cannot go into a caption: "[^id]" stays text.
+  return Markup::renderLine(registry_, text, line, true);
+}
+
+void Renderer::warnStrays(const Code::FigureEntries& entries, long line) {
+  for (const std::string& stray : entries.strays)
+    output_.warnings.emplace_back([line, entry = Code::Logic::trim(stray)] {
+      Diagnostics::lineWarning(line, "the figure entry \"" + entry +
+                                         "\" after the options is neither an option (key=value) "
+                                         "nor a placement (letters h t b p H !): read as before");
+    });
 }
 
 void Renderer::figureGroup(const Ast::FigureGroup& g) {
@@ -609,9 +629,11 @@ void Renderer::figureGroup(const Ast::FigureGroup& g) {
   // A sub-figure without an image name is left out.
   for (size_t i = 0; i < g.subfigures.size() && i < g.images.size(); ++i) {
     std::string image = g.images[i];
-    out_ += Code::multipleFigureEnvironment(g.subfigures[i], image);
+    const Code::FigureEntries entries = Code::figureEntries(g.subfigures[i], false);
+    warnStrays(entries, g.line);
+    out_ += Code::multipleFigureEnvironment(entries, caption(entries.caption, g.line), image);
   }
-  out_ += Code::caption(g.caption);
+  out_ += Code::renderedCaption(caption(g.caption, g.line));
   out_ += Code::endFigure();
   insertLabel(out_, from, g.label, "\t\\end{figure}");
 }

@@ -74,7 +74,7 @@ TEST(Figure, DocumentText) {
        "\t\t\\caption{Results}\n\t\\end{figure}\n"},
       {"![Only a caption](x.png)\n",
        "\n\t\\begin{figure}[!h]\n\t\t\\centering\n"
-       "\t\t\\includegraphics[width=4cm, height=4cm]{../images/x.png}\n"
+       "\t\t\\includegraphics[width=4cm, height=4cm, keepaspectratio]{../images/x.png}\n"
        "\t\t\\caption{Only a caption}\n\t\\end{figure}\n"},
       // One entry after the caption that holds "=" is an option, not the placement.
       {"![C, width=5cm](x.png)\n",
@@ -94,7 +94,7 @@ TEST(Figure, DocumentText) {
       {"![{Pair}: A; B, w=1cm, h=2cm](a.png, b.png)\n",
        "\n\t\\begin{figure}[ht!]\n\t\t\\centering\n"
        "\t\t\\subfigure[ A]{\n"
-       "\t\t\t\\includegraphics[width=4cm, height=4cm]{../images/a.png}\n\t\t}\n"
+       "\t\t\t\\includegraphics[width=4cm, height=4cm, keepaspectratio]{../images/a.png}\n\t\t}\n"
        "\t\t\\subfigure[ B]{\n"
        "\t\t\t\\includegraphics[width=1cm, height=2cm]{../images/b.png}\n\t\t}\n"
        "\t\t\\caption{Pair}\n\t\\end{figure}\n"},
@@ -107,7 +107,7 @@ TEST(Figure, DocumentText) {
     EXPECT_EQ(c.want, body(compile(c.src)));
   }
   std::string image = " a b.png\n";
-  Code::singleFigureEnvironment({"C"}, image);
+  Code::singleFigureEnvironment(Code::figureEntries({"C"}, true), "C", image);
   EXPECT_EQ("ab.png", image);
 }
 
