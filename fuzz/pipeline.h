@@ -74,6 +74,17 @@ inline size_t ownCodeEnd(const std::string& latex, size_t at, std::string& begin
   return found == std::string::npos ? found : found + end.size();
 }
 
+/// The "$" that closes inline math whose text starts at from: the first one
+/// that no backslash escapes ("$x^\\$2$" is one span), npos when none does.
+inline size_t mathEnd(const std::string& latex, size_t from) {
+  for (size_t at = latex.find('$', from); at != std::string::npos; at = latex.find('$', at + 1)) {
+    size_t backslashes = 0;
+    while (at - backslashes > from && latex[at - backslashes - 1] == '\\') ++backslashes;
+    if (backslashes % 2 == 0) return at;
+  }
+  return std::string::npos;
+}
+
 /// The first \\begin or \\end that does not pair up, or "" when every
 /// environment is closed in order. Source text cannot forge either outside
 /// math and code: running text escapes the backslash and blocks do not admit
@@ -86,7 +97,7 @@ inline std::string unpairedEnvironment(const std::string& latex) {
   std::vector<std::string> open;
   for (size_t at = 0; at < latex.size(); ++at) {
     if (latex[at] == '$' && (at == 0 || latex[at - 1] != '\\')) {
-      const size_t close = latex.find('$', at + 1);
+      const size_t close = mathEnd(latex, at + 1);
       if (close == std::string::npos) return "$ without its closing $";
       at = close;
       continue;
@@ -142,7 +153,7 @@ inline std::string withoutUserLatex(const std::string& latex) {
   out.reserve(latex.size());
   for (size_t at = 0; at < latex.size(); ++at) {
     if (latex[at] == '$' && (at == 0 || latex[at - 1] != '\\')) {
-      const size_t close = latex.find('$', at + 1);
+      const size_t close = mathEnd(latex, at + 1);
       if (close == std::string::npos) break;
       out += "$$";
       at = close;
@@ -291,9 +302,11 @@ inline std::string runPipeline(const std::string& src) {
     if (text.rfind("\\documentclass", 0) != 0 ||
         text.find("\\begin{document}\n") == std::string::npos || !text.ends_with("\\end{document}"))
       return "document without its frame";
-    const std::string unpaired = unpairedEnvironment(text);
+    // Raw LaTeX ({=latex}) is the writer's own and may open what it likes.
+    const bool raw = src.find("{=latex}") != std::string::npos;
+    const std::string unpaired = raw ? "" : unpairedEnvironment(text);
     if (!unpaired.empty()) return "environment not closed in order: " + unpaired;
-    const std::string misread = misreadLatex(text);
+    const std::string misread = raw ? "" : misreadLatex(text);
     if (!misread.empty()) return "LaTeX misreads the document: " + misread;
     const std::string unsound = unsoundBibValue(bib);
     if (!unsound.empty()) return "database value BibTeX cannot read: " + unsound;

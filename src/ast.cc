@@ -130,6 +130,10 @@ const char* kindName(Kind kind) {
     case Kind::CodeBlock: return "CodeBlock";
     case Kind::DisplayMath: return "DisplayMath";
     case Kind::FootnoteDef: return "FootnoteDef";
+    case Kind::MarkdownList: return "MarkdownList";
+    case Kind::Quote: return "Quote";
+    case Kind::PipeTable: return "PipeTable";
+    case Kind::Rule: return "Rule";
   }
   return "?";  // not a kind: a value the enum does not name
 }
@@ -190,6 +194,10 @@ std::vector<const Node*> children(const Node& node) {
     case Kind::CodeBlock:
     case Kind::DisplayMath:
     case Kind::FootnoteDef:
+    case Kind::MarkdownList:
+    case Kind::Quote:
+    case Kind::PipeTable:
+    case Kind::Rule:
       return {};
   }
   return {};

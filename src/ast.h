@@ -70,6 +70,10 @@ enum class Kind : std::uint8_t {
   CodeBlock,        // CodeBlock
   DisplayMath,      // DisplayMath
   FootnoteDef,      // FootnoteDef
+  MarkdownList,     // MarkdownBlock: "- ", "1. " lines
+  Quote,            // MarkdownBlock: "> " lines
+  PipeTable,        // MarkdownBlock: a header row, a delimiter row, rows
+  Rule,             // Node: "***"
 };
 
 /// The name of a kind, as dump() writes it.
@@ -211,6 +215,12 @@ struct List : Node {
       : Node(Kind::List), header(std::move(header)), body(body) {}
   std::string header;
   std::string_view body;  ///< in the scanner's buffer
+};
+
+/// A block typed as in Markdown, its lines as they stand.
+struct MarkdownBlock : Node {
+  MarkdownBlock(Kind kind, std::string_view source) : Node(kind), source(source) {}
+  std::string_view source;  ///< in the scanner's buffer
 };
 
 /// The bibliography block's text.

@@ -86,6 +86,12 @@ class Lexer : public yyFlexLexer {
   // the token of the whole match.
   bool extendText();
   int textLine();
+  // A block typed as in Markdown starting at the current match, the first
+  // character of a line: its token, the match extended over it; 0 for none.
+  int markdownBlock();
+  // Whether the text line just matched starts a pipe table (its caption or
+  // header row).
+  bool tableAhead() const;
   // The next token when it is a text line after a line feed, read without
   // the scanner; 0 when the scanner is to read on.
   // A line longer than `longest` bytes is left to the scanner.

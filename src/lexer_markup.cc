@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -143,6 +144,13 @@ bool codeSpan(std::string_view in, size_t& i, std::string& out, Spans& spans) {
       if (code.size() >= 2 && code.front() == ' ' && code.back() == ' ' &&
           code.find_first_not_of(' ') != std::string_view::npos)
         code = code.substr(1, code.size() - 2);
+      // `\clearpage`{=latex}: the writer's own LaTeX, copied as written.
+      constexpr std::string_view kRaw = "{=latex}";
+      if (in.substr(j + m, kRaw.size()) == kRaw) {
+        out += code;
+        i = j + m + kRaw.size();
+        return true;
+      }
       out += "\\texttt{";
       appendTyped(code, out);
       out += '}';
@@ -296,10 +304,28 @@ bool isSingleMarker(char c) { return c == '*' || c == '_'; }
 // opens or closes a group is appended to out as its LaTeX and i moves past
 // it; anything else leaves out and i alone. Returns whether a group is open
 // after.
+// Whether in[at] stands at a word's edge for an underscore: the text's end,
+// a blank or an ASCII punctuation mark (a letter beyond ASCII is a word's).
+inline bool edgeAt(std::string_view in, size_t at) {
+  if (at >= in.size()) return true;
+  const auto c = static_cast<unsigned char>(in[at]);
+  return c == ' ' || c == '\t' || (c < 0x80 && std::ispunct(c) != 0);
+}
+
 inline bool emphasisStep(std::string_view in, size_t& i, bool open, std::string& out) {
   const char c = in[i];
   const bool has_next = i + 1 < in.size();
   const bool doubled = has_next && in[i + 1] == c;
+  // An underscore inside a word (aq_05, pm25_raw) is a literal one: it opens
+  // only after a word's edge and closes only before one.
+  if (c == '_') {
+    // A run of underscores counts as one: the bytes around the run decide.
+    size_t first = i, past = i + 1;
+    while (first > 0 && in[first - 1] == '_') --first;
+    while (past < in.size() && in[past] == '_') ++past;
+    if (!open && first > 0 && !edgeAt(in, first - 1)) return false;
+    if (open && !edgeAt(in, past)) return true;
+  }
   // The opening forms need a non-space after the marker; "no character" (the
   // end of the text) is not a space.
   const bool word_follows_pair = i + 2 < in.size() && in[i + 2] != ' ';

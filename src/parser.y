@@ -165,6 +165,10 @@ static Ast::FigureGroup* figureGroup(std::string caption, std::string placement,
 %token <std::string> MATH_CONTENT 319 "mathContent"
 %token <std::string> MATH_CLOSE 320 "closing $$"
 %token <std::string> FOOTNOTE_DEF 321 "footnoteDef"
+%token <std::string_view> MDLIST 322 "markdownList"
+%token <std::string_view> QUOTE 323 "quote"
+%token <std::string_view> PIPETABLE 324 "pipeTable"
+%token <std::string> RULE 325 "rule"
 
 %nterm <Ast::Document*> element_list
 %nterm <Ast::Node*> element
@@ -234,6 +238,10 @@ element:
       $$ = at(@$, new Ast::Bibliography(content));
     }
   | "newpage" { $$ = at(@$, new Ast::Mark(Ast::Kind::NewPage)); }
+  | "markdownList" { $$ = at(@$, new Ast::MarkdownBlock(Ast::Kind::MarkdownList, $1)); }
+  | "quote" { $$ = at(@$, new Ast::MarkdownBlock(Ast::Kind::Quote, $1)); }
+  | "pipeTable" { $$ = at(@$, new Ast::MarkdownBlock(Ast::Kind::PipeTable, $1)); }
+  | "rule" { $$ = at(@$, new Ast::Mark(Ast::Kind::Rule)); }
   | "blank line" { $$ = at(@$, new Ast::Mark(Ast::Kind::ParagraphBreak)); }
   | "codeFence" "codeContent" { $$ = at(@$, new Ast::CodeBlock($1, $2)); }
   | "$$" "mathContent" "closing $$"

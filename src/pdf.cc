@@ -206,6 +206,10 @@ class Checker {
       case Kind::Bibliography:
       case Kind::CodeBlock:
       case Kind::DisplayMath:
+      case Kind::MarkdownList:
+      case Kind::Quote:
+      case Kind::PipeTable:
+      case Kind::Rule:
         return;
     }
   }

@@ -14,6 +14,7 @@
 #include "gen_list.h"
 #include "gen_table.h"
 #include "lexer_markup.h"
+#include "markdown_blocks.h"
 #include "memory.h"
 #include "xref.h"
 
@@ -93,6 +94,9 @@ class Renderer {
   void warnStrays(const Code::FigureEntries& entries, long line);
   void table(const Ast::Table& t);
   void list(const Ast::List& l);
+  void markdownList(const Ast::MarkdownBlock& l);
+  // The packages and definitions the lists written so far need.
+  void listNeeds();
   void bibliography(const Ast::Bibliography& b);
   void bibStyle(const Ast::Setting& s);
   void codeBlock(const Ast::CodeBlock& c);
@@ -337,6 +341,22 @@ void Renderer::element(const Ast::Node& e) {
       registry_.setFootnoteText(note.id, Markup::renderLine(registry_, note.text, e.line, true));
       break;
     }
+    case Kind::MarkdownList:
+      markdownList(static_cast<const Ast::MarkdownBlock&>(e));
+      break;
+    case Kind::Quote: {
+      const auto& quote = static_cast<const Ast::MarkdownBlock&>(e);
+      Markdown::appendQuote(out_, quote.source, {e.line, registry_});
+      break;
+    }
+    case Kind::PipeTable: {
+      const auto& table = static_cast<const Ast::MarkdownBlock&>(e);
+      Markdown::appendPipeTable(out_, table.source, {e.line, registry_});
+      break;
+    }
+    case Kind::Rule:
+      Markdown::appendRule(out_);
+      break;
     case Kind::Document:
     case Kind::DocumentClass:
     case Kind::Numbered:
@@ -448,6 +468,10 @@ void Renderer::parameter(const Ast::Node& p) {
     case Kind::CodeBlock:
     case Kind::DisplayMath:
     case Kind::FootnoteDef:
+    case Kind::MarkdownList:
+    case Kind::Quote:
+    case Kind::PipeTable:
+    case Kind::Rule:
       break;  // never a parameter of the block
   }
   noteSpan(from, p.line);
@@ -656,6 +680,15 @@ void Renderer::table(const Ast::Table& t) {
 void Renderer::list(const Ast::List& l) {
   // The body is converted entry by entry now: references in it name the list's line.
   Code::appendList(out_, l.header, l.body, {l.line, registry_}, lists_);
+  listNeeds();
+}
+
+void Renderer::markdownList(const Ast::MarkdownBlock& l) {
+  Markdown::appendList(out_, l.source, {l.line, registry_}, lists_);
+  listNeeds();
+}
+
+void Renderer::listNeeds() {
   if (lists_.enumitem) packages_.add(ENUMITEM);
   if (lists_.amssymb) packages_.add(AMSSYMB);
   if (lists_.pifont) {
@@ -699,6 +732,11 @@ void Renderer::bibStyle(const Ast::Setting& s) {
 }
 
 void Renderer::codeBlock(const Ast::CodeBlock& c) {
+  if (c.language == "{=latex}") {
+    // The writer's own LaTeX, copied into the body as written.
+    out_ += c.content;
+    return;
+  }
   packages_.add(LISTINGS);
   preamble_.store(LSTSET, Code::listingsSetup());
   preamble_.add(LSTSET);

@@ -210,6 +210,26 @@ TEST(Encoding, WindowsCopiesOfTheGoldenDocumentsGiveTheSameOutput) {
 
 // The source is read a megabyte at a time: every CR LF that meets the seam of
 // two pieces is read as one, and a lone CR there stays an error on its line.
+// The byte-order mark a Windows editor writes at the start is dropped: the
+// same document as without it, and errors on the same line and column.
+TEST(Encoding, ByteOrderMarkIsDropped) {
+  const std::string bom = "\xef\xbb\xbf";
+  testing_util::ScratchFolder scratch;
+  for (const auto& e : std::filesystem::directory_iterator(FOLIO_GOLDEN)) {
+    if (e.path().extension() != ".md" || e.path().stem().string().rfind("error", 0) == 0) continue;
+    SCOPED_TRACE(e.path().filename().string());
+    const std::string lf = readFile(e.path());
+    EXPECT_EQ(compile(lf), compile(bom + lf));
+    EXPECT_EQ(compile(lf), compile(bom + withCrLf(lf)));
+  }
+  EXPECT_EQ(compile("# Titre\n"), compile(bom + "# Titre\n"));
+  EXPECT_EQ(testing_util::parseError("a\n\xff\n"), testing_util::parseError(bom + "a\n\xff\n"));
+  EXPECT_EQ(testing_util::parseMessage("x \xff\n"), testing_util::parseMessage(bom + "x \xff\n"));
+  // Only at the very start: elsewhere it is a character of the text.
+  EXPECT_NE(std::string::npos, compile("a\n" + bom + "b\n").find(bom + "b"));
+  EXPECT_EQ(testing_util::parseError(""), testing_util::parseError(bom));
+}
+
 TEST(Encoding, CrLfAtTheSeamOfTwoReads) {
   const std::string line = "Una l\xc3\xadnea con *algo* y [1] m\xc3\xa1s.\n";
   std::string lf;

@@ -231,7 +231,7 @@ TEST(List, EmphasisEndsWithTheEntry) {
     std::string in, want;
   };
   const BodyCase cases[] = {
-      {"unordered-list", "- snake_case\n- next\n",
+      {"unordered-list", "- snake*case\n- next\n",
        "\t\t\\item snake\\textit{case}\n\t\t\\item next\n"},
       {"unordered-list", "- *a\n  b*\n- c\n", "\t\t\\item \\textit{a\n\t\tb}\n\t\t\\item c\n"},
       {"unordered-list", "- **a\n- b**\n",
@@ -240,16 +240,16 @@ TEST(List, EmphasisEndsWithTheEntry) {
       // After an entry without text a bracket on the next line is still no label.
       {"ordered-list", "1.\n[x] more\n2. b\n", "\t\t\\item\n\t\t{}[x] more\n\t\t\\item b\n"},
       {"ordered-list", "1. \n  \n  [x]\n[y]\n", "\t\t\\item \n\t\t  \n\t\t  {}[x]\n\t\t[y]\n"},
-      {"ordered-list", "1. x_y\n2. z\n", "\t\t\\item x\\textit{y}\n\t\t\\item z\n"},
+      {"ordered-list", "1. x*y\n2. z\n", "\t\t\\item x\\textit{y}\n\t\t\\item z\n"},
       {"ordered-list", "1. *a\n   b\n2. c\n",
        "\t\t\\item \\textit{a\n\t\t   b}\n\t\t\\item c\n"},
       {"description-list", "*Term - text\n**b - c\n",
        "\t\t\\item[\\textit{Term}]  text\n\t\t\\item[\\textbf{b}]  c\n"},
-      {"description-list", "T - a_b\nU - c_\n",
+      {"description-list", "T - a*b\nU - c*\n",
        "\t\t\\item[T]  a\\textit{b}\n\t\t\\item[U]  c\\textit{}\n"},
-      {"todo-list", "- a_b\n+ c_\n",
+      {"todo-list", "- a*b\n+ c*\n",
        "\t\t\t\\item[\\undone] a\\textit{b}\n\t\t\t\\item[\\done] c\\textit{}\n"},
-      {"nested-list", "1. One_\n    - Sub two_\n",
+      {"nested-list", "1. One*\n    - Sub two*\n",
        "\t\\begin{enumerate}\n\t\t\\item One\\textit{}\n\t\t\\begin{enumerate}\n"
        "\t\t\t\\item Sub two\\textit{}\n\t\t\\end{enumerate}\n\t\\end{enumerate}\n"},
       {"nested-list", "1. *a\n2. b*\n",

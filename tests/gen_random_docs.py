@@ -4,7 +4,8 @@ construct of the language: headings, running text with emphasis, escapes,
 quotes and citations (by number and by name), paragraphs, text beyond ASCII,
 math, code, links, footnotes and cross-references, parameter blocks with both
 covers, the contents settings, a language and chapters, figures and figure
-groups, pipe and CSV tables, the five list kinds, code blocks and a
+groups, pipe and CSV tables, the five list kinds, code blocks, lists,
+quotes, pipe tables, rules and raw LaTeX typed as in Markdown, and a
 bibliography; some documents have Windows line ends. Each document is built only from what the language allows
 where it stands, so folio must compile it and LaTeX must typeset the result.
 Images and CSV files are those of examples/ (chart.png, left.png, right.png,
@@ -262,6 +263,68 @@ def nested_list(r):
     return lines + ["}"]
 
 
+def markdown_list(r, keys):
+    """A list typed as in Markdown: bullets, numbers or to-dos, nested by
+    indentation, with continuation lines and loose entries."""
+    kind = r.choice(["bullet", "ordered", "todo"])
+    first = r.randint(1, 3)
+    lines = []
+    depth = 0
+    for n in range(r.randint(1, 6)):
+        depth = 0 if n == 0 else max(0, min(4, depth + r.choice([-1, 0, 1])))
+        if kind == "ordered":
+            marker = str(first + n) + r.choice([". ", ") "]) if depth == 0 else "1. "
+        elif kind == "todo" and depth == 0:
+            marker = "- " + r.choice(["[ ] ", "[x] "])
+        else:
+            marker = r.choice("-*+") + " "
+        lines.append("    " * depth + marker + text_line(r, keys, 1, 4))
+        if r.random() < 0.2:
+            lines.append("    " * depth + "   " + text_line(r, keys, 1, 3))
+        if r.random() < 0.15:
+            lines.append("")
+    return [""] + lines + [""]
+
+
+def markdown_quote(r, keys):
+    lines = []
+    for _ in range(r.randint(1, 4)):
+        roll = r.random()
+        if roll < 0.2:
+            lines.append(">")
+        elif roll < 0.35:
+            lines.append(">> " + text_line(r, keys, 1, 4))
+        else:
+            lines.append("> " + text_line(r, keys, 1, 6))
+    return [""] + lines + [""]
+
+
+def markdown_table(r, labels):
+    cols = r.randint(1, 4)
+    cell = lambda: r.choice(["Ann", "12", "3,5", "a \\| b", "$R_a$", "`x_1`", "**bold**",
+                             "aq_05", utf8("Stra\u00dfe"), ""])
+    row = lambda cells: ("| " if r.random() < 0.7 else "") + " | ".join(cells) + \
+        (" |" if r.random() < 0.7 else "")
+    out = [row([r.choice(["Name", "Value", "Sensor", utf8("Ma\u00df")]) for _ in range(cols)])]
+    out.append(row([r.choice(["---", ":--", "--:", ":-:"]) for _ in range(cols)]))
+    for _ in range(r.randint(0, 4)):
+        out.append(row([cell() for _ in range(r.randint(1, cols + 1))]))
+    if r.random() < 0.5:
+        caption = "Table: " + maybe_label(r, labels, "tbl", r.choice(["Medidas", "Runs, first set"]))
+        out = [caption, ""] + out if r.random() < 0.5 else out + [caption]
+    return [""] + out + [""]
+
+
+def markdown_rule(r):
+    return ["", r.choice(["***", "___", "* * *", "*****"]), ""]
+
+
+def raw_latex(r):
+    if r.random() < 0.5:
+        return ["```{=latex}", r.choice(["\\clearpage", "\\medskip", "\\noindent"]), "```"]
+    return ["Raw `\\medskip`{=latex} here."]
+
+
 def bibliography(r, keys):
     lines = ["```bib"]
     for k in keys:
@@ -323,6 +386,8 @@ def document(r):
         lambda: figure(r, labels), lambda: table(r, labels), lambda: flat_list(r),
         lambda: nested_list(r), lambda: param_block(r, keys, False), lambda: ["---"],
         lambda: display(r, labels), lambda: code_block(r), lambda: footnote(r, notes),
+        lambda: markdown_list(r, keys), lambda: markdown_quote(r, keys),
+        lambda: markdown_table(r, labels), lambda: markdown_rule(r), lambda: raw_latex(r),
     ]
     # Every construct once, then a few more at random.
     order = list(range(len(blocks))) + [r.randrange(len(blocks)) for _ in range(r.randint(2, 8))]

@@ -36,7 +36,11 @@ TEST(Inline, Emphasis) {
       {"5 * 3", "5 * 3", "5 * 3"},
       {"a *b *c", "a \\textit{b *c}", "a \\textit{b *c"},
       {"2*3*4", "2\\textit{3}4", "2\\textit{3}4"},
-      {"snake_case_name", "snake\\textit{case}name", "snake\\textit{case}name"},
+      // Inside a word an underscore is a literal one; at a word's edge it marks.
+      {"snake_case_name", "snake\\_case\\_name", "snake\\_case\\_name"},
+      {"aq_05, _x_y_ (_z_). a_*b*", "aq\\_05, \\textit{x\\_y} (\\textit{z}). a\\_\\textit{b}",
+       "aq\\_05, \\textit{x\\_y} (\\textit{z}). a\\_\\textit{b}"},
+      {"__a_b__ x__y", "\\textbf{a\\_b} x\\_\\_y", "\\textbf{a\\_b} x\\_\\_y"},
       {"a_ b", "a\\_ b", "a\\_ b"},
       // Any closing marker closes the one open group: groups never nest.
       {"**a_ b", "\\textbf{a} b", "\\textbf{a} b"},
@@ -50,7 +54,7 @@ TEST(Inline, Emphasis) {
       // Open at the end: a text line is closed, a list body is not.
       {"**open", "\\textbf{open}", "\\textbf{open"},
       {"ab**", "ab*\\textit{}", "ab*\\textit{"},
-      {"a_", "a\\textit{}", "a\\textit{"},
+      {"a_", "a\\_", "a\\_"},
       {"__", "\\_\\textit{}", "\\_\\textit{"},
       {"** x", "** x", "** x"},
   };
@@ -110,7 +114,7 @@ TEST(Inline, CitationsInTextLinesOnly) {
       {"[1][2]x", "\\cite{1}\\cite{2}x", "[1][2]x"},
       {"[]", "[]", "[]"},  // a citation names at least one key
       {"[@garcia1967] [@a-b_c:d.e; @x] [@ a] [@] [@k", "\\cite{garcia1967} \\cite{a-b_c:d.e,x} [@ a] [@] [@k",
-       "[@garcia1967] [@a-b\\textit{c:d.e; @x] [@ a] [@] [@k"},
+       "[@garcia1967] [@a-b\\_c:d.e; @x] [@ a] [@] [@k"},
       {"[][1]", "[]\\cite{1}", "[][1]"},
       {"[12a] [ 1] [1", "[12a] [ 1] [1", "[12a] [ 1] [1"},
       {"[[3]", "[\\cite{3}", "[[3]"},
@@ -226,7 +230,7 @@ TEST(Inline, ListBodyThroughTheScanner) {
   }
   EXPECT_EQ("\n- *a* [1]  \n- b_c", content);
   EXPECT_EQ(
-      "\t\\begin{itemize}\n\t\t\\item \\textit{a} [1]\n\t\t\\item b\\textit{c}\n\t\\end{itemize}\n",
+      "\t\\begin{itemize}\n\t\t\\item \\textit{a} [1]\n\t\t\\item b\\_c\n\t\\end{itemize}\n",
       body(compile(src)));
   resetGlobalState();
 }

@@ -90,7 +90,8 @@ TEST(Parser, BlockShapesAndNearMisses) {
       {"![\n", "Document[Text]"},
       {"[ordered-list]{\n1. a\n}\n", "Document[List]"},
       {"[ordered-list]\n\n{\n1. a\n}\n", "Document[List]"},
-      {"[ordered-list]{\n1. a\n", "Document[Text, Text]"},
+      // Without its brace the entry is a list typed as in Markdown.
+      {"[ordered-list]{\n1. a\n", "Document[Text, MarkdownList]"},
       {"[]{x}\n", "Document[Text]"},
       {"[x]{}\n", "Document[Text]"},
       {"[a^b]{x}\n", "Document[Text]"},
