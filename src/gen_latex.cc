@@ -388,6 +388,14 @@ std::string renderedCaption(const std::string& latex) { return "\t\t\\caption{" 
 
 namespace Logic {
 
+// Letters of a float placement only. A last "o" is the old spelling of "!"
+// ("htbo"); anywhere else it would make words ("too", "photo") placements.
+bool isPlacementWord(const std::string& entry) {
+  std::string word = Logic::trim(entry);
+  if (word.size() > 1 && word.back() == 'o') word.pop_back();
+  return !word.empty() && word.find_first_not_of("htbpH!") == std::string::npos;
+}
+
 namespace {
 
 constexpr const char* kOptionDelimiters = "= \t\n";
@@ -500,12 +508,6 @@ bool isOption(const std::string& entry) {
   return false;
 }
 
-// Letters of a float placement only ("o" stands for "!", as it always has).
-bool isPlacementWord(const std::string& entry) {
-  const std::string word = Logic::trim(entry);
-  return !word.empty() && word.find_first_not_of("htbpH!o") == std::string::npos;
-}
-
 std::string placementLetters(const std::string& entry) {
   std::string letters;
   for (char c : Logic::trim(entry)) letters += c == 'o' ? '!' : c;
@@ -538,19 +540,20 @@ FigureEntries figureEntries(const std::vector<std::string>& entries, bool single
     } else if (isOption(e)) {
       caption_done = true;
       f.params.push_back(e);
-    } else if (single && isPlacementWord(e)) {
+    } else if (single && Logic::isPlacementWord(e)) {
       caption_done = placed = true;
       f.placement = placementLetters(e);
     } else if (!caption_done) {
       f.caption += "," + e;
     } else {
-      f.strays.push_back(e);
       // Read as before: the last entry gives its placement letters.
       if (single && i + 1 == entries.size() && !placed) {
         f.placement = Logic::options(e);
         placed = true;
+        f.strays.push_back({Logic::trim(e), "the placement [" + f.placement + "]"});
       } else {
         f.params.push_back(e);
+        f.strays.push_back({Logic::trim(e), "an option"});
       }
     }
   }

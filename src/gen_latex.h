@@ -79,6 +79,9 @@ std::string noSpacesStr(std::string& s);
 std::array<std::string, 3> getParams(const std::string& header);
 /// The float placement letters of a text ("o" stands for "!").
 std::string options(std::string placement);
+/// True when the entry, blanks aside, is made of the placement letters
+/// "h t b p H !" (a last "o" standing for "!").
+bool isPlacementWord(const std::string& entry);
 /// Appends every character of text as Markup::appendEscaped does, runs
 /// without a special character in one piece.
 void appendEscaped(std::string& out, std::string_view text);
@@ -159,7 +162,11 @@ struct FigureEntries {
   std::string caption;               ///< as typed
   std::vector<std::string> params;   ///< the caption, then the options
   std::string placement;             ///< the letters written, "!h" when none
-  std::vector<std::string> strays;   ///< as typed
+  struct Stray {
+    std::string entry;     ///< trimmed
+    std::string taken_as;  ///< "the placement [h]" or "an option"
+  };
+  std::vector<Stray> strays;
   bool here = false;                 ///< the placement holds "H" (package float)
 };
 FigureEntries figureEntries(const std::vector<std::string>& entries, bool single);

@@ -21,12 +21,21 @@ const char kBegin[] = "\n\t\\begin{table}[h!]\n";
 const char kCentering[] = "\t\t\\centering\n";
 const char kEnd[] = "\t\\end{table}\n";
 
-// Captions and cells print as typed: LaTeX's special characters are escaped
-// as in running text ("<" and ">" would otherwise print as "¡" and "¿").
-void appendCaption(std::string& out, std::string_view text) {
+using Code::InlineText;
+
+// Captions are running text.
+void appendCaption(std::string& out, std::string_view caption, const InlineText& text) {
   out += "\t\t\\caption{";
-  Code::Logic::appendEscaped(out, text);
+  text(out, caption);
   out += "}\n";
+}
+
+// Cells as captions are: text prints as typed, LaTeX's special characters
+// escaped as running text escapes them ("<" and ">" would otherwise print as
+// "¡" and "¿"), its spans, citations, links and references as running text
+// has them.
+void appendCell(std::string& out, std::string_view cell, const InlineText& text) {
+  text(out, cell);
 }
 
 // pgfplotstable cannot open a name whose letters beyond ASCII LaTeX has made
@@ -148,11 +157,11 @@ void appendColumns(std::string& out, const Body& b, bool boxed, bool& numbers) {
 }
 
 // The header cells in bold, joined by " & ".
-void appendHeader(std::string& out, std::string_view row) {
+void appendHeader(std::string& out, std::string_view row, const InlineText& text) {
   out += "\\textbf{";
   for (size_t start = 0;;) {
     const size_t bar = row.find('|', start);
-    Code::Logic::appendEscaped(out, row.substr(start, bar - start));
+    appendCell(out, row.substr(start, bar - start), text);
     if (bar == std::string_view::npos) break;
     out += "} & \\textbf{";
     start = bar + 1;
@@ -160,20 +169,9 @@ void appendHeader(std::string& out, std::string_view row) {
   out += '}';
 }
 
-// What the data row loop stops at: a line feed, markdown's cell separator
-// (LaTeX's is "&") and the characters escaped as in running text.
-enum : uint8_t { kPlain, kBar, kFeed, kSpecial };
-constexpr std::array<uint8_t, 256> kRowClass = [] {
-  std::array<uint8_t, 256> t{};
-  for (char c : ByteScan::kEscapedBytes) t[static_cast<unsigned char>(c)] = kSpecial;
-  t['|'] = kBar;
-  t['\n'] = kFeed;
-  return t;
-}();
-
-// True when no character of the text is one that kRowClass marks special:
+// True when no character of the text is escaped or starts inline markup:
 // cells with such characters are rare.
-bool noSpecial(const char* text, size_t n) { return ByteScan::noEscapeButBar(text, n); }
+bool noSpecial(const char* text, size_t n) { return ByteScan::noCellMarkupButBar(text, n); }
 
 // The line end of data row i of n, followed by the indent of the next row
 // (so only for i + 1 < n): every style has one for most rows, some another
@@ -209,26 +207,22 @@ void appendPlainRows(std::string& out, const char* p, const char* stop, size_t& 
     *c = *c == '|' ? '&' : *c;
 }
 
-// The same for rows with escaped characters, a character at a time.
-void appendEscapedRows(std::string& out, const char* p, const char* stop, size_t& i, size_t n,
-                       const Endings& e) {
+// The same for rows with escaped characters or markup, a cell at a time.
+void appendCellRows(std::string& out, const char* p, const char* stop, size_t& i, size_t n,
+                    const Endings& e, const InlineText& text) {
   while (p != stop) {
-    const char* q = p;
-    while (q != stop && kRowClass[static_cast<unsigned char>(*q)] == kPlain) ++q;
-    out.append(p, static_cast<size_t>(q - p));
-    if (q == stop) break;
-    switch (kRowClass[static_cast<unsigned char>(*q)]) {
-      case kBar:
-        out += '&';
-        break;
-      case kFeed:
-        out += e.next(i++, n);
-        break;
-      default:
-        // A quote looks at the text before it, written as printed.
-        Markup::appendEscaped(out, *q);
+    const char* feed = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(stop - p)));
+    const std::string_view row(p, static_cast<size_t>((feed ? feed : stop) - p));
+    for (size_t start = 0;;) {
+      const size_t bar = row.find('|', start);
+      appendCell(out, row.substr(start, bar - start), text);
+      if (bar == std::string_view::npos) break;
+      out += '&';
+      start = bar + 1;
     }
-    p = q + 1;
+    if (!feed) break;
+    out += e.next(i++, n);
+    p = feed + 1;
   }
 }
 
@@ -236,7 +230,8 @@ void appendEscapedRows(std::string& out, const char* p, const char* stop, size_t
 // in one that does, each row is looked at on its own.
 constexpr size_t kBlock = 4096;
 
-void appendRows(std::string& out, std::string_view data, size_t n, const Endings& e) {
+void appendRows(std::string& out, std::string_view data, size_t n, const Endings& e,
+                const InlineText& text) {
   if (n == 0) return;
   const char* p = data.data();
   const char* const end = p + data.size();
@@ -259,7 +254,7 @@ void appendRows(std::string& out, std::string_view data, size_t n, const Endings
       if (noSpecial(p, static_cast<size_t>(row_end - p)))
         appendPlainRows(out, p, row_end, i, n, e);
       else
-        appendEscapedRows(out, p, row_end, i, n, e);
+        appendCellRows(out, p, row_end, i, n, e, text);
       p = row_end;
     }
   }
@@ -271,9 +266,9 @@ const char kRulesHead[] = "} \n\t\t\t\\toprule\n\t\t\t";
 const char kRulesClose[] = "\t\t\t\\bottomrule\n\t\t\\end{tabular}\n";
 
 // The whole float of a pipe table.
-void appendPipeTable(std::string& out, std::string_view text, std::string_view caption,
-                     Style style, std::string_view color, bool& numbers) {
-  const Body b = partsOf(text);
+void appendPipeTable(std::string& out, std::string_view body, std::string_view caption,
+                     Style style, std::string_view color, bool& numbers, const InlineText& text) {
+  const Body b = partsOf(body);
   // The pieces that name the colour, composed here: no string per table
   // for what is the same in every table of a style. The room is reserved
   // for all of them, so a view stays valid.
@@ -337,11 +332,11 @@ void appendPipeTable(std::string& out, std::string_view text, std::string_view c
   out += "\t\t\\begin{tabular}{";
   appendColumns(out, b, style == Style::kBoxed, numbers);
   out += head;
-  appendHeader(out, b.header);
+  appendHeader(out, b.header, text);
   out += header_end;
-  appendRows(out, b.data, b.rows, e);
+  appendRows(out, b.data, b.rows, e, text);
   out += close;
-  appendCaption(out, caption);
+  appendCaption(out, caption, text);
   out += kEnd;
 }
 
@@ -398,7 +393,7 @@ const char kTypesetClose[] = "\t\t]{";
 
 // The float around a \pgfplotstabletypeset command.
 std::string csvTable(const std::string& file_name, std::string_view caption, Style style,
-                     const std::string& color) {
+                     const std::string& color, const InlineText& text) {
   std::string out = kBegin;
   out += kCentering;
   out += kTypesetOpen;
@@ -440,7 +435,7 @@ std::string csvTable(const std::string& file_name, std::string_view caption, Sty
   out += kTypesetClose;
   out += csvPath(file_name);
   out += "}\n";
-  appendCaption(out, caption);
+  appendCaption(out, caption, text);
   out += kEnd;
   return out;
 }
@@ -450,7 +445,7 @@ std::string csvTable(const std::string& file_name, std::string_view caption, Sty
 namespace Code {
 
 void appendTable(std::string& out, std::string_view header, std::string_view body,
-                 TableNeeds& needs) {
+                 TableNeeds& needs, const InlineText& text) {
   const Fields fields = fieldsOf(header);
   const std::string_view style_field = fields.style;
   // "style1" wins over "style2"; only a styled table looks at its colour.
@@ -468,9 +463,9 @@ void appendTable(std::string& out, std::string_view header, std::string_view bod
     needs.pgfplotstable = true;
     std::string name(body);
     Logic::noSpacesStr(name);  // what is left is the file name
-    out += csvTable(name, fields.caption, style, std::string(color));
+    out += csvTable(name, fields.caption, style, std::string(color), text);
   } else {
-    appendPipeTable(out, body, fields.caption, style, color, needs.siunitx);
+    appendPipeTable(out, body, fields.caption, style, color, needs.siunitx, text);
   }
 }
 

@@ -2,6 +2,7 @@
 // Table blocks: pipe tables in three styles and CSV tables.
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,12 +12,15 @@ namespace Code {
 struct TableNeeds {
   bool siunitx = false, booktabs = false, xcolor = false, colortbl = false, pgfplotstable = false;
 };
+/// Appends the LaTeX of a text as running text would have it to out.
+using InlineText = std::function<void(std::string& out, std::string_view text)>;
 /// Appends the LaTeX of a table block, from its header ("caption;style;options")
-/// and body, to out; notes in needs what it needs loaded. A table can be most
-/// of the document: it is written straight into out, no row and no cell with
-/// a string of its own.
+/// and body, to out; notes in needs what it needs loaded. The caption, and each
+/// cell that holds inline markup, go through text; other cells are escaped
+/// here. A table can be most of the document: it is written straight into
+/// out, no row and no cell with a string of its own.
 void appendTable(std::string& out, std::string_view header, std::string_view body,
-                 TableNeeds& needs);
+                 TableNeeds& needs, const InlineText& text);
 }  // namespace Code
 
 namespace Code::Tables {

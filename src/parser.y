@@ -90,11 +90,24 @@ static Ast::Figure* figure(std::vector<std::string> entries, std::string image) 
   return new Ast::Figure(std::move(entries), std::move(image), std::move(label));
 }
 
-static Ast::FigureGroup* figureGroup(std::string caption, std::string placement,
+// The common caption may hold commas; a last entry of placement letters is
+// the placement. The label may end any entry.
+static Ast::FigureGroup* figureGroup(std::vector<std::string> head,
                                      std::vector<std::vector<std::string>> subfigures,
                                      std::vector<std::string> images) {
-  std::string label = Xref::takeLabel(caption, "fig");
-  if (label.empty()) label = Xref::takeLabel(placement, "fig");
+  std::string label;
+  for (size_t i = 0; i < head.size() && label.empty(); ++i) {
+    label = Xref::takeLabel(head[i], "fig");
+    if (!label.empty() && i > 0 && Code::Logic::trim(head[i]).empty())
+      head.erase(head.begin() + static_cast<long>(i));
+  }
+  std::string placement;
+  if (head.size() > 1 && Code::Logic::isPlacementWord(head.back())) {
+    placement = std::move(head.back());
+    head.pop_back();
+  }
+  std::string caption = std::move(head[0]);
+  for (size_t i = 1; i < head.size(); ++i) caption += "," + head[i];
   return new Ast::FigureGroup(std::move(caption), std::move(placement), std::move(subfigures),
                               std::move(images), std::move(label));
 }
@@ -206,10 +219,8 @@ element:
   | "h3" "text" { $$ = at(@$, heading(3, $2)); }
   | "h4" "text" { $$ = at(@$, heading(4, $2)); }
   | "h5" "text" { $$ = at(@$, heading(5, $2)); }
-  | "figure" "[" "{" "figureLabel" "," "figureLabel" "}" ":" multiple_figures_param "]" "(" multiple_figures_label ")"
-      { $$ = at(@$, figureGroup($4, $6, $9, $12)); }
-  | "figure" "[" "{" "figureLabel" "}" ":" multiple_figures_param "]" "(" multiple_figures_label ")"
-      { $$ = at(@$, figureGroup($4, std::string(), $7, $10)); }
+  | "figure" "[" "{" figure_param "}" ":" multiple_figures_param "]" "(" multiple_figures_label ")"
+      { $$ = at(@$, figureGroup($4, $7, $10)); }
   | "figure" "[" figure_param "]" "(" "figureLabel" ")" { $$ = at(@$, figure($3, $6)); }
   | "table" "[" "tableLabel" "]" "{" "tableLabel" "}" {
       std::string header($3);

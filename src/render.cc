@@ -89,7 +89,9 @@ class Renderer {
   void heading(const Ast::Heading& h);
   void figure(const Ast::Figure& f);
   void figureGroup(const Ast::FigureGroup& g);
-  // A caption, a sub-caption or a table's cell rendered as running text.
+  // A caption, a sub-caption or a table's cell rendered as running text,
+  // appended to out or returned.
+  void appendInline(std::string& out, std::string_view text, long line);
   std::string caption(std::string_view text, long line);
   void warnStrays(const Code::FigureEntries& entries, long line);
   void table(const Ast::Table& t);
@@ -629,17 +631,31 @@ void Renderer::figure(const Ast::Figure& f) {
   insertLabel(out_, from, f.label, "\t\\end{figure}");
 }
 
+void Renderer::appendInline(std::string& out, std::string_view text, long line) {
+  Markup::appendSpans(registry_, text, line, out);
+  for (size_t at = text.find("[^"); at != std::string_view::npos; at = text.find("[^", at + 2)) {
+    const size_t close = text.find(']', at);
+    if (close == std::string_view::npos) break;
+    output_.warnings.emplace_back([line, mark = std::string(text.substr(at, close + 1 - at))] {
+      Diagnostics::lineWarning(line, "a footnote cannot stand in a caption or a table cell: " +
+                                         mark + " is printed as text");
+    });
+  }
+}
+
 std::string Renderer::caption(std::string_view text, long line) {
-  // As running text, but a footnote cannot go into a caption: "[^id]" stays text.
-  return Markup::renderLine(registry_, text, line, true);
+  std::string out;
+  appendInline(out, text, line);
+  return out;
 }
 
 void Renderer::warnStrays(const Code::FigureEntries& entries, long line) {
-  for (const std::string& stray : entries.strays)
-    output_.warnings.emplace_back([line, entry = Code::Logic::trim(stray)] {
-      Diagnostics::lineWarning(line, "the figure entry \"" + entry +
+  for (const Code::FigureEntries::Stray& stray : entries.strays)
+    output_.warnings.emplace_back([line, stray] {
+      Diagnostics::lineWarning(line, "the figure entry \"" + stray.entry +
                                          "\" after the options is neither an option (key=value) "
-                                         "nor a placement (letters h t b p H !): read as before");
+                                         "nor a placement (letters h t b p H !): taken as " +
+                                         stray.taken_as);
     });
 }
 
@@ -664,7 +680,12 @@ void Renderer::figureGroup(const Ast::FigureGroup& g) {
 
 void Renderer::table(const Ast::Table& t) {
   const size_t from = out_.size();
-  Code::appendTable(out_, t.header, t.body, tables_);
+  // Captions and cells as running text; what they cite or refer to names the
+  // table's first line.
+  const Code::InlineText text = [this, line = t.line](std::string& out, std::string_view cell) {
+    appendInline(out, cell, line);
+  };
+  Code::appendTable(out_, t.header, t.body, tables_, text);
   insertLabel(out_, from, t.label, "\t\\end{table}");
   if (tables_.siunitx) {
     packages_.add(SIUNITX);

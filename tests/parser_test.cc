@@ -341,7 +341,6 @@ TEST(Parser, SyntaxErrors) {
       {"!--\ncover: default {\nlogo:", "Line 3: syntax error, unexpected EoF, expecting imageText"},
       {"![A](x!.png)\n", "Line 1: syntax error, unexpected figureLabel, expecting )"},
       {"![a, b; c](x)\n", "Line 1: syntax error, unexpected ;, expecting ] or \",\""},
-      {"![{a, b, c}: x](y)\n", "Line 1: syntax error, unexpected \",\", expecting }"},
       {"![ ]{\na|b\n}\n", "Line 1: syntax error, unexpected ], expecting tableLabel"},
       {"[ ]{\na\n}\n", "Line 1: syntax error, unexpected ], expecting listParams"},
       {"```bib\na`b``c\n", "Line 3: syntax error, unexpected EoF, expecting bib```"},
