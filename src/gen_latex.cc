@@ -296,6 +296,34 @@ std::string subsubsection(const std::string& text, bool numbered) {
 }
 std::string paragraph(const std::string& text) { return "\n\t\\paragraph{" + text + "}\n"; }
 std::string subparagraph(const std::string& text) { return "\n\t\\subparagraph{" + text + "}\n"; }
+std::string headingWithShortTitle(const std::string& command, const std::string& short_title,
+                                  const std::string& text) {
+  return "\n\t\\" + command + "[" + short_title + "]{" + text + "}\n";
+}
+std::string contentsLine(const std::string& command, const std::string& title) {
+  return "\t\\addcontentsline{toc}{" + command + "}{" + title + "}\n";
+}
+std::string chapterMarks(const std::string& title) {
+  return "\t\\markboth{\\MakeUppercase{" + title + "}}{\\MakeUppercase{" + title + "}}\n";
+}
+std::string appendix() { return "\n\t\\appendix\n"; }
+std::string beginAbstract(const std::string& title) {
+  std::string out = "\n";
+  if (!title.empty()) out += "\t\\renewcommand{\\abstractname}{" + title + "}\n";
+  return out + "\t\\begin{abstract}\n";
+}
+std::string endAbstract() { return "\t\\end{abstract}\n"; }
+std::string abstractFallback() {
+  return "% The class has no abstract: one under an unnumbered heading of its top level.\n"
+         "\\providecommand{\\abstractname}{Abstract}\n"
+         "\\ifdefined\\abstract\\else\n"
+         "\\ifdefined\\chapter\n"
+         "\\newenvironment{abstract}{\\chapter*{\\abstractname}}{}\n"
+         "\\else\n"
+         "\\newenvironment{abstract}{\\section*{\\abstractname}}{}\n"
+         "\\fi\n"
+         "\\fi\n\n";
+}
 std::string newPage() { return "\t\\newpage\n"; }
 std::string pagenumbering(const std::string& style) { return "\t\\pagenumbering{" + style + "}\n"; }
 std::string pagenumberingAsSet(const std::string& style, const std::string& page) {

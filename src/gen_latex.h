@@ -29,7 +29,7 @@ enum PackageId {
 };
 
 /// Preamble snippet ids.
-enum PreambleId { SISETUP, TODOLIST, BIBLATEX, LSTSET, LSTSTYLE };
+enum PreambleId { SISETUP, TODOLIST, BIBLATEX, LSTSET, LSTSTYLE, ABSTRACT };
 
 /// The \usepackage lines a document asks for, in order of first request.
 class Package {
@@ -116,6 +116,24 @@ std::string subsection(const std::string& text, bool numbered);
 std::string subsubsection(const std::string& text, bool numbered);
 std::string paragraph(const std::string& text);
 std::string subparagraph(const std::string& text);
+/// A heading's command ("section") with its title for the contents, the
+/// bookmark and the running head: "\n\t\section[short]{text}\n". Numbered
+/// commands only: a starred one takes no such title.
+std::string headingWithShortTitle(const std::string& command, const std::string& short_title,
+                                  const std::string& text);
+/// "\t\addcontentsline{toc}{COMMAND}{TITLE}\n": a starred heading in the contents.
+std::string contentsLine(const std::string& command, const std::string& title);
+/// "\t\markboth{...}{...}\n": an unnumbered chapter's running head, in the
+/// capitals of the class's own.
+std::string chapterMarks(const std::string& title);
+/// "\t\appendix\n": what follows is lettered.
+std::string appendix();
+/// The abstract environment; its title "\abstractname" unless one is given.
+std::string beginAbstract(const std::string& title);
+std::string endAbstract();
+/// For a class without an abstract environment (book): one that opens with
+/// an unnumbered heading of the class's top level.
+std::string abstractFallback();
 std::string newPage();
 std::string pagenumbering(const std::string& style);
 std::string pagenumberingAsSet(const std::string& style, const std::string& page);

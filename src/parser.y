@@ -64,18 +64,26 @@ static Ast::Cover* cover(Ast::Kind kind, std::vector<Ast::CoverField*> fields) {
   return node;
 }
 
-// The scanner leaves a heading's label as a mark at the end of its text.
+// The scanner leaves a heading's attributes as a mark at the end of its
+// text: their letters, ":", the label.
 static Ast::Heading* heading(int level, std::string_view scanned) {
   std::string text(scanned);
   std::string label;
+  std::string flags;
   if (!text.empty() && text.back() == Xref::kMark) {
     const size_t at = text.rfind(std::string(1, Xref::kMark) + 'L');
     if (at != std::string::npos) {
-      label = text.substr(at + 2, text.size() - at - 3);
+      const size_t colon = text.find(':', at);
+      flags = text.substr(at + 2, colon - at - 2);
+      label = text.substr(colon + 1, text.size() - colon - 2);
       text.erase(at);
     }
   }
-  return new Ast::Heading(level, std::move(text), std::move(label));
+  auto* h = new Ast::Heading(level, std::move(text), std::move(label));
+  h->unnumbered = flags.find('u') != std::string::npos;
+  h->abstract = flags.find('a') != std::string::npos;
+  h->appendix = flags.find('x') != std::string::npos;
+  return h;
 }
 
 // The label may end the caption or any later entry; an entry that held only
@@ -182,6 +190,8 @@ static Ast::FigureGroup* figureGroup(std::vector<std::string> head,
 %token <std::string_view> QUOTE 323 "quote"
 %token <std::string_view> PIPETABLE 324 "pipeTable"
 %token <std::string> RULE 325 "rule"
+%token <std::string> ABSTRACT 330 "abstract"
+%token <std::string> APPENDIX 331 "appendix"
 
 %nterm <Ast::Document*> element_list
 %nterm <Ast::Node*> element
@@ -293,6 +303,8 @@ param_level1:
   | "bibStyle" ":" "text" { $$ = at(@$, setting(Ast::Kind::BibStyle, $3)); }
   | "language" ":" "text" { $$ = at(@$, setting(Ast::Kind::Language, $3)); }
   | "chapters" ":" "text" { $$ = at(@$, setting(Ast::Kind::Chapters, $3)); }
+  | "abstract" ":" "text" { $$ = at(@$, setting(Ast::Kind::Abstract, $3)); }
+  | "appendix" ":" "text" { $$ = at(@$, setting(Ast::Kind::Appendix, $3)); }
   ;
 
 param_numbering:

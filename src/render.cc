@@ -87,6 +87,11 @@ class Renderer {
   void coverField(const Ast::CoverField& field);
   void customContents(const Ast::CustomContents& custom);
   void heading(const Ast::Heading& h);
+  // The abstract runs from its opening up to the next heading or parameter
+  // block, or to the end.
+  void openAbstract(const std::string& title);
+  void closeAbstract();
+  void startAppendix();
   void figure(const Ast::Figure& f);
   void figureGroup(const Ast::FigureGroup& g);
   // A caption, a sub-caption or a table's cell rendered as running text,
@@ -128,6 +133,8 @@ class Renderer {
   bool chapters_ = false;
   bool report_cover_ = false;  // a report cover has been written
   bool bibliography_ = false;  // the document ends with the reference list
+  bool abstract_open_ = false;  // the abstract environment waits for its end
+  bool appendix_ = false;       // \appendix has been written
 
   Package packages_;
   Preamble preamble_;
@@ -174,6 +181,7 @@ void Renderer::document(const Ast::Document& doc) {
     }
     element(*e);
   }
+  closeAbstract();
   // Offsets to lines, before the references change the text's length
   // (never its lines).
   settleSpans();
@@ -363,6 +371,8 @@ void Renderer::element(const Ast::Node& e) {
     case Kind::DocumentClass:
     case Kind::Numbered:
     case Kind::Chapters:
+    case Kind::Abstract:
+    case Kind::Appendix:
     case Kind::Language:
     case Kind::PageNumbering:
     case Kind::PageNumberingFrom:
@@ -393,6 +403,7 @@ std::string Renderer::setting(std::string_view value, long line) {
 }
 
 void Renderer::parameterBlock(const Ast::ParameterBlock& block) {
+  closeAbstract();
   for (const Ast::Node* p : block.params) parameter(*p);
 }
 
@@ -453,6 +464,20 @@ void Renderer::parameter(const Ast::Node& p) {
     case Kind::BibStyle:
       bibStyle(static_cast<const Ast::Setting&>(p));
       break;
+    case Kind::Abstract:
+      // Its text where the parameter stands, under the class's title.
+      openAbstract("");
+      out_ += "\t" + setting(static_cast<const Ast::Setting&>(p).value, p.line) + "\n";
+      closeAbstract();
+      break;
+    case Kind::Appendix: {
+      const std::string v = value();
+      if (v == "yes")
+        startAppendix();
+      else if (v != "no")
+        warnDefault("appendix", p.line);
+      break;
+    }
     case Kind::Document:
     case Kind::ParameterBlock:
     case Kind::ContentsDepth:
@@ -581,43 +606,86 @@ void Renderer::customContents(const Ast::CustomContents& custom) {
   out_ += rest;
 }
 
+// The title without its footnotes: what the contents, the bookmark and the
+// running head copy of a heading, where a footnote cannot stand.
+std::string withoutFootnotes(const std::string& title) {
+  std::string out;
+  for (size_t from = 0;;) {
+    const size_t mark = title.find(std::string(1, Xref::kMark) + 'F', from);
+    const size_t close = mark == std::string::npos ? mark : title.find(Xref::kMark, mark + 2);
+    if (close == std::string::npos) return out + title.substr(from);
+    out += title.substr(from, mark - from);
+    from = close + 1;
+  }
+}
+
+void Renderer::closeAbstract() {
+  if (!abstract_open_) return;
+  abstract_open_ = false;
+  out_ += Code::endAbstract();
+}
+
+void Renderer::openAbstract(const std::string& title) {
+  closeAbstract();
+  preamble_.store(ABSTRACT, Code::abstractFallback());
+  preamble_.add(ABSTRACT);
+  out_ += Code::beginAbstract(title);
+  abstract_open_ = true;
+}
+
+void Renderer::startAppendix() {
+  // Once: a second \appendix would letter from A again.
+  if (appendix_) return;
+  appendix_ = true;
+  out_ += Code::appendix();
+}
+
 // With chapters every heading level moves one step up; levels 4 and 5 are
 // never numbered without chapters, level 5 never.
 void Renderer::heading(const Ast::Heading& h) {
+  closeAbstract();
   const std::string title = Code::bookmarkSafe(Markup::renderLine(registry_, h.text, h.line));
+  if (h.abstract) {
+    // The heading is the abstract's title, up to the next heading.
+    if (!h.label.empty()) registry_.setUnnumbered(h.label, title);
+    openAbstract(title);
+    return;
+  }
+  if (h.appendix) startAppendix();
+  // The level's command and whether it counts: levels 4 and 5 never do
+  // without chapters, level 5 never.
+  static const char* const kCommands[] = {"chapter", "section", "subsection", "subsubsection",
+                                          "paragraph", "subparagraph"};
+  const int index = h.level - (chapters_ ? 1 : 0);
+  const std::string command = kCommands[index];
+  const bool numbered = index <= 3 && numbered_ && !h.unnumbered;
+  const bool starred = index <= 3 && !numbered;
+  const std::string short_title = withoutFootnotes(title);
   std::string text;
-  bool numbered = false;
-  bool chapter = false;
-  switch (h.level) {
-    case 1:
-      numbered = numbered_;
-      chapter = chapters_;
-      text = chapters_ ? Code::chapter(title, numbered) : Code::section(title, numbered);
-      break;
-    case 2:
-      numbered = numbered_;
-      text = chapters_ ? Code::section(title, numbered) : Code::subsection(title, numbered);
-      break;
-    case 3:
-      numbered = numbered_;
-      text = chapters_ ? Code::subsection(title, numbered) : Code::subsubsection(title, numbered);
-      break;
-    case 4:
-      numbered = chapters_ && numbered_;
-      text = chapters_ ? Code::subsubsection(title, numbered) : Code::paragraph(title);
-      break;
-    default:
-      text = chapters_ ? Code::paragraph(title) : Code::subparagraph(title);
-      break;
+  if (!starred && short_title != title) {
+    text = Code::headingWithShortTitle(command, short_title, title);
+  } else {
+    switch (index) {
+      case 0: text = Code::chapter(title, numbered); break;
+      case 1: text = Code::section(title, numbered); break;
+      case 2: text = Code::subsection(title, numbered); break;
+      case 3: text = Code::subsubsection(title, numbered); break;
+      case 4: text = Code::paragraph(title); break;
+      default: text = Code::subparagraph(title); break;
+    }
   }
   // The label goes after the heading, not into its argument, which the table
   // of contents would define a second time.
   if (!h.label.empty()) {
     if (!numbered) registry_.setUnnumbered(h.label, title);
-    if (chapter) registry_.setChapter(h.label);
+    if (index == 0) registry_.setChapter(h.label);
     text.insert(text.size() - 1, "\\label{" + h.label + "}");
   }
   out_ += text;
+  if (h.unnumbered && starred) {
+    out_ += Code::contentsLine(command, short_title);
+    if (index == 0) out_ += Code::chapterMarks(short_title);
+  }
 }
 
 void Renderer::figure(const Ast::Figure& f) {

@@ -49,6 +49,49 @@ std::string takeTrailingLabel(std::string& text, const std::string& kind) {
   return cut(text, at, end);
 }
 
+HeadingAttributes takeHeadingAttributes(std::string& text) {
+  HeadingAttributes a;
+  size_t end = text.size();
+  while (end > 0 && isBlankByte(text[end - 1])) --end;
+  if (end == 0 || text[end - 1] != '}') return a;
+  const size_t open = text.rfind('{', end - 1);
+  if (open == std::string::npos) return a;
+  // Words between the braces: "#sec:name", "-", ".unnumbered", ".abstract",
+  // ".appendix"; any other word makes it no attribute block.
+  HeadingAttributes found;
+  size_t i = open + 1;
+  const size_t close = end - 1;
+  bool any = false;
+  while (i < close) {
+    if (isBlankByte(text[i])) {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    while (j < close && !isBlankByte(text[j])) ++j;
+    const std::string word = text.substr(i, j - i);
+    if (word == "-" || word == ".unnumbered") {
+      found.unnumbered = true;
+    } else if (word == ".abstract") {
+      found.abstract = true;
+    } else if (word == ".appendix") {
+      found.appendix = true;
+    } else {
+      std::string braced = "{" + word + "}";
+      if (!found.label.empty() || labelEnd(braced, 0, "sec") != braced.size()) return a;
+      found.label = word.substr(1);
+    }
+    any = true;
+    i = j;
+  }
+  if (!any) return a;
+  size_t from = open;
+  while (from > 0 && isBlankByte(text[from - 1])) --from;
+  text.erase(from);
+  found.found = true;
+  return found;
+}
+
 std::string takeLabel(std::string& text, const std::string& kind) {
   for (size_t at = text.find("{#"); at != std::string::npos; at = text.find("{#", at + 1)) {
     const size_t end = labelEnd(text, at, kind);

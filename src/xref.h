@@ -116,6 +116,15 @@ std::string takeTrailingLabel(std::string& text, const std::string& kind);
 /// Removes the first "{#KIND:name}" of text with the blanks before it and
 /// returns "KIND:name"; "" when there is none.
 std::string takeLabel(std::string& text, const std::string& kind);
+/// What an attribute block at the end of a heading says: "{#sec:name}",
+/// "{-}", "{.unnumbered}", "{.abstract}", "{.appendix}", several of them in
+/// one pair of braces ("{#sec:a .unnumbered}").
+struct HeadingAttributes {
+  bool found = false;  ///< the block was taken out of the text, with the blanks before it
+  std::string label;   ///< "sec:name" or ""
+  bool unnumbered = false, abstract = false, appendix = false;
+};
+HeadingAttributes takeHeadingAttributes(std::string& text);
 
 /// True for the bytes of a label name or a footnote id.
 bool isNameChar(char c);
