@@ -196,6 +196,8 @@ void Renderer::document(const Ast::Document& doc) {
       Diagnostics::lineWarning(note.line,
                                "footnote [^" + note.key + "] is defined but never referenced");
     });
+  for (const Xref::Use& w : registry_.scanWarnings())
+    first.emplace_back([w] { Diagnostics::lineWarning(w.line, w.key); });
   output_.warnings.insert(output_.warnings.begin(), first.begin(), first.end());
   // References and footnotes are written now that every label and heading is known.
   if (registry_.hasMarks()) {
@@ -679,6 +681,7 @@ void Renderer::heading(const Ast::Heading& h) {
   if (!h.label.empty()) {
     if (!numbered) registry_.setUnnumbered(h.label, title);
     if (index == 0) registry_.setChapter(h.label);
+    if (appendix_ && h.level == 1) registry_.setAppendix(h.label);
     text.insert(text.size() - 1, "\\label{" + h.label + "}");
   }
   out_ += text;

@@ -108,16 +108,17 @@ std::string referenceWord(const std::string& language, const std::string& kind) 
     const char* sec;
     const char* eq;
     const char* chap;
+    const char* app;
   };
   static const Words kWords[] = {
-      {"english", "Figure", "Table", "Section", "Equation", "Chapter"},
-      {"spanish", "Figura", "Tabla", "Secci\xc3\xb3n", "Ecuaci\xc3\xb3n", "Cap\xc3\xadtulo"},
-      {"german", "Abbildung", "Tabelle", "Abschnitt", "Gleichung", "Kapitel"},
-      {"ngerman", "Abbildung", "Tabelle", "Abschnitt", "Gleichung", "Kapitel"},
-      {"french", "Figure", "Tableau", "Section", "\xc3\x89quation", "Chapitre"},
-      {"italian", "Figura", "Tabella", "Sezione", "Equazione", "Capitolo"},
-      {"portuguese", "Figura", "Tabela", "Sec\xc3\xa7\xc3\xa3o", "Equa\xc3\xa7\xc3\xa3o", "Cap\xc3\xadtulo"},
-      {"catalan", "Figura", "Taula", "Secci\xc3\xb3", "Equaci\xc3\xb3", "Cap\xc3\xadtol"},
+      {"english", "Figure", "Table", "Section", "Equation", "Chapter", "Appendix"},
+      {"spanish", "Figura", "Tabla", "Secci\xc3\xb3n", "Ecuaci\xc3\xb3n", "Cap\xc3\xadtulo", "Ap\xc3\xa9ndice"},
+      {"german", "Abbildung", "Tabelle", "Abschnitt", "Gleichung", "Kapitel", "Anhang"},
+      {"ngerman", "Abbildung", "Tabelle", "Abschnitt", "Gleichung", "Kapitel", "Anhang"},
+      {"french", "Figure", "Tableau", "Section", "\xc3\x89quation", "Chapitre", "Annexe"},
+      {"italian", "Figura", "Tabella", "Sezione", "Equazione", "Capitolo", "Appendice"},
+      {"portuguese", "Figura", "Tabela", "Sec\xc3\xa7\xc3\xa3o", "Equa\xc3\xa7\xc3\xa3o", "Cap\xc3\xadtulo", "Ap\xc3\xaandice"},
+      {"catalan", "Figura", "Taula", "Secci\xc3\xb3", "Equaci\xc3\xb3", "Cap\xc3\xadtol", "Ap\xc3\xa8ndix"},
   };
   const Words* words = &kWords[0];
   for (const Words& w : kWords)
@@ -126,6 +127,7 @@ std::string referenceWord(const std::string& language, const std::string& kind) 
   if (kind == "tbl") return words->tbl;
   if (kind == "sec") return words->sec;
   if (kind == "chap") return words->chap;
+  if (kind == "app") return words->app;
   return words->eq;
 }
 
@@ -169,6 +171,7 @@ void Registry::beginRender() {
   citations_.clear();
   unnumbered_.clear();
   chapters_.clear();
+  appendices_.clear();
   for (auto& [id, note] : footnotes_) note.used = false;
   marks_ = math = link = false;
 }
@@ -222,7 +225,10 @@ void Registry::appendResolved(const std::string& text, size_t from, size_t to, s
     const std::string key = text.substr(mark + 2, close - mark - 2);
     if (type == 'R') {
       const std::string kind = key.substr(0, key.find(':'));
-      out += referenceWord(language, chapters_.count(key) != 0 ? "chap" : kind);
+      const char* word = appendices_.count(key) != 0 ? "app"
+                         : chapters_.count(key) != 0 ? "chap"
+                                                     : kind.c_str();
+      out += referenceWord(language, word);
       auto unnumbered = unnumbered_.find(key);
       if (unnumbered != unnumbered_.end())
         out += "~``" + unnumbered->second + "''";
