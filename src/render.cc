@@ -134,6 +134,7 @@ class Renderer {
   bool report_cover_ = false;  // a report cover has been written
   bool bibliography_ = false;  // the document ends with the reference list
   bool abstract_open_ = false;  // the abstract environment waits for its end
+  bool abstract_used_ = false;  // the class is to have an abstract environment
   bool appendix_ = false;       // \appendix has been written
 
   Package packages_;
@@ -253,6 +254,21 @@ void Renderer::spill() {
 
 // The head, known only once the body is written, and the line map around it.
 std::string Renderer::head() {
+  if (abstract_used_) {
+    // The classes known to have the environment need no definition of it.
+    const size_t open = class_line_.find('{');
+    const std::string name =
+        open == std::string::npos ? "article"
+                                  : Code::Logic::trim(class_line_.substr(open + 1, class_line_.find('}', open) - open - 1));
+    bool known = false;
+    for (const char* c : {"article", "report", "scrartcl", "scrreprt", "amsart", "memoir", "extarticle",
+                          "extreport", "artikel1", "artikel2", "artikel3", "rapport1", "rapport3"})
+      known = known || name == c;
+    if (!known) {
+      preamble_.store(ABSTRACT, Code::abstractFallback());
+      preamble_.add(ABSTRACT);
+    }
+  }
   const std::string begin = Code::beginDocument();
   // Fonts and language: a block of their own, ended by an empty line.
   std::string fonts = registry_.characters.fontCode() + Code::languageCode(language_);
@@ -629,8 +645,7 @@ void Renderer::closeAbstract() {
 
 void Renderer::openAbstract(const std::string& title) {
   closeAbstract();
-  preamble_.store(ABSTRACT, Code::abstractFallback());
-  preamble_.add(ABSTRACT);
+  abstract_used_ = true;
   out_ += Code::beginAbstract(title);
   abstract_open_ = true;
 }

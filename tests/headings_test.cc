@@ -114,13 +114,16 @@ TEST(Abstract, ParameterAndHeading) {
   };
   expectBodies(std::begin(cases), std::end(cases));
   // A class without the environment (book) gets one, under an unnumbered
-  // heading; the definition is made once and only then.
+  // heading; the definition is made once.
   const std::string doc = compile("!--\nclass: book\nabstract: A.\n--!\n# B {.abstract}\nC.\n");
   const std::string h = head(doc);
   EXPECT_NE(std::string::npos, h.find("\\ifdefined\\abstract\\else\n\\ifdefined\\chapter\n"
                                       "\\newenvironment{abstract}{\\chapter*{\\abstractname}}{}\n"));
   EXPECT_EQ(h.find("\\providecommand{\\abstractname}"), h.rfind("\\providecommand{\\abstractname}"));
-  EXPECT_EQ(std::string::npos, head(compile("# A\n")).find("abstract"));
+  // The classes that have it get none.
+  EXPECT_EQ(std::string::npos, head(compile("!--\nabstract: A.\n--!\n")).find("abstract"));
+  EXPECT_EQ(std::string::npos,
+            head(compile("!--\nclass: report\n--!\n# B {.abstract}\nC.\n")).find("abstract"));
   // "abstract" in running text is a word.
   EXPECT_EQ("\tabstract: not a parameter\n", body(compile("abstract: not a parameter\n")));
 }
