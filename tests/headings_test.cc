@@ -118,7 +118,7 @@ TEST(Abstract, ParameterAndHeading) {
   const std::string doc = compile("!--\nclass: book\nabstract: A.\n--!\n# B {.abstract}\nC.\n");
   const std::string h = head(doc);
   EXPECT_NE(std::string::npos, h.find("\\ifdefined\\abstract\\else\n\\ifdefined\\chapter\n"
-                                      "\\newenvironment{abstract}{\\chapter*{\\abstractname}}{}\n"));
+                                      "\\newenvironment{abstract}{\\chapter*{\\abstractname}%\n"));
   EXPECT_EQ(h.find("\\providecommand{\\abstractname}"), h.rfind("\\providecommand{\\abstractname}"));
   // The classes that have it get none.
   EXPECT_EQ(std::string::npos, head(compile("!--\nabstract: A.\n--!\n")).find("abstract"));
