@@ -298,7 +298,8 @@ std::string paragraph(const std::string& text) { return "\n\t\\paragraph{" + tex
 std::string subparagraph(const std::string& text) { return "\n\t\\subparagraph{" + text + "}\n"; }
 std::string headingWithShortTitle(const std::string& command, const std::string& short_title,
                                   const std::string& text) {
-  return "\n\t\\" + command + "[" + short_title + "]{" + text + "}\n";
+  // In braces: a "]" of the title would end the optional argument.
+  return "\n\t\\" + command + "[{" + short_title + "}]{" + text + "}\n";
 }
 std::string contentsLine(const std::string& command, const std::string& title) {
   return "\t\\addcontentsline{toc}{" + command + "}{" + title + "}\n";

@@ -117,7 +117,7 @@ std::string subsubsection(const std::string& text, bool numbered);
 std::string paragraph(const std::string& text);
 std::string subparagraph(const std::string& text);
 /// A heading's command ("section") with its title for the contents, the
-/// bookmark and the running head: "\n\t\section[short]{text}\n". Numbered
+/// bookmark and the running head: "\n\t\section[{short}]{text}\n". Numbered
 /// commands only: a starred one takes no such title.
 std::string headingWithShortTitle(const std::string& command, const std::string& short_title,
                                   const std::string& text);

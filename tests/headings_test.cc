@@ -68,18 +68,20 @@ TEST(HeadingFootnotes, OutOfTheContentsBookmarkAndRunningHead) {
   const std::string note = "[^n]: Eine Fu\xc3\x9fnote.\n";
   const std::string fn = "\\footnote{Eine Fu\xc3\x9fnote.}";
   const std::string cases[][2] = {
-      {numbered("# Ergebnisse[^n]\n") + note, "\n\t\\section[Ergebnisse]{Ergebnisse" + fn + "}\n"},
+      {numbered("# Ergebnisse[^n]\n") + note, "\n\t\\section[{Ergebnisse}]{Ergebnisse" + fn + "}\n"},
       {numbered("## Aufbau[^n] und Ablauf {#sec:a}\n") + note,
-       "\n\t\\subsection[Aufbau und Ablauf]{Aufbau" + fn + " und Ablauf}\\label{sec:a}\n"},
-      {numbered("### Tief[^n]\n") + note, "\n\t\\subsubsection[Tief]{Tief" + fn + "}\n"},
-      {numbered("#### Absatz[^n]\n") + note, "\n\t\\paragraph[Absatz]{Absatz" + fn + "}\n"},
-      {numbered("##### Klein[^n]\n") + note, "\n\t\\subparagraph[Klein]{Klein" + fn + "}\n"},
+       "\n\t\\subsection[{Aufbau und Ablauf}]{Aufbau" + fn + " und Ablauf}\\label{sec:a}\n"},
+      // A bracket of the title stays inside the short one.
+      {numbered("# Werte [a][^n]\n") + note, "\n\t\\section[{Werte [a]}]{Werte [a]" + fn + "}\n"},
+      {numbered("### Tief[^n]\n") + note, "\n\t\\subsubsection[{Tief}]{Tief" + fn + "}\n"},
+      {numbered("#### Absatz[^n]\n") + note, "\n\t\\paragraph[{Absatz}]{Absatz" + fn + "}\n"},
+      {numbered("##### Klein[^n]\n") + note, "\n\t\\subparagraph[{Klein}]{Klein" + fn + "}\n"},
       // A starred heading takes no short title, and needs none.
       {"# Ergebnisse[^n]\n" + note, "\n\t\\section*{Ergebnisse" + fn + "}\n"},
       {numbered("# Anhang[^n] {-}\n") + note,
        "\n\t\\section*{Anhang" + fn + "}\n\t\\addcontentsline{toc}{section}{Anhang}\n"},
       {chapters("# Einleitung[^n]\n##### Klein[^n]\n") + note,
-       "\n\t\\chapter[Einleitung]{Einleitung" + fn + "}\n\n\t\\paragraph[Klein]{Klein" + fn + "}\n"},
+       "\n\t\\chapter[{Einleitung}]{Einleitung" + fn + "}\n\n\t\\paragraph[{Klein}]{Klein" + fn + "}\n"},
       {chapters("# Dank[^n] {-}\n") + note,
        "\n\t\\chapter*{Dank" + fn + "}\n\t\\addcontentsline{toc}{chapter}{Dank}\n"
        "\t\\markboth{\\MakeUppercase{Dank}}{\\MakeUppercase{Dank}}\n"},
