@@ -485,7 +485,8 @@ void Renderer::parameter(const Ast::Node& p) {
     case Kind::Abstract:
       // Its text where the parameter stands, under the class's title.
       openAbstract("");
-      out_ += "\t" + setting(static_cast<const Ast::Setting&>(p).value, p.line) + "\n";
+      // Running text of the body: its citations are checked as the text's are.
+      out_ += "\t" + Markup::renderLine(registry_, static_cast<const Ast::Setting&>(p).value, p.line) + "\n";
       closeAbstract();
       break;
     case Kind::Appendix: {
