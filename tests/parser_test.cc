@@ -43,6 +43,8 @@ TEST(Parser, TreeShapes) {
       {"!--\nnumbered: yes\npagenumbering: roman\npagenumbering: Alph {\nset: 3\n}\n"
        "bibstyle: ieee\ntoc: yes\n--!\n",
        "Document[ParameterBlock[Numbered, PageNumbering, PageNumberingFrom, BibStyle, TableOfContents]]"},
+      {"!--\nabstract: A text.\nappendix: yes\n--!\n# R {.abstract}\n",
+       "Document[ParameterBlock[Abstract, Appendix], Heading1]"},
       {"![Cap, width=3cm, h](a.png)\n", "Document[Figure]"},
       {"![{Two, t}: L, width=3cm; R](a.png, b.png)\n", "Document[FigureGroup]"},
       {"![{Two}: L; R](a.png, b.png)\n", "Document[FigureGroup]"},
