@@ -166,8 +166,17 @@ bool hasBar(std::string_view row) {
 }
 
 // "|---|:--:|--:|": cells of dashes, a colon at either end, with a bar.
+// Any other byte fails it where it stands: a line of prose is not read to
+// its end.
 bool isDelimiterRow(std::string_view row) {
-  if (!hasBar(row)) return false;
+  bool bar = false;
+  for (const char c : row) {
+    if (c == '|')
+      bar = true;
+    else if (c != '-' && c != ':' && !isBlank(c))
+      return false;
+  }
+  if (!bar) return false;
   for (std::string_view cell : cellsOf(row)) {
     if (!cell.empty() && cell.front() == ':') cell.remove_prefix(1);
     if (!cell.empty() && cell.back() == ':') cell.remove_suffix(1);
@@ -188,11 +197,15 @@ bool isCaption(std::string_view s) {
 const char* tableFrom(const char* p, const char* limit) {
   const std::string_view header = lineAt(p, limit);
   size_t at = 0;
-  if (indentOf(header, at) > 3 || !hasBar(header)) return nullptr;
+  if (indentOf(header, at) > 3) return nullptr;
   const char* q = nextLine(header, limit);
   if (q >= limit) return nullptr;
+  // The delimiter row first: it fails at a glance on the next line of prose,
+  // while the header would be read whole.
   const std::string_view delimiter = lineAt(q, limit);
-  if (!isDelimiterRow(delimiter) || cellsOf(delimiter).size() != cellsOf(header).size()) return nullptr;
+  if (indentOf(delimiter, at) > 3 || !isDelimiterRow(delimiter) || !hasBar(header) ||
+      cellsOf(delimiter).size() != cellsOf(header).size())
+    return nullptr;
   const char* end = delimiter.data() + delimiter.size();
   for (q = nextLine(delimiter, limit); q < limit;) {
     const std::string_view row = lineAt(q, limit);
