@@ -308,19 +308,21 @@ std::string chapterMarks(const std::string& title) {
   return "\t\\markboth{\\MakeUppercase{" + title + "}}{\\MakeUppercase{" + title + "}}\n";
 }
 std::string appendix() { return "\n\t\\appendix\n"; }
-std::string beginAbstract(const std::string& title) {
+std::string beginAbstract(const std::string& title, const std::string& short_title) {
   std::string out = "\n";
   if (!title.empty()) out += "\t\\renewcommand{\\abstractname}{" + title + "}\n";
+  if (short_title != title) out += "\t\\def\\abstractmarkname{" + short_title + "}\n";
   return out + "\t\\begin{abstract}\n";
 }
 std::string endAbstract() { return "\t\\end{abstract}\n"; }
 std::string abstractFallback() {
   return "% The class has no abstract: one under an unnumbered heading of its top level.\n"
          "\\providecommand{\\abstractname}{Abstract}\n"
+         "\\providecommand{\\abstractmarkname}{\\abstractname}\n"
          "\\ifdefined\\abstract\\else\n"
          "\\ifdefined\\chapter\n"
          "\\newenvironment{abstract}{\\chapter*{\\abstractname}%\n"
-         "\\markboth{\\MakeUppercase{\\abstractname}}{\\MakeUppercase{\\abstractname}}}{}\n"
+         "\\markboth{\\MakeUppercase{\\abstractmarkname}}{\\MakeUppercase{\\abstractmarkname}}}{}\n"
          "\\else\n"
          "\\newenvironment{abstract}{\\section*{\\abstractname}}{}\n"
          "\\fi\n"

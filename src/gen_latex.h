@@ -128,8 +128,9 @@ std::string contentsLine(const std::string& command, const std::string& title);
 std::string chapterMarks(const std::string& title);
 /// "\t\appendix\n": what follows is lettered.
 std::string appendix();
-/// The abstract environment; its title "\abstractname" unless one is given.
-std::string beginAbstract(const std::string& title);
+/// The abstract environment; its title "\abstractname" unless one is given,
+/// and the title without footnotes for the running head when they differ.
+std::string beginAbstract(const std::string& title, const std::string& short_title);
 std::string endAbstract();
 /// For a class without an abstract environment (book): one that opens with
 /// an unnumbered heading of the class's top level.

@@ -89,7 +89,7 @@ class Renderer {
   void heading(const Ast::Heading& h);
   // The abstract runs from its opening up to the next heading or parameter
   // block, or to the end.
-  void openAbstract(const std::string& title);
+  void openAbstract(const std::string& title, const std::string& short_title);
   void closeAbstract();
   void startAppendix();
   void figure(const Ast::Figure& f);
@@ -484,7 +484,7 @@ void Renderer::parameter(const Ast::Node& p) {
       break;
     case Kind::Abstract:
       // Its text where the parameter stands, under the class's title.
-      openAbstract("");
+      openAbstract("", "");
       // Running text of the body: its citations are checked as the text's are.
       out_ += "\t" + Markup::renderLine(registry_, static_cast<const Ast::Setting&>(p).value, p.line) + "\n";
       closeAbstract();
@@ -644,10 +644,10 @@ void Renderer::closeAbstract() {
   out_ += Code::endAbstract();
 }
 
-void Renderer::openAbstract(const std::string& title) {
+void Renderer::openAbstract(const std::string& title, const std::string& short_title) {
   closeAbstract();
   abstract_used_ = true;
-  out_ += Code::beginAbstract(title);
+  out_ += Code::beginAbstract(title, short_title);
   abstract_open_ = true;
 }
 
@@ -666,7 +666,7 @@ void Renderer::heading(const Ast::Heading& h) {
   if (h.abstract) {
     // The heading is the abstract's title, up to the next heading.
     if (!h.label.empty()) registry_.setUnnumbered(h.label, title);
-    openAbstract(title);
+    openAbstract(title, withoutFootnotes(title));
     return;
   }
   if (h.appendix) startAppendix();

@@ -109,6 +109,10 @@ TEST(Abstract, ParameterAndHeading) {
       {"# Abstract {.abstract}\nShort.\n",
        "\n\t\\renewcommand{\\abstractname}{Abstract}\n\t\\begin{abstract}\n\tShort.\n"
        "\t\\end{abstract}\n"},
+      // A footnote in the title stays out of the running head's copy.
+      {"# Resumen[^n] {.abstract}\nTexto.\n[^n]: Nota.\n",
+       "\n\t\\renewcommand{\\abstractname}{Resumen\\footnote{Nota.}}\n"
+       "\t\\def\\abstractmarkname{Resumen}\n\t\\begin{abstract}\n\tTexto.\n\t\\end{abstract}\n"},
       // Never numbered, never a chapter.
       {"!--\nclass: report\nchapters: yes\nnumbered: yes\n--!\n# Zusammenfassung {.abstract}\nKurz.\n",
        "\n\t\\renewcommand{\\abstractname}{Zusammenfassung}\n\t\\begin{abstract}\n\tKurz.\n"
