@@ -258,11 +258,13 @@ std::string Renderer::head() {
     // The classes known to have the environment need no definition of it.
     const size_t open = class_line_.find('{');
     const std::string name =
-        open == std::string::npos ? "article"
-                                  : Code::Logic::trim(class_line_.substr(open + 1, class_line_.find('}', open) - open - 1));
+        open == std::string::npos
+            ? "article"
+            : Code::Logic::trim(class_line_.substr(open + 1, class_line_.find('}', open) - open - 1));
     bool known = false;
-    for (const char* c : {"article", "report", "scrartcl", "scrreprt", "amsart", "memoir", "extarticle",
-                          "extreport", "artikel1", "artikel2", "artikel3", "rapport1", "rapport3"})
+    for (const char* c : {"article", "report", "scrartcl", "scrreprt", "amsart", "memoir",
+                          "extarticle", "extreport", "artikel1", "artikel2", "artikel3",
+                          "rapport1", "rapport3"})
       known = known || name == c;
     if (!known) {
       preamble_.store(ABSTRACT, Code::abstractFallback());
@@ -486,7 +488,9 @@ void Renderer::parameter(const Ast::Node& p) {
       // Its text where the parameter stands, under the class's title.
       openAbstract("", "");
       // Running text of the body: its citations are checked as the text's are.
-      out_ += "\t" + Markup::renderLine(registry_, static_cast<const Ast::Setting&>(p).value, p.line) + "\n";
+      out_ += "\t" +
+              Markup::renderLine(registry_, static_cast<const Ast::Setting&>(p).value, p.line) +
+              "\n";
       closeAbstract();
       break;
     case Kind::Appendix: {
@@ -670,8 +674,6 @@ void Renderer::heading(const Ast::Heading& h) {
     return;
   }
   if (h.appendix) startAppendix();
-  // The level's command and whether it counts: levels 4 and 5 never do
-  // without chapters, level 5 never.
   static const char* const kCommands[] = {"chapter", "section", "subsection", "subsubsection",
                                           "paragraph", "subparagraph"};
   const int index = h.level - (chapters_ ? 1 : 0);
