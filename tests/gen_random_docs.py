@@ -1,17 +1,17 @@
 #!/usr/bin/env python3
 """Writes random source documents that folio accepts and that use every
-construct of the language: headings, running text with emphasis, escapes,
-quotes and citations (by number and by name), paragraphs, text beyond ASCII,
-math, code, links, footnotes and cross-references, parameter blocks with both
-covers, the contents settings, a language and chapters, figures and figure
-groups (captions with commas, citations and math), pipe and CSV tables, the
-five list kinds, code blocks, headings unnumbered or with a footnote, an
-abstract and an appendix, lists,
-quotes, pipe tables, rules and raw LaTeX typed as in Markdown, and a
-bibliography; some documents have Windows line ends. Each document is built only from what the language allows
-where it stands, so folio must compile it and LaTeX must typeset the result.
-Images and CSV files are those of examples/ (chart.png, left.png, right.png,
-logo.png; data/budget.csv, data/measurements.csv).
+construct of the language: headings (unnumbered, or with a footnote), running
+text with emphasis, escapes, quotes and citations (by number and by name),
+paragraphs, text beyond ASCII, math, code, links, footnotes and
+cross-references, parameter blocks with both covers, the contents settings, a
+language and chapters, an abstract and an appendix, figures and figure groups
+(captions with commas, citations and math), pipe and CSV tables, the five list
+kinds, code blocks, lists, quotes, pipe tables, rules and raw LaTeX typed as
+in Markdown, and a bibliography; some documents have Windows line ends. Each
+document is built only from what the language allows where it stands, so
+folio must compile it and LaTeX must typeset the result. Images and CSV files
+are those of examples/ (chart.png, left.png, right.png, logo.png;
+data/budget.csv, data/measurements.csv).
 
 usage: gen_random_docs.py OUTDIR COUNT [SEED]
 """
