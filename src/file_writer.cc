@@ -1,6 +1,9 @@
 #include "file_writer.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,4 +72,51 @@ bool writeFileAtomically(const std::string& path, const std::function<void(std::
   }
   std::remove(tmp.c_str());
   return false;
+}
+
+bool lockBuilds(const std::string& path, const std::function<void()>& waiting, std::string& err) {
+  // Not closed on exec: latexmk and pdflatex hold the lock too, so a build
+  // whose folio was killed still keeps the next one waiting until it ends.
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT, 0600);
+  if (fd < 0) {
+    err = std::strerror(errno);
+    return false;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+  if (errno != EWOULDBLOCK) {
+    err = std::strerror(errno);
+    close(fd);
+    return false;
+  }
+  waiting();
+  while (flock(fd, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    err = std::strerror(errno);
+    close(fd);
+    return false;
+  }
+  return true;
+}
+
+void removeStaleTemporaries(const std::string& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  static const char kTmp[] = ".tmp.";
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    const size_t at = name.rfind(kTmp);
+    if (at == std::string::npos || at == 0) continue;
+    const std::string digits = name.substr(at + sizeof kTmp - 1);
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(digits));
+    if (pid <= 0 || pid == getpid()) continue;
+    // A process of that number that lives (or is another user's) may be writing it.
+    if (kill(pid, 0) == 0 || errno != ESRCH) continue;
+    const std::string path = folder + "/" + name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(path.c_str());
+  }
+  closedir(dir);
 }

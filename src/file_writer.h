@@ -11,3 +11,13 @@
 /// write fills the stream; on failure err says why.
 bool writeFileAtomically(const std::string& path, const std::function<void(std::ostream&)>& write,
                          std::string& err);
+
+/// Takes the lock of a folder's builds, the file at path (made when missing),
+/// and keeps it until this process and the programs it starts have ended;
+/// calls waiting once when another process holds it, then waits. Returns
+/// false, with err, when the lock cannot be taken.
+bool lockBuilds(const std::string& path, const std::function<void()>& waiting, std::string& err);
+
+/// Removes the temporary files ("NAME.tmp.PID") that a killed run left in
+/// folder: only those whose process is gone.
+void removeStaleTemporaries(const std::string& folder);

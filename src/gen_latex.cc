@@ -701,7 +701,14 @@ std::string codeEnvironmentDefinition(const std::string& env) {
 
 std::string codeBlock(const std::string& name, const std::string& content) {
   // One output line per source line: the fence lines become the environment's.
-  std::string options = name.empty() ? "" : "language=" + name;
+  const std::string env = codeEnvironment(content);
+  // LaTeX's optional argument of folio's own environment ends at the first
+  // "]", as in "[LaTeX]TeX": there the value is braced.
+  std::string options;
+  if (!name.empty())
+    options = env == "lstlisting" || name.find(']') == std::string::npos
+                  ? "language=" + name
+                  : "language={" + name + "}";
   // Characters beyond the letters of the common setting (a dash, a Greek
   // letter in a comment) get their commands for this block only.
   std::string extra;
@@ -710,7 +717,6 @@ std::string codeBlock(const std::string& name, const std::string& content) {
   if (!extra.empty())
     options += std::string(options.empty() ? "" : ", ") + "literate=" + lettersLiterate() + extra;
   if (!options.empty()) options = "[" + options + "]";
-  const std::string env = codeEnvironment(content);
   return "\t\\begin{" + env + "}" + options + "\n" + content + "\\end{" + env + "}\n";
 }
 

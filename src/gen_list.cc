@@ -388,10 +388,12 @@ class NestedItems {
   void line(string_view line) {
     size_t spaces = 0;
     while (spaces < line.size() && line[spaces] == ' ') ++spaces;
-    // Indentation that is no level, and blank lines, produce nothing.
-    if (spaces % kSpacesPerLevel != 0 || spaces / kSpacesPerLevel >= kLevels) return;
+    // Indentation between two levels, and blank lines, produce nothing; an
+    // entry deeper than the deepest level is kept there, never dropped.
+    constexpr size_t kDeepest = (kLevels - 1) * kSpacesPerLevel;
+    if (spaces < kDeepest && spaces % kSpacesPerLevel != 0) return;
     if (line.find_first_not_of(Text::kBlanks, spaces) == npos) return;
-    const int level = static_cast<int>(spaces / kSpacesPerLevel);
+    const int level = static_cast<int>(std::min(spaces, kDeepest) / kSpacesPerLevel);
     closeDeeperThan(level);
     if (!opened_[level]) {
       opened_[level] = true;

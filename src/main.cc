@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ast.h"
+#include "confine.h"
 #include "diagnostics.h"
 #include "gen_bib.h"
 #include "file_writer.h"
@@ -189,11 +190,19 @@ void createOutputFolder(const std::string& folder) {
   mkdir(folder.c_str(), 0777);
 }
 
-void createLatexFolders(const Options& o) {
+// The project's folders; false, with the reason told, when one cannot be made.
+bool createLatexFolders(const Options& o) {
   if (!o.output.empty()) createOutputFolder(o.output);
   const std::string root = projectFolder(o);
-  for (const std::string& folder : {root, root + "/tex", root + "/images"})
-    mkdir(folder.c_str(), kFolderMode);
+  for (const std::string& folder : {root, root + "/tex", root + "/images"}) {
+    // A file in the way is told when the document is written there.
+    if (mkdir(folder.c_str(), kFolderMode) == 0 || errno == EEXIST) continue;
+    Diagnostics::error("cannot create " + folder + "/: " + std::strerror(errno));
+    return false;
+  }
+  for (const std::string& folder : {root + "/tex", root + "/images", root + "/bib"})
+    removeStaleTemporaries(folder);
+  return true;
 }
 
 std::string texName(const std::string& path) {
@@ -285,11 +294,24 @@ int run(int argc, char** argv) {
     return kExitFailure;
   }
   std::istream& in = fromStdin(options) ? std::cin : file;
-  createLatexFolders(options);  // no folders for a source that cannot be read
+  // No folders for a source that cannot be read.
+  if (!createLatexFolders(options)) return kExitFailure;
+  // One build of a project at a time: two would write the same auxiliary files.
+  if (options.pdf) {
+    const std::string lock = projectFolder(options) + "/.folio-lock";
+    const auto waiting = [&options] {
+      Diagnostics::note("waiting for another build of " + projectFolder(options) + "/ to finish");
+    };
+    if (!lockBuilds(lock, waiting, err)) {
+      Diagnostics::error("cannot lock " + lock + ": " + err);
+      return kExitFailure;
+    }
+  }
 
   const std::string tex_folder = projectFolder(options) + "/tex";
   const Pdf::Project project{fromStdin(options) ? "<stdin>" : options.source, tex_folder,
-                             projectFolder(options) + "/images", texName(options)};
+                             projectFolder(options) + "/images", texName(options),
+                             projectFolder(options), projectFolder(options) + "/build"};
   Ast::Document* root = nullptr;
   Xref::Registry registry;  // what the scan notes, what the renderer resolves
   registry.collect_for_checks = options.pdf;
@@ -339,6 +361,8 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // pdflatex and biber, started by latexmk through this program under --pdf.
+  if (Confine::isGuardCall(argc, argv)) return Confine::guard(argc, argv);
   try {
     return run(argc, argv);
   } catch (const std::bad_alloc&) {

@@ -16,7 +16,9 @@
 #include <sstream>
 
 #include "byte_scan.h"
+#include "confine.h"
 #include "diagnostics.h"
+#include "file_writer.h"
 #include "gen_bib.h"
 #include "gen_latex.h"
 #include "gen_table.h"
@@ -62,6 +64,18 @@ bool isFile(const std::string& path) {
 }
 
 std::string noSpaces(std::string s) { return Code::Logic::noSpacesStr(s); }
+
+std::string currentFolder() {
+  std::error_code ec;
+  return std::filesystem::current_path(ec).string();
+}
+
+// The folder of the source, whose files a document may use.
+std::string sourceFolder(const Project& project) {
+  const size_t slash = project.source.rfind('/');
+  if (project.source == "<stdin>" || slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : project.source.substr(0, slash);
+}
 
 // ---------------------------------------------------------------------------
 // Checks
@@ -144,7 +158,9 @@ class Checker {
   // keys: those of the last bibliography block, as the scan read them; null
   // when only the files are wanted.
   Checker(const Ast::Document& root, const Project& project, const std::vector<std::string>* keys)
-      : project_(project) {
+      : project_(project), cwd_(currentFolder()) {
+    roots_ = {Confine::resolve(sourceFolder(project), cwd_),
+              Confine::resolve(project.root_dir, cwd_)};
     // The database file holds the entries of the last block only.
     const Ast::Bibliography* last = nullptr;
     for (const Ast::Node* e : root.elements)
@@ -227,6 +243,10 @@ class Checker {
   std::vector<Copy> copies;
 
  private:
+  bool outside(const std::string& path) const {
+    return !Confine::inside(Confine::resolve(path, cwd_), roots_);
+  }
+
   void image(const std::string& name, long line) {
     const std::string file = noSpaces(name);
     look(project_.images_dir, file, project_.images_dir + "/" + file, imageFiles, "image", line);
@@ -248,6 +268,13 @@ class Checker {
   void look(const std::string& base, const std::string& name, const std::string& in_base,
             std::vector<std::string> (*files_of)(const std::string&), const char* what,
             long line) {
+    // LaTeX is to read the source's folder and the project folder only.
+    if (outside(in_base)) {
+      problems.push_back({line, std::string(what) + " outside the project: " + name +
+                                    " (only files in the source's folder and in " +
+                                    project_.root_dir + "/ are read)"});
+      return;
+    }
     std::vector<std::string> places = {in_base};
     if (!leavesFolder(name)) {
       const size_t slash = project_.source.rfind('/');
@@ -259,6 +286,14 @@ class Checker {
     std::vector<std::string> beside;
     size_t at = 1;
     for (; at < places.size() && beside.empty(); ++at) beside = files_of(places[at]);
+    std::vector<std::string> found = files_of(in_base);
+    found.insert(found.end(), beside.begin(), beside.end());
+    for (const std::string& file : found)
+      if (outside(file)) {
+        problems.push_back({line, std::string(what) + " " + file +
+                                      " is a link to a file outside the project"});
+        return;
+      }
     bool base_is_own = beside.empty();
     for (const std::string& from : beside) {
       // The file's own name: the image's name with the extension graphicx found.
@@ -334,6 +369,8 @@ class Checker {
   std::vector<std::pair<std::string, long>> entry_lines_;  // key, source line
 
   const Project& project_;
+  std::string cwd_;
+  std::vector<std::string> roots_;  // the folders LaTeX may read files of the document from
   bool has_bibliography_ = false;
   std::set<std::string> keys_;
 };
@@ -361,26 +398,134 @@ void showProgress(const std::string& line) {
     return;
   }
   if (!startsWith(line, kRunning)) return;
-  const size_t start = sizeof kRunning - 1;
+  size_t start = sizeof kRunning - 1;
+  // pdflatex and biber are started through the guard call: name the program.
+  for (const char* guard : {Confine::kGuardLatex, Confine::kGuardBiber}) {
+    const size_t at = line.find(std::string(" ") + guard + " ", start);
+    if (at == std::string::npos) continue;
+    start = at + std::strlen(guard) + 2;
+    if (guard == Confine::kGuardBiber) return Diagnostics::note("running biber");
+  }
   const size_t end = line.find_first_of(" '", start);
   Diagnostics::note("running " + line.substr(start, end - start));
+}
+
+// latexmk's settings, all on its command line: -norc reads no latexmkrc, so
+// a project folder that came with one runs none of its Perl. pdflatex and
+// biber are started through this program, which checks what each pass read
+// in its recorder file (-recorder, whatever latexmk's own choice).
+// biblatex rewrites its .run.xml on every pass and pdflatex records it as
+// read, so latexmk would run once more for a rerun flag that no pass reads:
+// that file's contents take no part in latexmk's change test.
+std::vector<std::string> latexmkArguments(const std::string& file) {
+  return {"latexmk",
+          "-norc",
+          "-pdf",
+          "-interaction=nonstopmode",
+          "-halt-on-error",
+          "-outdir=../build",
+          "-e",
+          kIgnoreRunXml,
+          "-e",
+          std::string("$pdflatex = q[\"$FOLIO_SELF\" ") + Confine::kGuardLatex +
+              " pdflatex -no-shell-escape -recorder %O %S];",
+          "-e",
+          std::string("$biber = q[\"$FOLIO_SELF\" ") + Confine::kGuardBiber + " %O %S];",
+          // folio's documents use biber; a bibtex run would read any .bib named.
+          "-e",
+          "$bibtex = q[false];",
+          file};
+}
+
+// The environment for latexmk and all it starts, whatever the caller's
+// environment and texmf.cnf say: no shell escape, files written only in the
+// build folder, no hidden files read.
+void confineEnvironment(const std::string& build, const std::string& roots,
+                        const std::string& self) {
+  setenv("shell_escape", "f", 1);
+  setenv("shell_escape_commands", "", 1);
+  setenv("openout_any", "p", 1);
+  setenv("openin_any", "r", 1);
+  setenv("TEXMFOUTPUT", build.c_str(), 1);
+  setenv(Confine::kRootsVariable, roots.c_str(), 1);
+  setenv("FOLIO_SELF", self.c_str(), 1);
+}
+
+std::string absolute(const std::string& path) { return Confine::resolve(path, currentFolder()); }
+
+// The folders TeX reads its own files from, as kpsewhich names them.
+std::vector<std::string> texTrees() {
+  std::vector<std::string> trees;
+  int fds[2];
+  if (pipe(fds) == 0) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      dup2(fds[1], STDOUT_FILENO);
+      close(fds[0]);
+      close(fds[1]);
+      const int null = open("/dev/null", O_WRONLY);
+      if (null >= 0) dup2(null, STDERR_FILENO);
+      execlp("kpsewhich", "kpsewhich", "--expand-braces=$TEXMF:$TEXMFCNF:$VARTEXFONTS",
+             static_cast<char*>(nullptr));
+      _exit(kExecFailed);
+    }
+    close(fds[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      text.append(buffer, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    int status = 0;
+    if (pid > 0)
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    std::istringstream parts(text.substr(0, text.find('\n')));
+    for (std::string part; std::getline(parts, part, ':');) {
+      while (part.starts_with("!")) part.erase(0, 1);
+      if (!part.empty() && part.front() == '/') trees.push_back(Confine::resolve(part, "/"));
+    }
+  }
+  // Debian's trees, should kpsewhich not answer.
+  if (trees.empty())
+    for (const char* dir : {"/usr/share/texlive", "/usr/share/texmf", "/etc/texmf", "/var/lib/texmf"})
+      trees.push_back(Confine::resolve(dir, "/"));
+  return trees;
+}
+
+// What the run may read and write: the source's folder and the project
+// folder, TeX's trees for reading, and the project folder for writing.
+Confine::Roots roots(const Project& project) {
+  Confine::Roots roots;
+  roots.read = {absolute(sourceFolder(project)), absolute(project.root_dir), "/dev/null"};
+  for (const std::string& tree : texTrees()) roots.read.push_back(tree);
+  roots.write = {absolute(project.root_dir)};
+  return roots;
+}
+
+std::string ownPath() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return std::string();
+  return std::string(path, static_cast<size_t>(n));
 }
 
 // Runs latexmk in the tex folder without a shell: the file name is the user's.
 // Returns its exit status, or -1 with errno set when it could not be started;
 // output gets what it printed.
-int runLatexmk(const std::string& program, const Project& project, std::string& output) {
+int runLatexmk(const std::string& program, const Project& project, const std::string& roots,
+               std::string& output) {
   // A name that starts with "-" would be read as an option.
   const std::string file = project.tex_name.front() == '-' ? "./" + project.tex_name
                                                            : project.tex_name;
-  // biblatex rewrites its .run.xml on every pass and pdflatex records it as
-  // read, so latexmk would run once more for a rerun flag that no pass reads:
-  // that file's contents take no part in latexmk's change test.
-  std::vector<std::string> args = {"latexmk", "-pdf", "-interaction=nonstopmode",
-                                   "-halt-on-error", "-e", kIgnoreRunXml, file};
+  std::vector<std::string> args = latexmkArguments(file);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  const std::string build = absolute(project.build_dir);
+  const std::string self = ownPath();
 
   int fds[2];
   if (pipe(fds) != 0) return -1;
@@ -402,6 +547,7 @@ int runLatexmk(const std::string& program, const Project& project, std::string& 
       dup2(null, STDIN_FILENO);
       close(null);
     }
+    confineEnvironment(build, roots, self);
     if (chdir(project.tex_dir.c_str()) == 0) execv(program.c_str(), argv.data());
     const char* reason = std::strerror(errno);
     const ssize_t ignored = write(STDERR_FILENO, reason, std::strlen(reason));
@@ -475,11 +621,31 @@ std::string biberMessage(std::string message) {
   return "biber: " + message;
 }
 
+// A full disk shows in LaTeX's runs as a cut file or "fwrite() failed",
+// without its cause: a write of one block in the build folder finds it.
+// Empty when that write works.
+std::string writeFailure(const std::string& folder) {
+  const std::string probe = folder + "/.folio-probe." + std::to_string(getpid());
+  const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return std::strerror(errno);
+  const std::string block(64 * 1024, '\0');
+  int error = 0;
+  for (size_t done = 0; done < block.size() && error == 0;) {
+    const ssize_t n = write(fd, block.data() + done, block.size() - done);
+    if (n < 0 && errno != EINTR) error = errno;
+    if (n > 0) done += static_cast<size_t>(n);
+  }
+  if (error == 0 && fsync(fd) != 0) error = errno;
+  close(fd);
+  std::remove(probe.c_str());
+  return error == 0 ? std::string() : std::strerror(error);
+}
+
 int reportFailure(const Ast::Document& root, const Render::Output& output_map,
                   const Project& project, int status,
                   const std::string& output) {
   const Reporter reporter(project);
-  const std::string base = project.tex_dir + "/" + baseName(project.tex_name);
+  const std::string base = project.build_dir + "/" + baseName(project.tex_name);
   std::string log;
   std::vector<LatexError> errors;
   if (readFile(base + ".log", log)) errors = latexErrors(log);
@@ -666,6 +832,8 @@ Explanation explain(const LatexError& error, const std::vector<std::string>& tex
     x.from_context = false;
     if (error.runaway.find('$') != std::string::npos)
       x.hint = "a $ is missing: the math around " + command + " is not closed on its line";
+  } else if (startsWith(error.message, "I can't write on file")) {
+    x.hint = "under --pdf LaTeX writes only files of the project, in its build folder";
   } else if (startsWith(error.message, kUnicode)) {
     const std::string rest = error.message.substr(sizeof kUnicode - 1);
     x.hint = "the fonts lack " + rest + "; write it another way or use a font that has it";
@@ -683,6 +851,50 @@ std::vector<std::string> biberErrors(const std::string& blg) {
   return errors;
 }
 
+namespace {
+
+// A PDF file that a cut run has not left half written ends with %%EOF.
+bool completePdf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return false;
+  const std::streamoff size = in.tellg();
+  const std::streamoff tail = std::min<std::streamoff>(size, 1024);
+  if (tail < 5) return false;
+  std::string end(static_cast<size_t>(tail), '\0');
+  in.seekg(size - tail);
+  in.read(end.data(), tail);
+  return in && end.find("%%EOF") != std::string::npos;
+}
+
+// Empties the build folder: what a cut or failed run left there is made anew.
+void clearBuild(const std::string& build) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(build, ec))
+    fs::remove_all(entry.path(), ec);
+}
+
+// What the guard calls refused, one "program path" a line; the note is removed.
+std::vector<std::pair<std::string, std::string>> takeRefused(const std::string& base) {
+  std::vector<std::pair<std::string, std::string>> refused;
+  std::string text;
+  const std::string file = Confine::refusedFile(base);
+  if (!readFile(file, text)) return refused;
+  std::remove(file.c_str());
+  for (const std::string& line : splitLines(text)) {
+    const size_t space = line.find(' ');
+    if (space != std::string::npos) refused.emplace_back(line.substr(0, space), line.substr(space + 1));
+  }
+  return refused;
+}
+
+struct Run {
+  int status = 0;
+  std::string output;
+};
+
+}  // namespace
+
 int typeset(const Ast::Document& root, const Render::Output& rendered, const Project& project,
             const std::vector<Problem>& problems) {
   bool failed = false;
@@ -699,20 +911,91 @@ int typeset(const Ast::Document& root, const Render::Output& rendered, const Pro
     Diagnostics::detail(kPackages);
     return kExitFailure;
   }
+  if (mkdir(project.build_dir.c_str(), kFolderMode) != 0 && errno != EEXIST) {
+    Diagnostics::error("cannot create " + project.build_dir + "/: " + std::strerror(errno));
+    return kExitFailure;
+  }
   Diagnostics::note("typesetting " + project.tex_dir + "/" + project.tex_name);
-  std::string output;
-  const int status = runLatexmk(latexmk, project, output);
-  if (status == -1) {
-    const char* reason = std::strerror(errno);  // before anything can touch errno
-    Diagnostics::error("cannot run " + latexmk + ": " + reason);
-    return kExitFailure;
+  const std::string base = project.build_dir + "/" + baseName(project.tex_name);
+  const std::string built = base + ".pdf";
+  const std::string roots_value = Confine::encode(roots(project));
+  // A failed run that started from earlier auxiliary files is tried once more
+  // from none: a cut run may have left them damaged. The mark of a failure
+  // keeps a document that fails by itself from being typeset twice each time.
+  const std::string failure_mark = base + ".failed";
+  const bool may_retry = isFile(base + ".aux") && !isFile(failure_mark);
+  // The files are about to change: a run cut short leaves no mark behind
+  // that would keep the next one from starting again from clean files.
+  std::remove(failure_mark.c_str());
+  Run run;
+  for (int attempt = 0;; ++attempt) {
+    run = Run{};
+    std::remove(Confine::refusedFile(base).c_str());
+    run.status = runLatexmk(latexmk, project, roots_value, run.output);
+    if (run.status == -1) {
+      const char* reason = std::strerror(errno);  // before anything can touch errno
+      Diagnostics::error("cannot run " + latexmk + ": " + reason);
+      return kExitFailure;
+    }
+    if (run.status == kExecFailed) {
+      Diagnostics::error("cannot run " + latexmk + " in " + project.tex_dir + ": " + run.output);
+      return kExitFailure;
+    }
+    // A full disk cuts what the run wrote, LaTeX's logs and recorder file
+    // included: they are no guide to the next run, nor to the cause.
+    if (run.status != 0 || !completePdf(built)) {
+      const std::string cause = writeFailure(project.build_dir);
+      if (!cause.empty()) {
+        clearBuild(project.build_dir);
+        Diagnostics::error("cannot write " + project.build_dir + "/: " + cause +
+                           " (the last PDF is kept)");
+        return kExitFailure;
+      }
+    }
+    const auto refused = takeRefused(base);
+    if (!refused.empty()) {
+      const Reporter reporter(project);
+      // pdflatex is checked after each pass, biber before it starts.
+      for (const auto& [program, path] : refused)
+        reporter.error(0, (program == "biber" ? "biber would read " : program + " opened ") +
+                              path + ", which lies outside the project: no PDF is made");
+      // Nor any file that pass wrote: it may hold what was read.
+      clearBuild(project.build_dir);
+      std::ofstream(failure_mark).close();
+      return kExitFailure;
+    }
+    if (run.status == 0 && completePdf(built)) break;
+    if (attempt > 0 || !may_retry) {
+      std::ofstream(failure_mark).close();
+      if (run.status == 0) {
+        Diagnostics::error("latexmk made no complete PDF: " + built);
+        return kExitFailure;
+      }
+      return reportFailure(root, rendered, project, run.status, run.output);
+    }
+    Diagnostics::note("typesetting again from clean auxiliary files");
+    clearBuild(project.build_dir);
   }
-  if (status == kExecFailed) {
-    Diagnostics::error("cannot run " + latexmk + " in " + project.tex_dir + ": " + output);
-    return kExitFailure;
-  }
+  std::remove(failure_mark.c_str());
+  // The PDF shown to the user is replaced only by a complete one.
   const std::string pdf = project.tex_dir + "/" + baseName(project.tex_name) + ".pdf";
-  if (status != 0 || !isFile(pdf)) return reportFailure(root, rendered, project, status, output);
+  std::string err;
+  std::ifstream from(built, std::ios::binary);
+  int copy_error = 0;
+  const auto copy = [&from, &copy_error](std::ostream& o) {
+    o << from.rdbuf();
+    // A copy cut short by a full disk stops without failing the stream.
+    if (from.rdbuf()->sgetc() != std::char_traits<char>::eof()) {
+      copy_error = errno;
+      o.setstate(std::ios::failbit);
+    }
+  };
+  if (!from || !writeFileAtomically(pdf, copy, err)) {
+    if (!from) err = std::strerror(errno);
+    if (copy_error != 0) err = std::strerror(copy_error);
+    Diagnostics::writeError(pdf, err);
+    return kExitFailure;
+  }
   std::cout << pdf << std::endl;
   return 0;
 }

@@ -18,6 +18,8 @@ struct Project {
   std::string tex_dir;     ///< folder of the .tex file, where LaTeX runs
   std::string images_dir;  ///< folder of the images
   std::string tex_name;    ///< base name of the .tex file, e.g. "doc.tex"
+  std::string root_dir = "latex";         ///< the project folder, which holds the others
+  std::string build_dir = "latex/build";  ///< LaTeX's own files: log, aux, the PDF being made
 };
 
 /// Something the document names that typesetting would miss.

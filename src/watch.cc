@@ -119,6 +119,30 @@ void splitPath(const std::string& path, std::string& dir, std::string& name) {
   }
 }
 
+// The files a chain of symbolic links from path leads to, in order: a save
+// to the target changes no name in the link's folder.
+std::vector<std::string> linkTargets(const std::string& path) {
+  std::vector<std::string> targets;
+  std::string at = path;
+  for (int hops = 0; hops < 40; ++hops) {  // as many as the kernel follows
+    struct stat st;
+    if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+    const ssize_t n = readlink(at.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<size_t>(n) >= target.size()) break;
+    target.resize(static_cast<size_t>(n));
+    if (target.front() != '/') {
+      std::string dir;
+      std::string name;
+      splitPath(at, dir, name);
+      target = dir + "/" + target;
+    }
+    targets.push_back(target);
+    at = target;
+  }
+  return targets;
+}
+
 class Watcher {
  public:
   explicit Watcher(const Settings& settings) : settings_(settings) {}
@@ -185,13 +209,18 @@ class Watcher {
   bool watch(const std::vector<std::string>& files) {
     std::vector<Interest> interests;
     size_t source = SIZE_MAX;
-    std::vector<std::string> paths = files;
-    paths.insert(paths.begin(), settings_.source);
-    for (const std::string& path : paths) {
+    std::vector<std::string> paths = {settings_.source};
+    // A link is watched with what it leads to: the target's saves and the
+    // link's new target count; the next build watches the new one.
+    for (const std::string& target : linkTargets(settings_.source)) paths.push_back(target);
+    const size_t first_file = paths.size();
+    paths.insert(paths.end(), files.begin(), files.end());
+    for (size_t at = 0; at < paths.size(); ++at) {
+      const std::string& path = paths[at];
       std::string dir;
       std::string name;
       splitPath(path, dir, name);
-      bool any_extension = path != settings_.source && name.find('.') == std::string::npos;
+      bool any_extension = at >= first_file && name.find('.') == std::string::npos;
       while (!isDirectory(dir) && dir != "." && dir != "/") {
         std::string parent;
         splitPath(dir, parent, name);

@@ -123,6 +123,21 @@ expect folders test -d latex/images
 expect folder-mode test "$(stat -c %a latex/tex)" = 700
 expect plain-content test "$(cat latex/tex/doc.tex)" = $'\\documentclass{article}\n\n\\begin{document}\n\n\t\\section*{Hi}\n\\end{document}'
 
+# Temporary files that killed runs left: those of a process that is gone are
+# removed by the next run; one of a live process, and other names, stay.
+sh -c 'exit 0' & dead=$!
+wait "$dead"
+for f in latex/tex/doc.tex.tmp.$dead latex/bib/bibliography.bib.tmp.$dead latex/tex/doc.tex.tmp.$$ \
+  latex/tex/notes.tmp.x latex/tex/.tmp.$dead; do
+  mkdir -p "${f%/*}" && printf 'cut' > "$f"
+done
+ln -sf ../../doc.md "latex/tex/link.tmp.$dead"
+check stale-temporaries 0 "" "" -- "$folio" doc.md
+expect stale-temporaries-removed test ! -e "latex/tex/doc.tex.tmp.$dead" -a ! -e "latex/bib/bibliography.bib.tmp.$dead"
+expect stale-temporaries-others-stay test -e "latex/tex/doc.tex.tmp.$$" -a -e latex/tex/notes.tmp.x -a \
+  -e "latex/tex/.tmp.$dead" -a -L "latex/tex/link.tmp.$dead"
+rm -f latex/tex/*.tmp.* latex/tex/.tmp.* latex/bib/*.tmp.*
+
 check dev 0 "" "" -- "$folio" doc.md --dev
 expect dev-output test -f ../latex/tex/doc.tex
 expect dev-images test -d ../latex/images
@@ -285,7 +300,16 @@ check warning-force 0 "$warn_colored" "" -- "${uncolored[@]}" FORCE_COLOR=1 "$fo
 for i in $(seq 1 2000); do printf '# Part %d\n\n| a | b |\n| c | d |\n\n' "$i"; done > long.md
 printf 'text \377\n' >> long.md
 check pipe-line-count 1 "" "Line 10001: invalid character
+10001 | text ?
+      |      ^ byte 0xFF
 " -- "${uncolored[@]}" sh -c "cat long.md | '$folio' /dev/stdin"
+# A pipe cannot be read back: the line an error names comes from what the
+# scanner holds, also when it opened a block far above the end.
+printf 'Intro.\n$$\nx = 1\n' > open-display.md
+check pipe-open-display 1 "" 'Line 2: unbalanced "$$": the display has no closing "$$"
+   2 | $$
+     | ^
+' -- "${uncolored[@]}" sh -c "cat open-display.md | '$folio' -"
 # On a terminal standard output and standard error are both the pty, whose
 # line feeds come out as CR LF.
 if have script; then

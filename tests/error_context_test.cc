@@ -90,6 +90,32 @@ TEST(ErrorContext, WholeMessages) {
        "Line 3: syntax error, unexpected bibContent, expecting bib```\n"
        "   3 | bib```\n"
        "     |   ^"},
+      // Code and displays hold any text but control bytes, as running text does.
+      {"See @sec:a.\n```python\nprint(\"\\end{lstlisting}\")\nx = 1\x01\n```\n",
+       "Line 4: invalid character\n"
+       "   4 | x = 1?\n"
+       "     |      ^ byte 0x01 (SOH)"},
+      {"Text[^n].\n$$\nx\x1b y\n$$\n\n[^n]: note\n",
+       "Line 3: invalid character\n"
+       "   3 | x? y\n"
+       "     |  ^ byte 0x1B (ESC)"},
+      {"```\nok\n\x7f\n```\n",
+       "Line 3: invalid character\n"
+       "   3 | ?\n"
+       "     | ^ byte 0x7F (DEL)"},
+      // A block left open, or a mark without its note: the line that holds it.
+      {"Intro.\n$$\nx = 1\n",
+       "Line 2: unbalanced \"$$\": the display has no closing \"$$\"\n"
+       "   2 | $$\n"
+       "     | ^"},
+      {"Intro.\n```python\nprint(1)\n" + std::string(70000, 'x') + "\n",
+       "Line 2: unclosed code fence: no line \"```\" closes it\n"
+       "   2 | ```python\n"
+       "     | ^"},
+      {"Intro.\n\nSee[^gone] here.\n\nMore.\n",
+       "Line 3: footnote [^gone] has no definition (a line \"[^gone]: text\")\n"
+       "   3 | See[^gone] here.\n"
+       "     | ^"},
       // At the end of input: past the last byte, on an empty last line.
       {"!--\nclass: x\n",
        "Line 3: syntax error, unexpected EoF\n"

@@ -168,6 +168,19 @@ if [ "$can_deny" = yes ]; then
   fi
   chmod 700 latex/bib
   cd .. || exit 1
+
+  # A folder where the project folder cannot be made: the reason is told.
+  rm -rf closed && mkdir closed && printf '# Hi\n' > closed/doc.md && chmod 555 closed
+  capture "${as_user[@]}" "$folio" closed/doc.md --pdf -o closed
+  if [ "$status" = 1 ] && [ "$err" = $'folio: cannot create closed/latex/: Permission denied\n' ]; then
+    pass
+  else
+    fail_run cannot-create-project-folder
+  fi
+  (cd closed && capture "${as_user[@]}" "$folio" doc.md &&
+    { [ "$status" = 1 ] && [ "$err" = $'folio: cannot create latex/: Permission denied\n' ]; }) &&
+    pass || fail cannot-create-project-folder-here
+  chmod 755 closed
 fi
 
 finish

@@ -434,8 +434,15 @@ TEST(NestedList, Shapes) {
        "\t\t\\begin{enumerate}\n\t\t\t\\item e\n\t\t\\end{enumerate}\n\t\\end{enumerate}\n"},
       // Indentation that is no level produces nothing, also as the last line,
       // and the list is still closed.
-      {"1. a\n  - x\n      - y\n" + std::string(24, ' ') + "- z\n",
+      {"1. a\n  - x\n      - y\n" + std::string(18, ' ') + "- z\n",
        "\t\\begin{enumerate}\n\t\t\\item a\n\t\\end{enumerate}\n"},
+      // Deeper than the deepest level, by any amount: kept there.
+      {"- top\n" + std::string(21, ' ') + "- deep\n" + std::string(40, ' ') + "- deeper\n" + sp4 +
+           "- back\n",
+       "\t\\begin{enumerate}\n\t\t\\item top\n"
+       "\t\t\t\t\t\t\\begin{itemize}\n\t\t\t\t\t\t\t\\item deep\n\t\t\t\t\t\t\t\\item deeper\n"
+       "\t\t\t\t\t\t\\end{itemize}\n"
+       "\t\t\\begin{enumerate}\n\t\t\t\\item back\n\t\t\\end{enumerate}\n\t\\end{enumerate}\n"},
       {"1. a\n" + sp8 + "- b\n      - x\n2. c\n",
        "\t\\begin{enumerate}\n\t\t\\item a\n"
        "\t\t\t\\begin{enumerate}\n\t\t\t\t\\item b\n\t\t\t\\end{enumerate}\n"

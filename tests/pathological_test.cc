@@ -29,14 +29,16 @@ std::string repeat(const std::string& piece, size_t times) {
 }
 
 TEST(Pathological, NestedListOfThousandsOfLevels) {
-  // Every line four spaces deeper than the one before: only the six levels
-  // a nested list has give entries, the deeper lines nothing. Each line has
+  // Every line four spaces deeper than the one before: the lines beyond the
+  // six levels a nested list has are entries of the deepest. Each line has
   // a label ("1") before its marker, as an entry at level 0 needs one.
   const size_t depth = 2000;
   std::string src = "[nested-list]{\n";
   for (size_t i = 0; i < depth; ++i) src += std::string(4 * i, ' ') + "1- deep\n";
   src += "}\n";
-  EXPECT_EQ(6u, count(compile(src), "\\item deep"));
+  const std::string deep = compile(src);
+  EXPECT_EQ(depth, count(deep, "\\item deep"));
+  EXPECT_EQ(1u, count(deep, "\\begin{itemize}\n\t\t\t\t\t\t\t\\item deep"));
 
   // Up and down the six levels again and again: every line is an entry.
   const size_t rounds = 2000;

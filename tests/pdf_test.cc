@@ -130,7 +130,8 @@ class CheckDocument : public ::testing::Test {
     std::string tmpl = ::testing::TempDir() + "folio_pdf_XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(tmpl.data()));
     dir_ = tmpl;
-    project_ = {dir_ + "/src/doc.md", dir_ + "/tex", dir_ + "/images", "doc.tex"};
+    project_ = {dir_ + "/src/doc.md", dir_ + "/tex", dir_ + "/images", "doc.tex", dir_,
+                dir_ + "/build"};
     for (const char* sub : {"/tex", "/images", "/src", "/src/images", "/src/data"})
       mkdir((dir_ + sub).c_str(), 0700);
     // What the source's folder holds: looked for after the project's folders.
@@ -141,6 +142,8 @@ class CheckDocument : public ::testing::Test {
     touch(project_.images_dir + "/b.pdf");
     touch(project_.tex_dir + "/data.csv");
     mkdir((project_.images_dir + "/dir.png").c_str(), 0700);
+    // A link that a received folder could hold, to a file of the reader's.
+    std::filesystem::create_symlink("/etc/hostname", dir_ + "/src/host.png");
   }
 
   void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -193,6 +196,17 @@ TEST_F(CheckDocument, ImagesAndCsvFiles) {
        "2: CSV file not found: /tex/missing.csv, /src/missing.csv or /src/images/missing.csv"},
       {"![Cap;;csv]{\ndata/runs.csv\n}\n", ""},
       {"![Cap csv]{\na|b\n-|-\n}\n", ""},  // the caption field does not count
+      // Nothing outside the project is read: not by name, nor through a link.
+      {"![Cap](../../private.png)\n",
+       "1: image outside the project: ../../private.png (only files in the source's folder and "
+       "in / are read)"},
+      {"!--\ncover: report {\nlogo: ../../../logo.png\n}\n--!\n",
+       "3: image outside the project: ../../../logo.png (only files in the source's folder and "
+       "in / are read)"},
+      {"![Cap;;csv]{\n/etc/hostname\n}\n",
+       "1: CSV file outside the project: /etc/hostname (only files in the source's folder and in "
+       "/ are read)"},
+      {"![Cap](host.png)\n", "1: image /src/host.png is a link to a file outside the project"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.src);
@@ -286,7 +300,7 @@ std::string describe(const std::vector<Pdf::LatexError>& errors) {
 
 // What a watched build reports: every image and CSV file named, found or not.
 TEST(NamedFiles, ImagesAndCsvFiles) {
-  const Pdf::Project project{"s/doc.md", "t", "i", "doc.tex"};
+  const Pdf::Project project{"s/doc.md", "t", "i", "doc.tex", ".", "build"};
   const char* src =
       "!--\ncover: report {\nlogo: logo.png\n}\n--!\n![Plot](plot)\n"
       "![{Two}: a; b](l.png, r.png, unused.png)\n![Runs;style1;csv]{\ndata/runs.csv\n}\n"

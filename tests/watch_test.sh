@@ -264,6 +264,26 @@ else
   echo "SKIP --pdf --watch: latexmk not found"
 fi
 
+# A source that is a symbolic link: a save to its target builds, and so does
+# a save to the new target once the link is pointed elsewhere.
+scratch "$work/link" drafts
+cd "$work/link" || exit 1
+product='latex/tex/brief\.tex'
+status_re=$(status)
+printf '# Erste Fassung\n' > drafts/one.md
+printf '# Zweite Fassung\n' > drafts/two.md
+ln -s drafts/one.md brief.md
+"$folio" brief.md --watch > out.txt 2> err.txt &
+pid=$!
+wait_builds 1
+printf '# Erste Fassung, geändert\n' > drafts/one.md
+if wait_builds 2 && grep -q 'geändert' latex/tex/brief.tex; then pass; else fail_watch link-target-saved; fi
+ln -sfn drafts/two.md brief.md
+if wait_builds 3 && grep -q 'Zweite Fassung' latex/tex/brief.tex; then pass; else fail_watch link-retargeted; fi
+printf '# Zweite Fassung, geändert\n' > drafts/two.md
+if wait_builds 4 && grep -q 'Zweite Fassung, geändert' latex/tex/brief.tex; then pass; else fail_watch new-target-saved; fi
+stop link-sigint
+
 # --open has nothing to open without a PDF: a usage error, as without --watch.
 cd "$work" || exit 1
 for args in "--watch --open" "--pdf --open" "--open"; do
