@@ -96,6 +96,23 @@ def prose_block(p):
     return "\n".join(lines) + "\n"
 
 
+def paragraphs_block(p):
+    """Headed prose as writers with soft-wrapping editors type it: each
+    paragraph one line, blank lines between."""
+    lines = []
+    r = p.rng.random()
+    if r < 0.3:
+        lines.append("#" * p.rng.randint(1, 5) + " " + p.cap() + " " + p.phrase(1, 4))
+        lines.append("")
+    elif r < 0.32:
+        lines.append("---")
+        lines.append("")
+    for _ in range(p.rng.randint(1, 3)):
+        lines.append(" ".join(text_line(p).rstrip() for _ in range(p.rng.randint(2, 7))))
+        lines.append("")
+    return "\n".join(lines) + "\n"
+
+
 def cell(p):
     r = p.rng.random()
     if r < 0.4:
@@ -320,6 +337,7 @@ def accented(p, n):
 
 KINDS = {
     "prose": lambda p, n: repeat(p, n, prose_block),
+    "paragraphs": lambda p, n: repeat(p, n, paragraphs_block),
     "accented": accented,
     "tables": lambda p, n: repeat(p, n, table_block),
     "lists": lambda p, n: repeat(p, n, list_block),

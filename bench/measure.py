@@ -4,11 +4,12 @@
 Called by bench/run.sh, which installs the tools and builds folio and the
 floor program first:
 
-    measure.py FOLIO FLOOR WORKDIR README [--quick] [--kinds K1,K2,...]
+    measure.py FOLIO FLOOR WORKDIR README [--quick] [--kinds K1,K2,...] [--edits]
 
 --quick stops at 8 MB and leaves README alone; --kinds measures only the
 named kinds (for instance "line,list1,table1": one huge text line, list body
 or table, where a quadratic path would show first), also without README.
+--edits runs only the edit-to-PDF measurements of edit_pdf.py.
 
 Wall time comes from the clock around each child, peak memory from
 /usr/bin/time (maximum resident set size); times are medians of several runs,
@@ -27,11 +28,14 @@ import sys
 import threading
 import time
 
+import edit_pdf
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 MB = 1 << 20
 SIZES = [1, 2, 4, 8, 16, 32, 64]
 KINDS = [
     ("prose", "headed prose with emphasis, escapes and citations"),
+    ("paragraphs", "the same prose, one line a paragraph, blank lines between"),
     ("accented", "the same prose, every other word with a letter beyond ASCII"),
     ("tables", "many pipe tables, all styles"),
     ("lists", "many flat lists of the four kinds"),
@@ -59,6 +63,9 @@ GOAL_FLOOR = 1.6      # folio / floor on headed prose, at most
 GOAL_KIND = 0.6       # every other kind's MB/s over prose's, at least
 GOAL_SCALE = 9.0      # time(8 x size) / time(size), at most
 GOAL_SIZES = [8, 64]  # the sizes at which the ratios count
+# The kinds held against the floor and cmark: prose as an editor that wraps
+# lines writes it, and as one that soft-wraps does.
+PROSE_KINDS = ["prose", "paragraphs"]
 # The kinds held to a share of prose's speed.
 RATIO_KINDS = ["accented", "tables", "lists", "nested", "bib", "mixed"]
 
@@ -329,6 +336,14 @@ def typesetting(folio, work, say):
 
 
 def main(argv):
+    if "--edits" in argv:
+        argv = [a for a in argv if a != "--edits"]
+        failures = edit_pdf.run(argv[1], argv[3], print)
+        print()
+        print("Goals not met: " + ("none." if not failures else ""))
+        for f in failures:
+            print("- " + f)
+        return 1 if failures else 0
     quick = "--quick" in argv
     argv = [a for a in argv if a != "--quick"]
     only = None
@@ -371,7 +386,7 @@ def main(argv):
             generate(kind, "%dM" % mb, path)
             sizes_of[mb] = os.path.getsize(path)
             cmds[(mb, "folio")] = folio_cmd(folio, work, path)
-            if kind == "prose":
+            if kind in PROSE_KINDS:
                 floor_out = os.path.join(work, "floor.tex")
                 cmds[(mb, "floor")] = ([floor, path, floor_out], os.devnull, [floor_out])
                 cmds[(mb, "cmark")] = (["cmark", "-t", "latex", path], os.path.join(work, "cmark.out"), [])
@@ -390,8 +405,8 @@ def main(argv):
             if m > b:
                 failures.append("%s %d MB: peak %s MB over %s MB" % (kind, mb, fmt_mb(m), fmt_mb(b)))
             say("| %s | %d | %.4f | %.0f | %s | %s |" % (kind, mb, t, size / MB / t, fmt_mb(m), fmt_mb(b)))
-            if kind == "prose":
-                results[mb] = (size, {name: r[(mb, name)] for name in ("folio", "floor", "cmark", "cat")},
+            if kind in PROSE_KINDS:
+                results[(kind, mb)] = (size, {name: r[(mb, name)] for name in ("folio", "floor", "cmark", "cat")},
                                paired(rounds, (mb, "cmark"), (mb, "folio")),
                                paired(rounds, (mb, "folio"), (mb, "floor")))
         ratios = [paired(rounds, (8 * s, "folio"), (s, "folio")) for s in sizes if 8 * s in sizes]
@@ -410,23 +425,25 @@ def main(argv):
         say("| %s | %s | %s |" % (kind, what, "-" if s is None else "%.2f" % s))
 
     say()
-    say("Headed prose against the floor program (bench/floor.cc: one read, the specials escaped")
+    say("Headed prose, wrapped (prose) and one line a paragraph (paragraphs), against the floor")
+    say("program (bench/floor.cc: one read, the specials escaped")
     say("through a table, one write and rename), `cmark -t latex` and `cat`, taking turns in each")
     say("round; each writes its output to a file. Times are medians; a ratio is the median over the")
     say("rounds of the ratio within a round. Goals at %s MB: cmark / folio at least %.0f, folio /"
         % (" and ".join(map(str, GOAL_SIZES)), GOAL_CMARK))
     say("floor at most %.1f." % GOAL_FLOOR)
     say()
-    say("| MB | folio s | floor s | cmark s | cat s | folio MB/s | floor MB/s | cmark MB/s | cmark / folio | folio / floor |")
-    say("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
-    for mb, (size, r, over_cmark, over_floor) in sorted(results.items()):
+    say("| kind | MB | folio s | floor s | cmark s | cat s | folio MB/s | floor MB/s | cmark MB/s | cmark / folio | folio / floor |")
+    say("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for (kind, mb), (size, r, over_cmark, over_floor) in sorted(
+            results.items(), key=lambda item: (PROSE_KINDS.index(item[0][0]), item[0][1])):
         f, fl, c, k = r["folio"][0], r["floor"][0], r["cmark"][0], r["cat"][0]
         if mb in GOAL_SIZES and over_cmark < GOAL_CMARK:
-            failures.append("prose %d MB: only %.1f times faster than cmark" % (mb, over_cmark))
+            failures.append("%s %d MB: only %.1f times faster than cmark" % (kind, mb, over_cmark))
         if mb in GOAL_SIZES and over_floor > GOAL_FLOOR:
-            failures.append("prose %d MB: %.2f times the floor's time" % (mb, over_floor))
-        say("| %d | %.4f | %.4f | %.4f | %.4f | %.0f | %.0f | %.0f | %.1f | %.2f |" % (
-            mb, f, fl, c, k, size / MB / f, size / MB / fl, size / MB / c, over_cmark, over_floor))
+            failures.append("%s %d MB: %.2f times the floor's time" % (kind, mb, over_floor))
+        say("| %s | %d | %.4f | %.4f | %.4f | %.4f | %.0f | %.0f | %.0f | %.1f | %.2f |" % (
+            kind, mb, f, fl, c, k, size / MB / f, size / MB / fl, size / MB / c, over_cmark, over_floor))
 
     say()
     say("Every other kind against headed prose: MB/s over prose's MB/s at the same size (goal at")
@@ -470,6 +487,7 @@ def main(argv):
     startup(folio, work, say, quick)
     if not quick:
         failures += typesetting(folio, work, say)
+        failures += edit_pdf.run(folio, work, say)
 
     say()
     say("Goals not met: " + ("none." if not failures else ""))

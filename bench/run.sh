@@ -9,10 +9,11 @@
 #   bench/run.sh           full run (a few minutes)
 #   bench/run.sh --quick   1 to 8 MB only, README left alone
 #   bench/run.sh --quick --kinds line,list1,table1   only those kinds
+#   bench/run.sh --edits   edit to PDF only (bench/edit_pdf.py), README left alone
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh python3=python3 cmark=cmark /usr/bin/time=time pdftotext=poppler-utils >/dev/null
+scripts/setup.sh python3=python3 cmark=cmark /usr/bin/time=time pdftotext=poppler-utils pdftoppm=poppler-utils >/dev/null
 
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DFOLIO_TESTS=OFF >/dev/null
 cmake --build build-bench >/dev/null

@@ -22,6 +22,7 @@
 #include "gen_bib.h"
 #include "gen_latex.h"
 #include "gen_table.h"
+#include "pdf_format.h"
 #include "program.h"
 #include "text.h"
 #include "xref.h"
@@ -417,7 +418,9 @@ void showProgress(const std::string& line) {
 // biblatex rewrites its .run.xml on every pass and pdflatex records it as
 // read, so latexmk would run once more for a rerun flag that no pass reads:
 // that file's contents take no part in latexmk's change test.
-std::vector<std::string> latexmkArguments(const std::string& file) {
+// With a format of the preamble, pdflatex starts from it.
+std::vector<std::string> latexmkArguments(const std::string& file, const std::string& format) {
+  const std::string load = format.empty() ? std::string() : format + " ";
   return {"latexmk",
           "-norc",
           "-pdf",
@@ -428,7 +431,7 @@ std::vector<std::string> latexmkArguments(const std::string& file) {
           kIgnoreRunXml,
           "-e",
           std::string("$pdflatex = q[\"$FOLIO_SELF\" ") + Confine::kGuardLatex +
-              " pdflatex -no-shell-escape -recorder %O %S];",
+              " pdflatex -no-shell-escape -recorder " + load + "%O %S];",
           "-e",
           std::string("$biber = q[\"$FOLIO_SELF\" ") + Confine::kGuardBiber + " %O %S];",
           // folio's documents use biber; a bibtex run would read any .bib named.
@@ -516,11 +519,11 @@ std::string ownPath() {
 // Returns its exit status, or -1 with errno set when it could not be started;
 // output gets what it printed.
 int runLatexmk(const std::string& program, const Project& project, const std::string& roots,
-               std::string& output) {
+               const std::string& format, std::string& output) {
   // A name that starts with "-" would be read as an option.
   const std::string file = project.tex_name.front() == '-' ? "./" + project.tex_name
                                                            : project.tex_name;
-  std::vector<std::string> args = latexmkArguments(file);
+  std::vector<std::string> args = latexmkArguments(file, format);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -915,7 +918,10 @@ int typeset(const Ast::Document& root, const Render::Output& rendered, const Pro
     Diagnostics::error("cannot create " + project.build_dir + "/: " + std::strerror(errno));
     return kExitFailure;
   }
-  Diagnostics::note("typesetting " + project.tex_dir + "/" + project.tex_name);
+  PdfFormat::Choice format = PdfFormat::choose(project.tex_dir, project.tex_name);
+  if (format.loaded_changed) PdfFormat::forgetFormatRun(project.build_dir, project.tex_name);
+  Diagnostics::note("typesetting " + project.tex_dir + "/" + project.tex_name +
+                    PdfFormat::describe(format));
   const std::string base = project.build_dir + "/" + baseName(project.tex_name);
   const std::string built = base + ".pdf";
   const std::string roots_value = Confine::encode(roots(project));
@@ -928,10 +934,12 @@ int typeset(const Ast::Document& root, const Render::Output& rendered, const Pro
   // that would keep the next one from starting again from clean files.
   std::remove(failure_mark.c_str());
   Run run;
+  bool format_failed = false;  // a run with the format failed, the plain one is next
   for (int attempt = 0;; ++attempt) {
     run = Run{};
     std::remove(Confine::refusedFile(base).c_str());
-    run.status = runLatexmk(latexmk, project, roots_value, run.output);
+    run.status = runLatexmk(latexmk, project, roots_value,
+                            format.use ? PdfFormat::option(format) : std::string(), run.output);
     if (run.status == -1) {
       const char* reason = std::strerror(errno);  // before anything can touch errno
       Diagnostics::error("cannot run " + latexmk + ": " + reason);
@@ -966,6 +974,16 @@ int typeset(const Ast::Document& root, const Render::Output& rendered, const Pro
     }
     if (run.status == 0 && completePdf(built)) break;
     if (attempt > 0 || !may_retry) {
+      // What failed with the format is typeset once more without it, from
+      // clean auxiliary files (latexmk would not run again for the changed
+      // command alone), and reported from that run: the format is never
+      // what the user is told about.
+      if (format.use) {
+        format = PdfFormat::Choice{};
+        format_failed = true;
+        clearBuild(project.build_dir);
+        continue;
+      }
       std::ofstream(failure_mark).close();
       if (run.status == 0) {
         Diagnostics::error("latexmk made no complete PDF: " + built);
@@ -977,6 +995,8 @@ int typeset(const Ast::Document& root, const Render::Output& rendered, const Pro
     clearBuild(project.build_dir);
   }
   std::remove(failure_mark.c_str());
+  // Only when the plain run made what the format could not is it the format's fault.
+  if (format_failed) PdfFormat::failedInUse(project.tex_dir, project.tex_name);
   // The PDF shown to the user is replaced only by a complete one.
   const std::string pdf = project.tex_dir + "/" + baseName(project.tex_name) + ".pdf";
   std::string err;
@@ -997,6 +1017,11 @@ int typeset(const Ast::Document& root, const Render::Output& rendered, const Pro
     return kExitFailure;
   }
   std::cout << pdf << std::endl;
+  if (format.make) {
+    const std::string self = ownPath();
+    PdfFormat::make(project.tex_dir, project.tex_name, project.build_dir, "../build", roots_value,
+                    [&](const std::string& out) { confineEnvironment(out, roots_value, self); });
+  }
   return 0;
 }
 

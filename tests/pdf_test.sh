@@ -175,7 +175,7 @@ if [ "$mode" = latex ]; then
   mkdir -p sub && cd sub || exit 1
   run $'# Up\n' doc.md --pdf --dev
   expect_run dev 0 $'../latex/tex/doc.pdf\n' "folio: wrote ../latex/tex/doc.tex
-folio: typesetting ../latex/tex/doc.tex
+folio: typesetting ../latex/tex/doc.tex without the preamble's format (not made yet)
 folio: running pdflatex
 "
   cd .. || exit 1
@@ -183,6 +183,59 @@ folio: running pdflatex
   # A name that starts with "-" comes after "--", as for every tool.
   capture "$folio" --pdf -- -dash.md
   [ "$status" = 0 ] && [ -s latex/tex/-dash.pdf ] && pass || fail_run dash-name
+
+  # The format of the preamble: made after the first PDF, used while the
+  # preamble stays, given up for a preamble it fails with; the PDF is made
+  # all the same every time.
+  typesetting() { printf '%s\n' "$err" | grep '^folio: typesetting latex'; }
+  rm -rf latex
+  mkdir -p latex/images
+  png latex/images/plot.png
+  printf '# Primero\nUna palabra.\n' > doc.md
+  FOLIO_FORMAT=wait capture "$folio" doc.md --pdf
+  [ "$status" = 0 ] && [ -s latex/tex/doc.fmt ] && [ -s latex/tex/doc.fmt.deps ] && pass ||
+    fail_run format-made
+  printf '# Primero\nOtra palabra.\n' > doc.md
+  capture "$folio" doc.md --pdf
+  [ "$status" = 0 ] && [ "$(typesetting)" = "folio: typesetting latex/tex/doc.tex with the preamble's format" ] &&
+    pdftotext latex/tex/doc.pdf - | grep -q 'Otra palabra' && pass || fail_run format-used
+  # A package file newer than the format: the .tex typeset again without
+  # it, though the .tex is the same, and the format made again.
+  name=$(grep -m1 '^file .*/article\.cls$' latex/tex/doc.fmt.deps | cut -d' ' -f4)
+  sed -i 's|^\(file \)[^ ]*\( .*/article\.cls\)$|\10.0\2|' latex/tex/doc.fmt.deps
+  FOLIO_FORMAT=wait capture "$folio" doc.md --pdf
+  [ "$status" = 0 ] && [ -n "$name" ] &&
+    [ "$(typesetting)" = "folio: typesetting latex/tex/doc.tex without the preamble's format ($name changed)" ] &&
+    case $err in *"running pdflatex"*) true ;; *) false ;; esac && pass || fail_run format-package-changed
+  printf '# Primero\nOtra **palabra** $x^2$.\n\n![Plot](plot.png)\n' > doc.md
+  FOLIO_FORMAT=wait capture "$folio" doc.md --pdf
+  [ "$status" = 0 ] && [ "$(typesetting)" = "folio: typesetting latex/tex/doc.tex without the preamble's format (the preamble changed)" ] &&
+    pass || fail_run format-preamble-changed
+  # A damaged format: the plain run makes the PDF, and this preamble gets none.
+  printf 'not a format' > latex/tex/doc.fmt
+  printf '# Primero\nUna **palabra** $x^2$.\n\n![Plot](plot.png)\n' > doc.md
+  capture "$folio" doc.md --pdf
+  [ "$status" = 0 ] && [ "$out" = $'latex/tex/doc.pdf\n' ] && [ ! -e latex/tex/doc.fmt ] &&
+    pdftotext latex/tex/doc.pdf - | grep -q 'Una palabra' && pass || fail_run format-damaged
+  printf '# Primero\nDos **palabras** $x^2$.\n\n![Plot](plot.png)\n' > doc.md
+  capture "$folio" doc.md --pdf
+  [ "$status" = 0 ] && [ "$(typesetting)" = "folio: typesetting latex/tex/doc.tex without the preamble's format (it failed for this preamble)" ] &&
+    pass || fail_run format-given-up
+  # An error in the body is reported as without the format, which stays.
+  printf '# Primero\nUna palabra.\n' > doc.md
+  FOLIO_FORMAT=wait capture "$folio" doc.md --pdf
+  printf '# Primero\nUna palabra.\n\n```{=latex}\n\\nosuchcommand\n```\n' > doc.md
+  capture "$folio" doc.md --pdf
+  [ "$status" = 1 ] && [ "$(typesetting)" = "folio: typesetting latex/tex/doc.tex with the preamble's format" ] &&
+    case $err in *"doc.md:4: error: Undefined control sequence"*) true ;; *) false ;; esac &&
+    pass || fail_run format-body-error
+  printf '# Primero\nUna palabra.\n\n```{=latex}\n\\relax\n```\n' > doc.md
+  capture "$folio" doc.md --pdf
+  [ "$status" = 0 ] && [ "$(typesetting)" = "folio: typesetting latex/tex/doc.tex with the preamble's format" ] &&
+    pass || fail_run format-after-body-error
+  FOLIO_FORMAT=off capture "$folio" doc.md --pdf
+  [ "$(typesetting)" = "folio: typesetting latex/tex/doc.tex without the preamble's format (FOLIO_FORMAT=off)" ] &&
+    pass || fail_run format-off
 
   # The examples as they are kept, images and data beside the source.
   rm -rf latex examples
