@@ -117,6 +117,7 @@ const char* kindName(Kind kind) {
     case Kind::ContentsDepth: return "ContentsDepth";
     case Kind::ContentsSpacing: return "ContentsSpacing";
     case Kind::BibStyle: return "BibStyle";
+    case Kind::BibResource: return "BibResource";
     case Kind::DefaultCover: return "DefaultCover";
     case Kind::ReportCover: return "ReportCover";
     case Kind::CoverField: return "CoverField";
@@ -185,6 +186,7 @@ std::vector<const Node*> children(const Node& node) {
     case Kind::ContentsDepth:
     case Kind::ContentsSpacing:
     case Kind::BibStyle:
+    case Kind::BibResource:
     case Kind::CoverField:
     case Kind::Heading:
     case Kind::Text:

@@ -57,6 +57,7 @@ enum class Kind : std::uint8_t {
   ContentsDepth,    // Setting, in custom contents
   ContentsSpacing,  // Setting, in custom contents
   BibStyle,         // Setting
+  BibResource,      // Setting: "bibliography: refs.bib, more.bib"
   DefaultCover,     // Cover
   ReportCover,      // Cover
   CoverField,       // CoverField
@@ -232,6 +233,7 @@ struct MarkdownBlock : Node {
 struct Bibliography : Node {
   explicit Bibliography(std::string_view content) : Node(Kind::Bibliography), content(content) {}
   std::string_view content;  ///< in the scanner's buffer
+  bool numeric_keys = false;  ///< it has entries and every key is a number
 };
 
 /// A fenced code block: its language ("" for none) and its lines as typed.

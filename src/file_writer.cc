@@ -45,6 +45,19 @@ bool sameContents(const std::string& a, const std::string& b) {
   return same;
 }
 
+// latexmk takes a file whose size and time in whole seconds are those it
+// recorded as unchanged, without reading it: a new version of the same size
+// written within the second of the old one would never be typeset. Such a
+// version gets the second before the old one's.
+void keepTimeApart(const std::string& fresh, const std::string& old) {
+  struct stat sf, so;
+  if (stat(fresh.c_str(), &sf) != 0 || stat(old.c_str(), &so) != 0 || sf.st_size != so.st_size ||
+      sf.st_mtim.tv_sec != so.st_mtim.tv_sec)
+    return;
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {so.st_mtim.tv_sec - 1, 0}};
+  utimensat(AT_FDCWD, fresh.c_str(), times, 0);
+}
+
 }  // namespace
 
 bool writeFileAtomically(const std::string& path, const std::function<void(std::ostream&)>& write,
@@ -65,10 +78,10 @@ bool writeFileAtomically(const std::string& path, const std::function<void(std::
     // stamp, so nothing that depends on the file runs again.
     std::remove(tmp.c_str());
     return true;
-  } else if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    err = std::strerror(errno);
   } else {
-    return true;
+    keepTimeApart(tmp, path);
+    if (std::rename(tmp.c_str(), path.c_str()) == 0) return true;
+    err = std::strerror(errno);
   }
   std::remove(tmp.c_str());
   return false;

@@ -89,7 +89,8 @@ Package::Package()
              {COLORTBL, "colortbl"}, {PGFPLOTSTABLE, "pgfplotstable"},
              {ENUMITEM, "enumitem"}, {AMSSYMB, "amssymb"},       {PIFONT, "pifont"},
              {AMSMATH, "amsmath"},   {LISTINGS, "listings"},     {HYPERREF, "hyperref"},
-             {FLOAT, "float"}} {}
+             {FLOAT, "float"},
+             {CSQUOTES, "csquotes"}} {}
 
 void Package::add(int id) {
   const std::string& name = names_.at(id);

@@ -26,6 +26,7 @@ enum PackageId {
   LISTINGS,
   HYPERREF,
   FLOAT,
+  CSQUOTES,
 };
 
 /// Preamble snippet ids.

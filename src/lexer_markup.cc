@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "byte_scan.h"
 #include "lexer_markup.h"
@@ -476,17 +477,18 @@ inline void backquotes(std::string_view in, size_t& i, std::string& out) {
   i = end;
 }
 
-bool citationCommand(std::string_view in, size_t& i, std::string& out);
+bool citationCommand(std::string_view in, size_t& i, std::string& out, std::string& keys,
+                     const Where& where);
+bool textualCitation(std::string_view in, size_t& i, std::string& out, std::string& keys);
 
-// A citation at in[i] == '[', its keys noted on line for the checks.
+// A citation at in[i] == '[' (or "@key" in running text at in[i] == '@'),
+// its keys noted on line for the checks.
 inline bool citation(std::string_view in, size_t& i, std::string& out, long line,
                      const Where& where) {
-  const size_t written = out.size();
-  if (!citationCommand(in, i, out)) return false;
-  // What it wrote is "\cite{keys}".
-  if (where.note_citations)
-    where.registry.addCitation(std::string_view(out).substr(written + 6, out.size() - written - 7),
-                               line);
+  std::string keys;
+  if (in[i] == '@' ? !textualCitation(in, i, out, keys) : !citationCommand(in, i, out, keys, where))
+    return false;
+  if (where.note_citations) where.registry.addCitation(keys, line);
   return true;
 }
 
@@ -545,6 +547,9 @@ void convert(std::string_view in, bool text_line, bool& open, std::string& out,
         break;
       case '@':
         if (crossReference(in, i, out, lineAt(i), where)) continue;
+        if (text_line && where.registry.textual_citations && (i == 0 || !isWordChar(in[i - 1])) &&
+            citation(in, i, out, lineAt(i), where))
+          continue;
         out += c;
         break;
       case '#':
@@ -614,9 +619,9 @@ bool isKeyChar(char c) {
 }
 
 // "[@key]" or "[@a; @b]" at in[i]: appends \cite{a,b} and moves i past "]".
-bool namedCitation(std::string_view in, size_t& i, std::string& out) {
+bool namedCitation(std::string_view in, size_t& i, std::string& out, std::string& keys,
+                   const char* command) {
   const size_t n = in.size();
-  std::string keys;
   size_t j = i + 1;
   for (;;) {
     if (j >= n || in[j] != '@') return false;
@@ -631,29 +636,172 @@ bool namedCitation(std::string_view in, size_t& i, std::string& out) {
     ++j;
     while (j < n && in[j] == ' ') ++j;
   }
-  out += "\\cite{";
+  out += command;
+  out += '{';
   out += keys;
   out += '}';
   i = j + 1;
   return true;
 }
 
-// At in[i] == '[': brackets holding only digits ("[12]") or keys by name
-// ("[@key]", "[@a; @b]") are appended as \cite{...}, i moves past the ']'
-// and the result is true; otherwise nothing changes.
-bool citationCommand(std::string_view in, size_t& i, std::string& out) {
-  if (i + 1 < in.size() && in[i + 1] == '@') return namedCitation(in, i, out);
+// A key after "@": it starts with a letter, digit or "_" and ends before
+// trailing punctuation (a full stop after "@key" ends the sentence).
+size_t keyEnd(std::string_view in, size_t start) {
+  if (start >= in.size() || !(isKeyChar(in[start]) && in[start] != '-' && in[start] != ':' &&
+                              in[start] != '.'))
+    return start;
+  size_t j = start;
+  while (j < in.size() && isKeyChar(in[j])) ++j;
+  while (j > start + 1 && (in[j - 1] == '.' || in[j - 1] == ':' || in[j - 1] == '-')) --j;
+  return j;
+}
+
+bool isCrossReference(std::string_view key) {
+  for (std::string_view k : {"fig:", "tbl:", "sec:", "eq:"})
+    if (key.substr(0, k.size()) == k) return true;
+  return false;
+}
+
+// One citation of a bracket as pandoc writes it: "see @key, p. 42",
+// "-@key" (the year alone).
+struct CiteItem {
+  std::string_view prefix, key, suffix;
+  bool suppress = false;
+};
+
+// Splits the bracket's text at ";" into citations, each with one "@key" at
+// the start of a word; false when a piece holds none.
+bool citeItems(std::string_view text, std::vector<CiteItem>& items) {
+  for (size_t from = 0; from <= text.size();) {
+    const size_t semi = std::min(text.find(';', from), text.size());
+    const std::string_view piece = text.substr(from, semi - from);
+    CiteItem item;
+    size_t at = std::string_view::npos;
+    for (size_t k = 0; k < piece.size(); ++k) {
+      if (piece[k] != '@') continue;
+      const bool minus = k > 0 && piece[k - 1] == '-';
+      const size_t word = minus ? k - 1 : k;
+      if (word > 0 && !Text::isBlank(piece[word - 1])) continue;
+      at = k;
+      item.suppress = minus;
+      break;
+    }
+    if (at == std::string_view::npos) return false;
+    const size_t end = keyEnd(piece, at + 1);
+    if (end == at + 1) return false;
+    item.key = piece.substr(at + 1, end - at - 1);
+    if (isCrossReference(item.key)) return false;
+    item.prefix = Text::trimmed(piece.substr(0, item.suppress ? at - 1 : at));
+    std::string_view suffix = Text::trimmed(piece.substr(end));
+    if (!suffix.empty() && suffix.front() == ',') suffix = Text::trimmed(suffix.substr(1));
+    item.suffix = suffix;
+    items.push_back(item);
+    from = semi + 1;
+  }
+  return !items.empty();
+}
+
+// A note of a citation: its inline markup, balanced. A bracket in it would
+// end the optional argument.
+std::string citeNote(std::string_view note, const Where& where) {
+  std::string out;
+  bool open = false;
+  convert(note, true, open, out, where);
+  if (open) out += '}';
+  return out;
+}
+
+// The note after a key, "p. 42": a tie after an abbreviation's full stop
+// keeps the number on its line ("p.~42", "S.~87") and gives no space of a
+// sentence's end.
+std::string locator(std::string_view note, const Where& where) {
+  std::string out = citeNote(note, where);
+  for (size_t k = out.find(". "); k != std::string::npos; k = out.find(". ", k + 2))
+    if (k + 2 < out.size() && isDigit(out[k + 2])) out[k + 1] = '~';
+  return out;
+}
+
+// At in[i] == '[': brackets holding only digits ("[12]"), keys by name
+// ("[@key]", "[@a; @b]") or citations as pandoc writes them ("[see @k, p.
+// 42]", "[-@k]") are appended as a citation command, i moves past the ']'
+// and keys gets the keys cited, comma-separated; otherwise nothing changes.
+bool citationCommand(std::string_view in, size_t& i, std::string& out, std::string& keys,
+                     const Where& where) {
+  const char* command = where.registry.auto_citations ? "\\autocite" : "\\cite";
+  if (i + 1 < in.size() && in[i + 1] == '@' && namedCitation(in, i, out, keys, command))
+    return true;
+  keys.clear();
   size_t j = i + 1;
-  while (j < in.size() && in[j] != ']') {
-    if (in[j] < '0' || in[j] > '9') return false;
+  bool digits = true;
+  while (j < in.size() && in[j] != ']' && in[j] != '[' && in[j] != '\n') {
+    digits = digits && isDigit(in[j]);
     ++j;
   }
   // "[]" cites nothing: it stays text.
-  if (j == in.size() || j == i + 1) return false;
-  out += "\\cite{";
-  out += in.substr(i + 1, j - i - 1);
-  out += '}';
+  if (j == in.size() || in[j] != ']' || j == i + 1) return false;
+  if (digits) {
+    out += command;
+    out += '{';
+    keys.assign(in.substr(i + 1, j - i - 1));
+    out += keys;
+    out += '}';
+    i = j + 1;
+    return true;
+  }
+  // A link's text is no citation.
+  if (j + 1 < in.size() && in[j + 1] == '(') return false;
+  std::vector<CiteItem> items;
+  if (!citeItems(in.substr(i + 1, j - i - 1), items)) return false;
+  const auto notes = [&](const CiteItem& item) {
+    if (!item.prefix.empty()) {
+      out += '[';
+      out += citeNote(item.prefix, where);
+      out += "][";
+      out += locator(item.suffix, where);
+      out += ']';
+    } else if (!item.suffix.empty()) {
+      out += '[';
+      out += locator(item.suffix, where);
+      out += ']';
+    }
+  };
+  out += command;
+  if (items.size() == 1) {
+    // The year alone: biblatex's starred form, where the style has one.
+    if (items[0].suppress && where.registry.auto_citations) out += '*';
+    notes(items[0]);
+    out += '{';
+    out += items[0].key;
+    out += '}';
+  } else {
+    out += 's';
+    for (const CiteItem& item : items) {
+      notes(item);
+      out += '{';
+      out += item.key;
+      out += '}';
+    }
+  }
+  for (const CiteItem& item : items) {
+    if (!keys.empty()) keys += ',';
+    keys.append(item.key);
+  }
   i = j + 1;
+  return true;
+}
+
+// "@key" at the start of a word in running text: the author in the text,
+// the year in parentheses ("Rossi (2018)").
+bool textualCitation(std::string_view in, size_t& i, std::string& out, std::string& keys) {
+  // "@@k" and a cross-reference without its name ("@fig:") stay text.
+  if ((i > 0 && in[i - 1] == '@') || isCrossReference(in.substr(i + 1))) return false;
+  const size_t end = keyEnd(in, i + 1);
+  if (end == i + 1) return false;
+  keys.assign(in.substr(i + 1, end - i - 1));
+  out += "\\textcite{";
+  out += keys;
+  out += '}';
+  i = end;
   return true;
 }
 

@@ -1,5 +1,6 @@
 // folio: compiles one source document into a LaTeX project folder.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -253,6 +254,24 @@ int watch(char** argv, const Options& options) {
   return Watch::run({options.source, args, product, options.open});
 }
 
+// The source's folder as seen from the .tex file's folder: up from a
+// project below the working folder, else by its full path.
+std::string sourceFolderFromTex(const Options& options) {
+  const size_t slash = options.source.rfind('/');
+  std::string folder = slash == std::string::npos ? "" : options.source.substr(0, slash + 1);
+  if (!folder.empty() && folder.front() == '/') return folder;
+  const std::string tex = projectFolder(options) + "/tex";
+  if (tex.front() != '/' && tex.find("..") == std::string::npos) {
+    std::string up;
+    for (char c : tex)
+      if (c == '/') up += "../";
+    return up + "../" + folder;
+  }
+  char cwd[4096];
+  if (getcwd(cwd, sizeof cwd) == nullptr) return folder;
+  return std::string(cwd) + "/" + folder;
+}
+
 // Writes the database of the document's bibliography block.
 bool writeDatabase(const Ast::Bibliography& bib, const Options& options) {
   const std::string path = projectFolder(options) + "/bib/bibliography.bib";
@@ -331,9 +350,11 @@ int run(int argc, char** argv) {
     // Only the error report of --pdf reads the map of output lines.
     render_options.map_lines = options.pdf;
     render_options.reserve = source_size + source_size / 2;
+    render_options.source_folder = sourceFolderFromTex(options);
     // A long body waits for its head on disk, beside the document it becomes.
     render_options.spill_at = size_t{1} << 20;
     render_options.spill_folder = tex_folder;
+    render_options.style_installed = Pdf::styleInstalled;
     rendered = Render::render(*root, registry, render_options);
     const Xref::Fault& fault = rendered.footnotes;
     if (!fault.empty()) throw lexer.errorText(fault.line, fault.message);

@@ -186,6 +186,7 @@ static Ast::FigureGroup* figureGroup(std::vector<std::string> head,
 %token <std::string> MATH_CONTENT 319 "mathContent"
 %token <std::string> MATH_CLOSE 320 "closing $$"
 %token <std::string> FOOTNOTE_DEF 321 "footnoteDef"
+%token <std::string> BIBRESOURCE 340 "bibliography"
 %token <std::string_view> MDLIST 322 "markdownList"
 %token <std::string_view> QUOTE 323 "quote"
 %token <std::string_view> PIPETABLE 324 "pipeTable"
@@ -244,19 +245,32 @@ element:
       { $$ = at(@$, new Ast::List($2, $5)); }
   | "```bib" "bibContent" "bib```" {
       const std::string_view content = $2;
-      // A name BibTeX cannot read would leave a database biber stops on.
+      // A block folio cannot read whole would lose what the writer wrote; a
+      // name BibTeX cannot read would leave a database biber stops on. The
+      // keys too, in the same read, when the checks of --pdf want them.
       size_t where = 0;
-      // The keys too, in the same read, when the checks of --pdf want them
-      // (a key may be put together from pieces, so each is a string).
       Xref::Registry& registry = lexer.registry();
-      std::vector<std::string> keys;
-      const std::string fault =
-          ::Bibliography::nameFault(content, where, registry.collect_for_checks ? &keys : nullptr);
-      if (!fault.empty())
-        throw lexer.errorText(@1.begin.line + std::count(content.begin(), content.begin() +
-                                                         static_cast<long>(where), '\n'), fault);
-      registry.bibliography_keys = std::move(keys);  // the database holds the last block
-      $$ = at(@$, new Ast::Bibliography(content));
+      std::vector<::Bibliography::Key> keys;
+      bool numeric_keys = false;
+      const std::string fault = ::Bibliography::fault(
+          content, where, registry.collect_for_checks ? &keys : nullptr, &numeric_keys);
+      const auto lineAt = [&](size_t offset) {
+        return @1.begin.line + std::count(content.begin(), content.begin() + static_cast<long>(offset), '\n');
+      };
+      if (!fault.empty()) throw lexer.errorText(lineAt(where), fault);
+      // The database holds the last block.
+      registry.bibliography_keys.clear();
+      long line = @1.begin.line;
+      size_t counted = 0;
+      for (const ::Bibliography::Key& key : keys) {
+        line += std::count(content.begin() + static_cast<long>(counted),
+                           content.begin() + static_cast<long>(key.at), '\n');
+        counted = key.at;
+        registry.bibliography_keys.push_back({key.name, line});
+      }
+      auto* bib = at(@$, new Ast::Bibliography(content));
+      bib->numeric_keys = numeric_keys;
+      $$ = bib;
     }
   | "newpage" { $$ = at(@$, new Ast::Mark(Ast::Kind::NewPage)); }
   | "markdownList" { $$ = at(@$, new Ast::MarkdownBlock(Ast::Kind::MarkdownList, $1)); }
@@ -301,6 +315,14 @@ param_level1:
   | "lof" ":" "text" { $$ = at(@$, setting(Ast::Kind::ListOfFigures, $3)); }
   | "lot" ":" "text" { $$ = at(@$, setting(Ast::Kind::ListOfTables, $3)); }
   | "bibStyle" ":" "text" { $$ = at(@$, setting(Ast::Kind::BibStyle, $3)); }
+  | "bibliography" ":" "text" {
+      // The names go into \addbibresource as written: LaTeX's special
+      // characters would break the document.
+      const auto names = $3;
+      if (names.find_first_of("\\{}#%$&^~") != std::string_view::npos)
+        throw lexer.errorText(@$.begin.line, "a bibliography file name cannot hold \\ { } # % $ & ^ ~");
+      $$ = at(@$, setting(Ast::Kind::BibResource, names));
+    }
   | "language" ":" "text" { $$ = at(@$, setting(Ast::Kind::Language, $3)); }
   | "chapters" ":" "text" { $$ = at(@$, setting(Ast::Kind::Chapters, $3)); }
   | "abstract" ":" "text" { $$ = at(@$, setting(Ast::Kind::Abstract, $3)); }

@@ -158,7 +158,7 @@ class Checker {
  public:
   // keys: those of the last bibliography block, as the scan read them; null
   // when only the files are wanted.
-  Checker(const Ast::Document& root, const Project& project, const std::vector<std::string>* keys)
+  Checker(const Ast::Document& root, const Project& project, const std::vector<Xref::Use>* keys)
       : project_(project), cwd_(currentFolder()) {
     roots_ = {Confine::resolve(sourceFolder(project), cwd_),
               Confine::resolve(project.root_dir, cwd_)};
@@ -167,7 +167,11 @@ class Checker {
     for (const Ast::Node* e : root.elements)
       if (e->kind == Ast::Kind::Bibliography) last = static_cast<const Ast::Bibliography*>(e);
     has_bibliography_ = last != nullptr;
-    if (last != nullptr && keys != nullptr) entryLines(*last, *keys);
+    collect_keys_ = keys != nullptr;
+    if (last != nullptr && keys != nullptr) {
+      entry_lines_ = *keys;
+      for (const Xref::Use& key : *keys) keys_.insert(key.key);
+    }
   }
 
   // Checks a node and the nodes it holds, in source order.
@@ -194,6 +198,9 @@ class Checker {
         if (f.name == Ast::CoverField::Name::Logo) image(f.value, e.line);
         return;
       }
+      case Kind::BibResource:
+        databases(static_cast<const Ast::Setting&>(e));
+        return;
       case Kind::Document:
       case Kind::ParameterBlock:
       case Kind::DefaultCover:
@@ -251,6 +258,35 @@ class Checker {
   void image(const std::string& name, long line) {
     const std::string file = noSpaces(name);
     look(project_.images_dir, file, project_.images_dir + "/" + file, imageFiles, "image", line);
+  }
+
+  // The .bib files a parameter names, beside the source: each must be there,
+  // and citations may take the keys of their entries. Entries of such a file
+  // that nothing cites are no loss: a writer's database holds more than one
+  // document cites.
+  void databases(const Ast::Setting& s) {
+    has_bibliography_ = true;
+    const size_t slash = project_.source.rfind('/');
+    const std::string dir = slash == std::string::npos ? "" : project_.source.substr(0, slash + 1);
+    for (const std::string& name : Bibliography::databaseNames(s.value)) {
+      const std::string path = name.front() == '/' ? name : dir + name;
+      // biber is to read the source's folder and the project folder only.
+      if (outside(path)) {
+        problems.push_back({s.line, "bibliography file outside the project: " + name +
+                                        " (only files in the source's folder and in " +
+                                        project_.root_dir + "/ are read)"});
+        continue;
+      }
+      files.push_back(path);
+      if (!isFile(path)) {
+        problems.push_back({s.line, "bibliography file not found: " + path});
+        continue;
+      }
+      if (!collect_keys_) continue;
+      std::ifstream in(path, std::ios::binary);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      for (std::string& key : Bibliography::databaseKeys(text)) keys_.insert(std::move(key));
+    }
   }
 
   void csv(std::string_view body, long line) {
@@ -343,36 +379,14 @@ class Checker {
   }
 
  private:
-  // The source line of each entry: entries come in block order, each at the
-  // next bracket that holds its key (blanks around it allowed).
-  void entryLines(const Ast::Bibliography& bib, const std::vector<std::string>& keys) {
-    const std::string_view text = bib.content;
-    entry_lines_.clear();
-    size_t at = 0;
-    long line = bib.line;
-    keys_.clear();
-    for (const std::string& key : keys) {
-      keys_.insert(key);
-      for (size_t open = text.find('[', at); open != std::string::npos;
-           open = text.find('[', open + 1)) {
-        const size_t close = text.find(']', open);
-        if (close == std::string::npos) break;
-        if (Text::trimmed(text.substr(open + 1, close - open - 1)) != key) continue;
-        line += static_cast<long>(ByteScan::countFeeds(text.data() + at, text.data() + open));
-        at = open;
-        entry_lines_.emplace_back(key, line);
-        break;
-      }
-    }
-  }
-
   std::set<std::string> cited_;
-  std::vector<std::pair<std::string, long>> entry_lines_;  // key, source line
+  std::vector<Xref::Use> entry_lines_;  // key, source line of its entry
 
   const Project& project_;
   std::string cwd_;
   std::vector<std::string> roots_;  // the folders LaTeX may read files of the document from
   bool has_bibliography_ = false;
+  bool collect_keys_ = false;  // the citations are checked, not only the files listed
   std::set<std::string> keys_;
 };
 
@@ -614,13 +628,37 @@ long lastBibliographyLine(const Ast::Document& root) {
   return line;
 }
 
-// Biber names its temporary copy of the database; the user knows the block.
-std::string biberMessage(std::string message) {
+// Where the writer finds the database biber read: the block's own
+// (bibliography.bib, on the block's line) or a file of a bibliography
+// parameter (its name as written, on the parameter's line).
+struct DatabasePlace {
+  std::string name = "bibliography.bib";
+  long line = 0;
+};
+
+DatabasePlace databasePlace(const Ast::Document& root, const std::string& database) {
+  DatabasePlace place;
+  place.line = lastBibliographyLine(root);
+  if (database.empty() || database == "../bib/bibliography.bib") return place;
+  const std::string base = database.substr(database.rfind('/') + 1);
+  for (const Ast::Node* e : root.elements) {
+    if (e->kind != Ast::Kind::ParameterBlock) continue;
+    for (const Ast::Node* p : static_cast<const Ast::ParameterBlock*>(e)->params) {
+      if (p->kind != Ast::Kind::BibResource) continue;
+      for (const std::string& name :
+           Bibliography::databaseNames(static_cast<const Ast::Setting*>(p)->value))
+        if (name.substr(name.rfind('/') + 1) == base) return {name, p->line};
+    }
+  }
+  return {base, place.line};
+}
+
+// Biber names its temporary copy of the database; the user knows the file.
+std::string biberMessage(std::string message, const std::string& database) {
   const size_t tmp = message.find("/tmp/biber_tmp_");
   if (tmp == std::string::npos) return "biber: " + message;
   const size_t end = message.find(',', tmp);
-  message.replace(tmp, end == std::string::npos ? std::string::npos : end - tmp,
-                  "bibliography.bib");
+  message.replace(tmp, end == std::string::npos ? std::string::npos : end - tmp, database);
   return "biber: " + message;
 }
 
@@ -668,10 +706,13 @@ int reportFailure(const Ast::Document& root, const Render::Output& output_map,
     return kExitFailure;
   }
   std::string blg;
-  std::vector<std::string> biber;
+  std::vector<BiberError> biber;
   if (readFile(base + ".blg", blg)) biber = biberErrors(blg);
   if (!biber.empty()) {
-    for (const std::string& m : biber) reporter.error(lastBibliographyLine(root), biberMessage(m));
+    for (const BiberError& e : biber) {
+      const DatabasePlace place = databasePlace(root, e.database);
+      reporter.error(place.line, biberMessage(e.message, place.name));
+    }
     return kExitFailure;
   }
   const std::vector<std::string> lines = splitLines(output);
@@ -724,6 +765,33 @@ std::vector<std::string> namedFiles(const Ast::Document& root, const Project& pr
   Checker checker(root, project, nullptr);
   checker.element(root);
   return checker.files;
+}
+
+bool styleInstalled(const std::string& style) {
+  // Only a plain file name goes to kpsewhich: no path, no option.
+  if (style.empty() || style.size() > 64 || style.front() == '-' || style.front() == '.')
+    return false;
+  for (char c : style)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+          c == '-' || c == '_' || c == '.'))
+      return false;
+  const std::string file = style + ".bbx";
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      dup2(null, STDIN_FILENO);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+    }
+    execlp("kpsewhich", "kpsewhich", file.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::vector<LatexError> latexErrors(const std::string& log) {
@@ -844,12 +912,20 @@ Explanation explain(const LatexError& error, const std::vector<std::string>& tex
   return x;
 }
 
-std::vector<std::string> biberErrors(const std::string& blg) {
+std::vector<BiberError> biberErrors(const std::string& blg) {
   static const char kError[] = "ERROR - ";
-  std::vector<std::string> errors;
+  static const char kSource[] = "Found BibTeX data source '";
+  std::vector<BiberError> errors;
+  std::string database;
   for (const std::string& line : splitLines(blg)) {
+    const size_t source = line.find(kSource);
+    if (source != std::string::npos) {
+      const size_t from = source + sizeof kSource - 1;
+      database = line.substr(from, line.find('\'', from) - from);
+      continue;
+    }
     const size_t at = line.find(kError);
-    if (at != std::string::npos) errors.push_back(line.substr(at + sizeof kError - 1));
+    if (at != std::string::npos) errors.push_back({line.substr(at + sizeof kError - 1), database});
   }
   return errors;
 }

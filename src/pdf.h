@@ -29,16 +29,20 @@ struct Problem {
   bool warning = false;  ///< told, but typesetting goes on
 };
 
-/// Missing images, missing CSV files and citations without a bibliography
-/// entry, then (as warnings) bibliography entries that nothing cites,
-/// entry, in source order.
+/// Missing images, CSV files and .bib files named by a parameter, citations
+/// without a bibliography entry, then (as warnings) entries of the
+/// bibliography block that nothing cites, in source order.
 std::vector<Problem> checkDocument(const Ast::Document& root, const Xref::Registry& registry,
                                    const Project& project);
 
-/// The paths of the images and CSV files the document names, in source order,
-/// as checkDocument looks for them (an image without extension stands for the
+/// The paths of the images, CSV files and .bib files the document names, in
+/// source order, as checkDocument looks for them (an image without extension stands for the
 /// files of that name that graphicx finds).
 std::vector<std::string> namedFiles(const Ast::Document& root, const Project& project);
+
+/// Whether kpsewhich finds the .bbx file of a biblatex style on this
+/// machine; a name that could not be a file's is no style.
+bool styleInstalled(const std::string& style);
 
 /// One error of a LaTeX log.
 struct LatexError {
@@ -67,8 +71,15 @@ struct Explanation {
 /// The message, hint and line of an error, given the lines of the .tex file.
 Explanation explain(const LatexError& error, const std::vector<std::string>& tex_lines);
 
-/// The messages of the "ERROR - " lines of a biber log.
-std::vector<std::string> biberErrors(const std::string& blg);
+/// One error of a biber log.
+struct BiberError {
+  std::string message;   ///< the text after "ERROR - "
+  std::string database;  ///< the data source biber was reading, as it names it, or ""
+};
+
+/// The errors of the "ERROR - " lines of a biber log, each with the data
+/// source that biber had found last before it.
+std::vector<BiberError> biberErrors(const std::string& blg);
 
 /// Checks, typesets the written .tex with latexmk and reports what went wrong
 /// on standard error, on the source line that the rendered document's line

@@ -10,6 +10,7 @@
 
 #include "byte_scan.h"
 #include "diagnostics.h"
+#include "gen_bib.h"
 #include "gen_latex.h"
 #include "gen_list.h"
 #include "gen_table.h"
@@ -51,6 +52,15 @@ const char kBibStyles[][17] = {
     "draft",    "authoryear-icomp", "apa",  "bwl-FU",      "chem-acs",     "chem-angew",
     "chem-biochem", "chem-rsc", "ieee",     "musuos",      "nature",       "nejm",
     "phys",     "science",    "geschichtsfrkl", "oscola"};
+
+// Styles whose citations are numbers or labels in brackets: \cite prints
+// them as \autocite would, and keys that are numbers can be their labels.
+bool numbersCitations(const std::string& style) {
+  for (const char* s : {"numeric", "alphabetic", "ieee", "phys", "nature", "nejm", "science",
+                        "chem-acs", "chem-angew", "chem-biochem", "chem-rsc", "draft"})
+    if (style == s) return true;
+  return style.rfind("numeric", 0) == 0 || style.rfind("alphabetic", 0) == 0;
+}
 
 class Renderer {
  public:
@@ -106,6 +116,11 @@ class Renderer {
   void listNeeds();
   void bibliography(const Ast::Bibliography& b);
   void bibStyle(const Ast::Setting& s);
+  void prepareBibliography(const Ast::Document& doc);
+  // The biblatex style of a bibstyle value; known tells whether folio or the
+  // machine knows it (otherwise numeric).
+  std::string styleOf(std::string_view value, bool& known);
+  std::string biblatexCode(const std::string& style) const;
   void codeBlock(const Ast::CodeBlock& c);
   void displayMath(const Ast::DisplayMath& m);
   void linesOfBlock(size_t from, long first_line);
@@ -136,6 +151,10 @@ class Renderer {
   bool abstract_open_ = false;  // the abstract environment waits for its end
   bool abstract_used_ = false;  // the class is to have an abstract environment
   bool appendix_ = false;       // \appendix has been written
+  bool has_block_ = false;     // a bibliography block writes bibliography.bib
+  bool numeric_keys_ = false;  // the labels are the keys, which are numbers
+  std::vector<std::string> databases_;  // the .bib files of bibliography parameters
+  std::vector<std::pair<std::string, bool>> installed_;  // styles looked up with kpsewhich
 
   Package packages_;
   Preamble preamble_;
@@ -157,6 +176,7 @@ void Renderer::document(const Ast::Document& doc) {
       if (Code::knownLanguage(name)) language_ = name;
     }
   }
+  prepareBibliography(doc);
   if (options_.map_lines) spans_.reserve(doc.elements.size());  // about one span each: no regrowth
   if (options_.spill_at > 0) {
     output_.spilled = Spill::create(options_.spill_folder);
@@ -225,6 +245,14 @@ void Renderer::document(const Ast::Document& doc) {
     packages_.add(AMSSYMB);
   }
   if (registry_.link) packages_.add(HYPERREF);
+  // Databases named by parameters alone still make a bibliography.
+  if (!bibliography_ && !databases_.empty()) {
+    preamble_.store(BIBLATEX, biblatexCode(""));
+    preamble_.add(BIBLATEX);
+    bibliography_ = true;
+  }
+  // Quotation marks in the references follow the language.
+  if (bibliography_ && !language_.empty()) packages_.add(CSQUOTES);
   out_ += Code::endDocument(bibliography_);
   noteNew();
   output_.head = head();
@@ -403,6 +431,7 @@ void Renderer::element(const Ast::Node& e) {
     case Kind::ContentsDepth:
     case Kind::ContentsSpacing:
     case Kind::BibStyle:
+    case Kind::BibResource:
     case Kind::DefaultCover:
     case Kind::ReportCover:
     case Kind::CoverField:
@@ -501,6 +530,8 @@ void Renderer::parameter(const Ast::Node& p) {
         warnDefault("appendix", p.line);
       break;
     }
+    case Kind::BibResource:
+      break;  // read before the body: the preamble line names every database
     case Kind::Document:
     case Kind::ParameterBlock:
     case Kind::ContentsDepth:
@@ -816,10 +847,93 @@ void Renderer::listNeeds() {
   }
 }
 
+// What the bibliography needs before the body: the databases the preamble
+// names, and how citations are written, which follow the style (the first of
+// a style parameter and a bibliography block decides it).
+void Renderer::prepareBibliography(const Ast::Document& doc) {
+  bool any = false;
+  bool decided = false;
+  std::string style = "numeric";
+  const Ast::Bibliography* last = nullptr;
+  databases_.clear();
+  for (const Ast::Node* e : doc.elements) {
+    if (e->kind == Kind::Bibliography) {
+      any = true;
+      decided = true;
+      last = static_cast<const Ast::Bibliography*>(e);
+      continue;
+    }
+    if (e->kind != Kind::ParameterBlock) continue;
+    for (const Ast::Node* p : static_cast<const Ast::ParameterBlock*>(e)->params) {
+      if (p->kind == Kind::BibStyle) {
+        any = true;
+        bool known = true;
+        if (!decided) style = styleOf(static_cast<const Ast::Setting*>(p)->value, known);
+        decided = true;
+      } else if (p->kind == Kind::BibResource) {
+        any = true;
+        for (std::string& name :
+             ::Bibliography::databaseNames(static_cast<const Ast::Setting*>(p)->value))
+          databases_.push_back(std::move(name));
+      }
+    }
+  }
+  has_block_ = last != nullptr;
+  registry_.textual_citations = any;
+  registry_.auto_citations = any && !numbersCitations(style);
+  numeric_keys_ = last != nullptr && last->numeric_keys && databases_.empty() &&
+                  numbersCitations(style);
+}
+
+std::string Renderer::styleOf(std::string_view value, bool& known) {
+  std::string style = Code::Logic::trim(std::string(value));
+  if (style == "b-alphabetic" || style == "b-authoryear" || style == "b-authortitle" ||
+      style == "b-authoryear-icomp")
+    style = style.substr(2);
+  known = false;
+  for (const char* k : kBibStyles) known = known || style == k;
+  if (known) return style;
+  // Another style installed on this machine: biblatex finds its .bbx.
+  auto it = std::find_if(installed_.begin(), installed_.end(),
+                         [&style](const auto& s) { return s.first == style; });
+  if (it == installed_.end()) {
+    const bool found = options_.style_installed != nullptr && options_.style_installed(style);
+    it = installed_.insert(installed_.end(), {style, found});
+  }
+  known = it->second;
+  return known ? style : "numeric";
+}
+
+// The lines that load biblatex and name its databases: the block's, which
+// latexmk then counts as biber's input, and those of the parameters.
+std::string Renderer::biblatexCode(const std::string& style) const {
+  std::string code = style.empty() ? "\\usepackage[backend=biber]{biblatex}\n"
+                                   : "\\usepackage[backend=biber,style=" + style + "]{biblatex}\n";
+  // biblatex-chicago sets the options its styles need (dates, the citations
+  // in parentheses) only when it loads biblatex itself.
+  if (style.rfind("chicago-", 0) == 0)
+    code = "\\usepackage[" + style.substr(8) + ",backend=biber]{biblatex-chicago}\n";
+  if (has_block_ || databases_.empty()) code += "\\addbibresource{../bib/bibliography.bib}\n";
+  for (const std::string& name : databases_)
+    code += "\\addbibresource{" + (name.front() == '/' ? name : options_.source_folder + name) + "}\n";
+  // A style that declares no \autocite (geschichtsfrkl, maybe one of the
+  // machine's) cites with its \cite.
+  bool listed = false;
+  for (const char* k : kBibStyles) listed = listed || style == k;
+  if (!style.empty() && (style == "geschichtsfrkl" || !listed))
+    code += "\\providecommand*{\\autocite}{\\cite}\n\\providecommand*{\\autocites}{\\cites}\n";
+  if (numeric_keys_)
+    // Keys that are numbers are the labels, and the list follows them.
+    code +=
+        "\\DeclareSortingTemplate{keys}{\\sort{\\field[padside=left,padwidth=12,padchar=0]{entrykey}}}\n"
+        "\\ExecuteBibliographyOptions{sorting=keys}\n"
+        "\\DeclareFieldFormat{labelnumber}{\\thefield{entrykey}}\n";
+  return code + "\n";
+}
+
 void Renderer::bibliography(const Ast::Bibliography& b) {
   if (!bibliography_) {
-    preamble_.store(BIBLATEX,
-                    "\\usepackage[backend=biber]{biblatex}\n\\bibliography{../bib/bibliography}\n\n");
+    preamble_.store(BIBLATEX, biblatexCode(""));
     preamble_.add(BIBLATEX);
     bibliography_ = true;
   }
@@ -829,15 +943,10 @@ void Renderer::bibliography(const Ast::Bibliography& b) {
 
 void Renderer::bibStyle(const Ast::Setting& s) {
   bibliography_ = true;
-  std::string style = Code::Logic::trim(s.value);
-  if (style == "b-alphabetic" || style == "b-authoryear" || style == "b-authortitle" ||
-      style == "b-authoryear-icomp")
-    style = style.substr(2);
-  bool known = false;
-  for (const char* k : kBibStyles) known = known || style == k;
-  if (!known) style = "numeric";
-  preamble_.store(BIBLATEX, "\\usepackage[backend=biber,style=" + style +
-                                "]{biblatex}\n\\bibliography{../bib/bibliography}\n\n");
+  bool known = true;
+  const std::string style = styleOf(s.value, known);
+  if (!known) warnDefault("bibstyle", s.line);
+  preamble_.store(BIBLATEX, biblatexCode(style));
   preamble_.add(BIBLATEX);
 }
 

@@ -23,11 +23,18 @@ struct Options {
   /// Bytes to reserve for the body: a little more than the source, one
   /// allocation instead of a series of doubling copies.
   size_t reserve = 0;
+  /// The source's folder as the .tex file's folder reaches it ("../../" for
+  /// a source in the working folder), for the databases the document names.
+  std::string source_folder = "../../";
   /// Once the body holds this many bytes it goes on in an unnamed file in
   /// spill_folder (0: the body stays in memory): a long document then needs
   /// memory for its source, not for its LaTeX as well.
   size_t spill_at = 0;
   std::string spill_folder;
+  /// Whether a biblatex style that folio does not list is installed on the
+  /// machine; null: none is. The renderer asks once per name and starts no
+  /// process of its own.
+  std::function<bool(const std::string&)> style_installed;
 };
 
 /// Body text written out of memory while the rest is rendered: an unnamed

@@ -80,8 +80,9 @@ class Registry {
   /// Whether what only the checks of --pdf read is collected (citations, the
   /// keys of the bibliography): a long document holds many.
   bool collect_for_checks = false;
-  /// The keys of the last bibliography block, in order, when collected.
-  std::vector<std::string> bibliography_keys;
+  /// The keys of the last bibliography block, in order, with the source
+  /// lines of their entries, when collected.
+  std::vector<Use> bibliography_keys;
   /// Every key cited in running text, headings, footnotes and covers, in
   /// source order.
   const std::vector<Use>& citations() const { return citations_; }
@@ -93,6 +94,13 @@ class Registry {
   /// The scan's warnings, in source order; the key is the message.
   const std::vector<Use>& scanWarnings() const { return scan_warnings_; }
   void reset();
+
+  /// How citations are written, set by the renderer before the text: "@key"
+  /// in running text cites only in a document with a bibliography, and
+  /// bracketed citations go through \autocite where the style does not
+  /// number them (parentheses in author-year styles).
+  bool textual_citations = false;
+  bool auto_citations = false;
 
   bool math = false;  ///< the running text holds inline math
   bool link = false;  ///< the running text holds a URL or a link

@@ -52,11 +52,11 @@ const char* const kKeywords[] = {
     "numbered", "pagenumbering", "toc", "lof",   "lot",     "depth",    "spacing",
     "custom", "gobble", "arabic", "roman",       "Roman",   "alph",     "Alph",
     "set",    "institution",     "subject",      "place",   "logo",     "bibstyle",
-    "language", "chapters"};
+    "language", "chapters", "bibliography"};
 
 TEST(ParameterValues, AValueIsTextWhateverItsFirstWord) {
   const char* const level1[] = {"class", "numbered", "toc", "lof", "lot", "bibstyle",
-                                "language", "chapters"};
+                                "language", "chapters", "bibliography"};
   const char* const cover[] = {"title", "author", "date", "institution", "subject", "place"};
   const char* const contents[] = {"depth", "spacing"};
   testing::internal::CaptureStdout();  // the warnings of invalid values
@@ -144,10 +144,63 @@ TEST(Citations, ByName) {
       {"As [@garcia1967] says.\n", "\tAs \\cite{garcia1967} says.\n"},
       {"See [@a; @b-2;@c_d:e.f].\n", "\tSee \\cite{a,b-2,c_d:e.f}.\n"},
       {"Both [12] and [@x].\n", "\tBoth \\cite{12} and \\cite{x}.\n"},
-      // Not citations: nothing in the brackets, no key after "@", a blank in a key.
-      {"[] [@] [@a b] [@a;] [a]\n", "\t[] [@] [@a b] [@a;] [a]\n"},
+      // Not citations: nothing in the brackets, no key after "@", an empty
+      // piece, no "@" at the start of a word.
+      {"[] [@] [@a;] [a] [x@a]\n", "\t[] [@] [@a;] [a] [x@a]\n"},
+      // Without a bibliography "@word" is text (an address, a handle).
+      {"Ask @maria or a@b.org.\n", "\tAsk @maria or a@b.org.\n"},
   };
   expectBodies(std::begin(cases), std::end(cases));
+}
+
+// Citations as pandoc writes them, in a numeric style and in an author-year
+// style, where a bracket is a parenthetical citation.
+TEST(Citations, PandocForms) {
+  struct Form {
+    const char *src, *numeric, *authoryear;
+  };
+  const Form forms[] = {
+      // A tie keeps a page number beside its abbreviation.
+      {"[@rossi2018, p. 42]", "\\cite[p.~42]{rossi2018}", "\\autocite[p.~42]{rossi2018}"},
+      {"[@rossi2018 p. 42]", "\\cite[p.~42]{rossi2018}", "\\autocite[p.~42]{rossi2018}"},
+      {"[see @k, ch. 2]", "\\cite[see][ch.~2]{k}", "\\autocite[see][ch.~2]{k}"},
+      {"[@k, pp. 3-5. 7 f.]", "\\cite[pp.~3-5.~7 f.]{k}", "\\autocite[pp.~3-5.~7 f.]{k}"},
+      {"[vgl. @k, Kap. II]", "\\cite[vgl.][Kap. II]{k}", "\\autocite[vgl.][Kap. II]{k}"},
+      {"[see @k]", "\\cite[see][]{k}", "\\autocite[see][]{k}"},
+      {"[see @a, p. 3; @b]", "\\cites[see][p.~3]{a}{b}", "\\autocites[see][p.~3]{a}{b}"},
+      {"[@a; @b]", "\\cite{a,b}", "\\autocite{a,b}"},
+      {"[-@k]", "\\cite{k}", "\\autocite*{k}"},
+      {"[12]", "\\cite{12}", "\\autocite{12}"},
+      // Notes are running text: markup and escapes.
+      {"[*vgl.* @k, S. 5 & 50%]", "\\cite[\\textit{vgl.}][S.~5 \\& 50\\%]{k}",
+       "\\autocite[\\textit{vgl.}][S.~5 \\& 50\\%]{k}"},
+      // "@key" at the start of a word: the author in the text; a full stop or
+      // colon after it ends the sentence, not the key.
+      {"@rossi2018 says", "\\textcite{rossi2018} says", "\\textcite{rossi2018} says"},
+      {"(as @k.)", "(as \\textcite{k}.)", "(as \\textcite{k}.)"},
+      {"seen by @k: yes", "seen by \\textcite{k}: yes", "seen by \\textcite{k}: yes"},
+      // An address, a doubled "@" and a cross-reference are no citations.
+      {"@@k and @fig: here", "@@k and @fig: here", "@@k and @fig: here"},
+      {"maria@uni-koeln.de", "maria@uni-koeln.de", "maria@uni-koeln.de"},
+      {"[link](https://x.org/@k)", "\\href{https://x.org/@k}{link}", "\\href{https://x.org/@k}{link}"},
+  };
+  testing_util::ScratchFolder scratch;
+  for (const Form& f : forms) {
+    SCOPED_TRACE(f.src);
+    for (const char* style : {"numeric", "authoryear"}) {
+      const std::string doc =
+          compile(std::string("!--\nbibstyle: ") + style + "\n--!\n" + f.src + "\n");
+      const std::string text = body(doc);
+      EXPECT_EQ("\t" + std::string(style[0] == 'n' ? f.numeric : f.authoryear) + "\n",
+                text.substr(0, text.find('\n') + 1))
+          << style;
+    }
+  }
+  // Every form is a citation the checks of --pdf count.
+  compile("!--\nbibstyle: apa\n--!\n[see @a, p. 1; @b] [-@c] @d and [@e].\n");
+  std::string cited;
+  for (const Xref::Use& use : testing_util::registry().citations()) cited += use.key + " ";
+  EXPECT_EQ("a b c d e ", cited);
 }
 
 TEST(Figures, OneOptionAfterTheCaption) {

@@ -155,7 +155,7 @@ if [ "$can_deny" = yes ]; then
   want_tex='\documentclass{article}
 
 \usepackage[backend=biber]{biblatex}
-\bibliography{../bib/bibliography}
+\addbibresource{../bib/bibliography.bib}
 
 \begin{document}
 	\newpage

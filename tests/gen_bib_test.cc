@@ -92,9 +92,8 @@ TEST_F(Bib, Notation) {
        "@MISC {\n\tk,\n\tNOTE = \"see: chapter 2\",\n\tURL = \"http://x.org\",\n}\n\n"},
       {"[a]: book {\n x: 1\n}\n[b]: misc {\n y: 2\n x: 3\n}\n",
        "@BOOK {\n\ta,\n\tX = \"1\",\n}\n\n@MISC {\n\tb,\n\tY = \"2\",\n\tX = \"3\",\n}\n\n"},
-      // Text outside entries is skipped; keys before one ":" are joined.
-      {"notes ( ) [a][b] stray ;: book {\n}", "@BOOK {\n\tab,\n}\n\n"},
-      {"  : misc {\n t: x\n}", "@MISC {\n\t,\n\tT = \"x\",\n}\n\n"},
+      // Keys before one ":" are joined; blank lines around entries are no text.
+      {"\n  \n[a][b]: book {\n}\n\n", "@BOOK {\n\tab,\n}\n\n"},
       // A field on the line of the closing brace is kept.
       {"[k]: article {\n  author: A\n  year: 1905 }",
        "@ARTICLE {\n\tk,\n\tAUTHOR = \"A\",\n\tYEAR = \"1905\",\n}\n\n"},
@@ -105,18 +104,79 @@ TEST_F(Bib, Notation) {
       {"[k]: misc {\n title: On the Electrodynamics\n   of Moving Bodies\n}",
        "@MISC {\n\tk,\n\tTITLE = \"On the Electrodynamics of Moving Bodies\",\n}\n\n"},
       {"[k]: misc {\n note:\n   later\n}", "@MISC {\n\tk,\n\tNOTE = \"later\",\n}\n\n"},
-      {"[k]: misc {\n lost\n a: 1\n}", "@MISC {\n\tk,\n\tA = \"1\",\n}\n\n"},
-      // Unclosed constructs: the scan ends; an unclosed entry keeps its full lines.
-      {"[a]: book {\n x: 1\n}\n[b: misc {\n y: 2\n}\n", "@BOOK {\n\ta,\n\tX = \"1\",\n}\n\n"},
-      {"[a]: book {\n x: 1\n}\n[b]: misc\n", "@BOOK {\n\ta,\n\tX = \"1\",\n}\n\n"},
-      {"[a]: book {\n x: 1\n y: 2\nbib", "@BOOK {\n\ta,\n\tX = \"1\",\n\tY = \"2\",\n}\n\n"},
-      {"[a]: book {bib", "@BOOK {\n\ta,\n}\n\n"},
       {"", ""},
       {"\nbib", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.block);
     EXPECT_EQ(c.want, bibFor(c.block));
+  }
+}
+
+// Entries in BibTeX's own form, as reference managers export them, go into
+// the database as written, beside folio entries.
+TEST_F(Bib, BibtexEntries) {
+  struct Case {
+    std::string block, want;
+  };
+  const Case cases[] = {
+      {"@book{k, title = {The {UK}}, year = 2020}", "@book{k, title = {The {UK}}, year = 2020}\n\n"},
+      // Zotero's shape: one field a line, quotes and braces, a number.
+      {"@article{rossi2018,\n\ttitle = {Città \"e\" campagna},\n\tauthor = \"Rossi, Maria\",\n"
+       "\tyear = {2018},\n\tpages = {1--9}\n}\n",
+       "@article{rossi2018,\n\ttitle = {Città \"e\" campagna},\n\tauthor = \"Rossi, Maria\",\n"
+       "\tyear = {2018},\n\tpages = {1--9}\n}\n\n"},
+      {"  @Misc ( k2 , note = {a)b} )", "@Misc ( k2 , note = {a)b} )\n\n"},
+      {"@string{acm = {ACM Press}}\n@comment{exported}\n@preamble{\"\\relax\"}",
+       "@string{acm = {ACM Press}}\n\n@comment{exported}\n\n@preamble{\"\\relax\"}\n\n"},
+      // Mixed with folio entries, in block order.
+      {"[a]: book {\n title: T\n}\n@misc{b, note = {n}}\n[c]: misc {\n}",
+       "@BOOK {\n\ta,\n\tTITLE = \"T\",\n}\n\n@misc{b, note = {n}}\n\n@MISC {\n\tc,\n}\n\n"},
+      // A fence opened as ```bibtex.
+      {"tex\n@misc{k}\nbib", "@misc{k}\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.block);
+    size_t at = 0;
+    EXPECT_EQ("", Bibliography::fault(c.block, at));
+    EXPECT_EQ(c.want, bibFor(c.block));
+  }
+}
+
+// Nothing of a block is dropped: a line that is no part of an entry, or no
+// field of a folio entry, stops the document on its own line.
+TEST(BibBlock, LinesThatAreNoEntryAreErrors) {
+  struct Case {
+    const char *block, *error;  // the block's lines; error "" when it is sound
+  };
+  const Case cases[] = {
+      {"[k]: misc {\n note: n\n}\n@misc{b, title = {T}}\n\n", ""},
+      {"[k]: misc {\n note: n\n}\n@x\n",
+       "Line 5: a BibTeX entry is written \"@type{key, name = {value}, ...}\""},
+      {"stray words\n[k]: misc {\n}\n",
+       "Line 2: not part of an entry: a bibliography block holds entries only, \"[key]: type {\" "
+       "with \"name: value\" lines or \"@type{key, ...}\""},
+      {"[k]: book {\n title = T\n}\n",
+       "Line 3: not a field: a field of this entry is written \"name: value\""},
+      {"[k]: book {\n lost\n title: T\n}\n",
+       "Line 3: not a field: a field of this entry is written \"name: value\""},
+      {"[k]: book {\n title: T\n", "Line 2: the entry has no closing \"}\""},
+      {"[k]: book {\n}\n[b: misc {\n}\n", "Line 4: the \"[\" of a key is never closed on its line"},
+      {"[k]: book\n", "Line 2: an entry starts with \"[key]: type {\" on one line"},
+      {": misc {\n}\n", "Line 2: not part of an entry: a bibliography block holds entries only, "
+                        "\"[key]: type {\" with \"name: value\" lines or \"@type{key, ...}\""},
+      {"[]: misc {\n}\n", "Line 2: a bibliography entry needs a key: \"[key]: type {\""},
+      {"[k]: misc {\n} and more\n", "Line 3: text after the entry's closing \"}\""},
+      {"@book{k, title = {T}\n\n[a]: misc {\n}\n",
+       "Line 2: the braces of this BibTeX entry do not balance: it never closes"},
+      {"@book{, title = {T}}\n", "Line 2: a BibTeX entry needs a key: \"@type{key, ...}\""},
+      {"@book{my key, title = {T}}\n",
+       "Line 2: a bibliography key cannot hold blanks or \" # % ' ( ) , = { } ~ \\: \"my key\""},
+      {"@book{k, title = {T}} x\n", "Line 2: text after the entry's closing brace"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.block);
+    EXPECT_EQ(c.error, testing_util::parseError("```bib\n" + std::string(c.block) + "bib```\n"));
   }
 }
 
@@ -131,9 +191,16 @@ TEST(BibValue, PrintsAsTyped) {
       {"publisher", "Smith & Jones", "Smith \\& Jones"},
       {"note", "#1 $5 a_b x^2 ~home", "\\#1 \\$5 a\\_b x\\^{}2 \\~{}home"},
       {"note", "see http://a.org/x_y", "see http://a.org/x\\_y"},
-      // Braces are glyphs, never groups: an unbalanced one cannot break the file.
+      // Braces that pair up are BibTeX's groups; one without its partner is a
+      // glyph, so that it cannot break the file.
       {"title", "Sets {x and y", "Sets \\textbraceleft{}x and y"},
-      {"title", "a{b}c {d", "a\\textbraceleft{}b\\textbraceright{}c \\textbraceleft{}d"},
+      {"title", "a{b}c {d", "a{b}c \\textbraceleft{}d"},
+      {"title", "{a {b}", "\\textbraceleft{}a {b}"},
+      {"title", "The {UK} in 2020", "The {UK} in 2020"},
+      {"author", "{Deutsches Institut f\xc3\xbcr Normung}",
+       "{Deutsches Institut f\xc3\xbcr Normung}"},
+      // "and" inside a group joins no names.
+      {"author", "{Barnes and Noble} and Ann Lee", "{Barnes and Noble} and Ann Lee"},
       // Biber turns these command words back into the glyph that OT1 fonts misdraw.
       {"title", "a<b>c|d", "a\\ensuremath{<}b\\ensuremath{>}c\\ensuremath{|}d"},
       {"title", "C:\\dir", "C:\\textbackslash{}dir"},
@@ -187,7 +254,7 @@ TEST_F(Bib, ValuesOverSeveralLines) {
       "@MISC {\n"
       "\tab,\n"
       "\tAUTHOR = \"{Smith \\& Jones} and Ann Lee\",\n"
-      "\tEDITOR = \"``Ann'' and  {\\textbraceleft{}B\\textbraceright{}} AND ``x''\",\n"
+      "\tEDITOR = \"``Ann'' and  {B} AND ``x''\",\n"
       "\tTITLE = \"it's ``q'' and '{}'''{}'''x''\",\n"
       "\tNOTE = \"``(a)'' [``b''] ?{}`c !{}`d `e\",\n"
       "\tURL = \"http://a.org/%7Bx%7D %22y%22\",\n"
@@ -200,10 +267,12 @@ TEST_F(Bib, ValuesOverSeveralLines) {
   EXPECT_EQ(want, bibFor(block));
 
   // The checks of a document read the same keys, in the read for faults.
-  std::vector<std::string> keys;
+  std::vector<Bibliography::Key> keys;
   size_t at = 0;
-  EXPECT_EQ("", Bibliography::nameFault(block, at, &keys));
-  EXPECT_EQ((std::vector<std::string>{"ab", "c"}), keys);
+  EXPECT_EQ("", Bibliography::fault(block, at, &keys));
+  ASSERT_EQ(2u, keys.size());
+  EXPECT_EQ("ab", keys[0].name);
+  EXPECT_EQ("c", keys[1].name);
 }
 
 // The database goes to the file in pieces: entries that end across them, and
@@ -255,20 +324,16 @@ TEST(BibNames, FirstFaultAndItsOffset) {
       {"[k]: book {\n title: T\n   more words here\n}", nullptr, nullptr, 0},
       {"[k]: book {\n::a b: 1\n}", "field name", "a b", 14},
       {"[k]: book { a b: 1 }", "field name", "a b", 12},
-      // What the reading never reaches is not checked.
-      {"[a]: book {\n}\n[b c: book {\n}", nullptr, nullptr, 0},
-      {"[k]: book {\n x: 1\n y z: 2", nullptr, nullptr, 0},
-      {"[k]: book {\n x y: 1\nbib", "field name", "x y", 13},
-      // The offset is the name's first occurrence, or 0 where the joined key
-      // occurs nowhere; the message shows the first line of the name.
-      {"[k]: book {\n title: a b\n a b: 1\n}", "field name", "a b", 20},
+      // The offset is that of the name itself, even where the same text
+      // stands earlier in a value; the message shows the first line of the name.
+      {"[k]: book {\n title: a b\n a b: 1\n}", "field name", "a b", 25},
       {"[a ][b]: book {\n}", "key", "a b", 0},
-      {"x\n[a\nb]: book {\n}", "key", "a", 3},
+      {"[k]: book {\n x y: 1\n}", "field name", "x y", 13},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.block);
     size_t at = 0;
-    const std::string message = Bibliography::nameFault(c.block, at);
+    const std::string message = Bibliography::fault(c.block, at);
     if (!c.what) {
       EXPECT_EQ("", message);
       continue;
@@ -323,11 +388,11 @@ TEST_F(Bib, LongBlockCompletes) {
 // The block and the citation style in a document
 
 const char kPlain[] =
-    "\\usepackage[backend=biber]{biblatex}\n\\bibliography{../bib/bibliography}\n\n";
+    "\\usepackage[backend=biber]{biblatex}\n\\addbibresource{../bib/bibliography.bib}\n\n";
 
 std::string styled(const std::string& style) {
   return "\\usepackage[backend=biber,style=" + style +
-         "]{biblatex}\n\\bibliography{../bib/bibliography}\n\n";
+         "]{biblatex}\n\\addbibresource{../bib/bibliography.bib}\n\n";
 }
 
 const char kBlock[] = "```bib\n[k]: misc {\n note: n\n}\nbib```\n";
@@ -412,11 +477,76 @@ TEST_F(Bib, StyleNames) {
     block->params.push_back(new Ast::Setting(Ast::Kind::BibStyle, c.written));
     doc->elements.push_back(block);
     const std::string latex = testing_util::render(*doc).text();
-    EXPECT_EQ("\\documentclass{article}\n\n" + styled(c.used), head(latex));
+    std::string want = styled(c.used);
+    // A style without \autocite of its own cites with \cite.
+    if (std::string(c.used) == "geschichtsfrkl")
+      want.insert(want.size() - 1,
+                  "\\providecommand*{\\autocite}{\\cite}\n\\providecommand*{\\autocites}{\\cites}\n");
+    EXPECT_EQ("\\documentclass{article}\n\n" + want, head(latex));
     EXPECT_NE(std::string::npos, latex.find("\\printbibliography\n\\end{document}"));
   }
+  // A name neither folio nor the machine knows is told, like other values
+  // that fall back.
+  testing::internal::CaptureStdout();
+  compile(styleParam("harvard-no-such-style"));
+  EXPECT_EQ("The bibstyle parameter will take the default value\n",
+            testing_util::withoutColor(testing::internal::GetCapturedStdout()));
   // Names that begin with a keyword of the parameter block have a "b-" form.
   EXPECT_EQ(styled("authoryear"), head(compile(styleParam("b-authoryear"))).substr(25));
+}
+
+// The files of the parameter, from the .tex file's folder; a name without
+// an extension is its .bib file.
+TEST_F(Bib, DatabaseFilesOfTheParameter) {
+  EXPECT_EQ("\\documentclass{article}\n\n\\usepackage[backend=biber]{biblatex}\n"
+            "\\addbibresource{../../refs.bib}\n\\addbibresource{../../../lit.d/more.bib}\n"
+            "\\addbibresource{/abs/x.bib}\n\n",
+            head(compile("!--\nbibliography: refs, ../lit.d/more,, /abs/x.bib\n--!\n")));
+  // What LaTeX reads as a command cannot stand in a name.
+  for (const char* name : {"refs}.bib", "50%.bib", "a\\b.bib"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ("Line 2: a bibliography file name cannot hold \\ { } # % $ & ^ ~",
+              testing_util::parseError(std::string("!--\nbibliography: ") + name + "\n--!\n"));
+  }
+}
+
+// A style folio does not list is the machine's when the driver's lookup finds
+// it; the renderer asks once per name.
+TEST_F(Bib, StylesInstalledOnTheMachine) {
+  std::vector<std::string> asked;
+  const auto renderWith = [&asked](const std::string& src) {
+    Ast::Document* root = testing_util::parse(src);
+    Render::Options options;
+    options.style_installed = [&asked](const std::string& style) {
+      asked.push_back(style);
+      return style == "abnt" || style == "chicago-authordate-trad";
+    };
+    return Render::render(*root, testing_util::registry(), options);
+  };
+  const Render::Output abnt = renderWith(styleParam("abnt") + kBlock);
+  EXPECT_EQ("\\documentclass{article}\n\n\\usepackage[backend=biber,style=abnt]{biblatex}\n"
+            "\\addbibresource{../bib/bibliography.bib}\n"
+            "\\providecommand*{\\autocite}{\\cite}\n\\providecommand*{\\autocites}{\\cites}\n\n",
+            head(abnt.text()));
+  EXPECT_TRUE(abnt.warnings.empty());
+  EXPECT_EQ(std::vector<std::string>{"abnt"}, asked);
+  // biblatex-chicago's styles are loaded through their package.
+  asked.clear();
+  const Render::Output chicago = renderWith(styleParam("chicago-authordate-trad") + kBlock);
+  EXPECT_EQ("\\documentclass{article}\n\n\\usepackage[authordate-trad,backend=biber]{biblatex-chicago}\n"
+            "\\addbibresource{../bib/bibliography.bib}\n"
+            "\\providecommand*{\\autocite}{\\cite}\n\\providecommand*{\\autocites}{\\cites}\n\n",
+            head(chicago.text()));
+  EXPECT_EQ(std::vector<std::string>{"chicago-authordate-trad"}, asked);
+  // Styles folio lists are never looked up; an unknown one warns.
+  asked.clear();
+  const Render::Output other = renderWith(styleParam("harvard") + kBlock + styleParam("ieee"));
+  EXPECT_EQ("\\documentclass{article}\n\n" + styled("numeric"), head(other.text()));
+  EXPECT_EQ(std::vector<std::string>{"harvard"}, asked);
+  testing::internal::CaptureStdout();
+  other.tellWarnings();
+  EXPECT_EQ("The bibstyle parameter will take the default value\n",
+            testing_util::withoutColor(testing::internal::GetCapturedStdout()));
 }
 
 }  // namespace

@@ -133,7 +133,7 @@ TEST(Frame, DocumentEnds) {
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(
       "\\documentclass{article}\n\n"
-      "\\usepackage[backend=biber,style=ieee]{biblatex}\n\\bibliography{../bib/bibliography}\n\n"
+      "\\usepackage[backend=biber,style=ieee]{biblatex}\n\\addbibresource{../bib/bibliography.bib}\n\n"
       "\\begin{document}\n\t\\newpage\n\t\\printbibliography\n\\end{document}",
       doc);
   resetGlobalState();

@@ -1,17 +1,18 @@
 #!/usr/bin/env python3
 """Writes random source documents that folio accepts and that use every
 construct of the language: headings (unnumbered, or with a footnote), running
-text with emphasis, escapes, quotes and citations (by number and by name),
-paragraphs, text beyond ASCII, math, code, links, footnotes and
-cross-references, parameter blocks with both covers, the contents settings, a
-language and chapters, an abstract and an appendix, figures and figure groups
-(captions with commas, citations and math), pipe and CSV tables, the five list
-kinds, code blocks, lists, quotes, pipe tables, rules and raw LaTeX typed as
-in Markdown, and a bibliography; some documents have Windows line ends. Each
-document is built only from what the language allows where it stands, so
-folio must compile it and LaTeX must typeset the result. Images and CSV files
-are those of examples/ (chart.png, left.png, right.png, logo.png;
-data/budget.csv, data/measurements.csv).
+text with emphasis, escapes, quotes and citations (by number, by name and in
+the forms pandoc writes), paragraphs, text beyond ASCII, math, code, links,
+footnotes and cross-references, parameter blocks with both covers, the
+contents settings, a language and chapters, an abstract and an appendix,
+figures and figure groups (captions with commas, citations and math), pipe and
+CSV tables, the five list kinds, code blocks, lists, quotes, pipe tables,
+rules and raw LaTeX typed as in Markdown, and a bibliography of folio and
+BibTeX entries; some documents have Windows line ends. Each document is built
+only from what the language allows where it stands, so folio must compile it
+and LaTeX must typeset the result. Images and CSV files are those of examples/
+(chart.png, left.png, right.png, logo.png; data/budget.csv,
+data/measurements.csv).
 
 usage: gen_random_docs.py OUTDIR COUNT [SEED]
 """
@@ -21,7 +22,7 @@ import sys
 # Words that the scanner reads as a keyword at the start of a parameter value.
 KEYWORDS = ("class cover title author date default report numbered pagenumbering toc lof lot "
             "depth spacing custom gobble arabic roman Roman alph Alph set institution subject "
-            "place logo bibstyle").split()
+            "place logo bibstyle bibliography").split()
 
 PLAIN = ("river stone paper lamp engine garden window market theory signal bridge "
          "Madrid Berlin Lyon Ana Luis Marie Jonas data model result value proof well-known "
@@ -80,13 +81,28 @@ def decorated(r, keys):
     if kind == 8:
         return r.choice(SPANISH)
     if kind == 9 and keys:
-        key = r.choice(keys)
-        return "[" + key + "]" if key.isdigit() else "[@" + key + "]"
+        return citation(r, keys)
     if kind == 10:
         return "[]"
     if kind == 11:
         return "[" + w + "]"
     return w
+
+
+def citation(r, keys):
+    """A citation in one of the forms pandoc writes, or by number."""
+    key, other = r.choice(keys), r.choice(keys)
+    return r.choice([
+        "[" + key + "]" if key.isdigit() else "[@" + key + "]",
+        "[@" + key + ", p. " + str(r.randint(1, 99)) + "]",
+        "[see @" + key + ", ch. 2]",
+        "[vgl. @" + key + ", S. 5; @" + other + "]",
+        "[@" + key + "; @" + other + "]",
+        "[-@" + key + "]",
+        "[*cf.* @" + key + ", 50% of it]",
+        "@" + key,
+        "(@" + key + ".)",
+    ])
 
 
 def text_line(r, keys, lo=3, hi=10):
@@ -335,9 +351,20 @@ def raw_latex(r):
 def bibliography(r, keys):
     lines = ["```bib"]
     for k in keys:
+        if r.random() < 0.3:
+            # As a reference manager exports it, copied as written.
+            lines += ["@" + r.choice(["book", "Article", "misc"]) + "{" + k + ",",
+                      "\ttitle = {" + r.choice(["The {UK} and {NO2}", "Plain title",
+                                                 utf8("Straßen {in} Köln")]) + "},",
+                      "\tauthor = {" + r.choice(["{Deutsches Institut f\"ur Normung}",
+                                                  "Rossi, Maria and Lee, Ann"]) + "},",
+                      "\tyear = " + str(r.randint(1900, 2024)) + ",",
+                      "\tpublisher = \"Test Press\"", "}"]
+            continue
         lines.append("[" + k + "]: " + r.choice(["article", "book", "misc"]) + " {")
         lines.append("    author: " + r.choice(["Ana Lee and Bob Stone", "Marie Curie",
-                                              "Lee, Ann and Stone, Bob", "Sandy Anderson"]))
+                                              "Lee, Ann and Stone, Bob", "Sandy Anderson",
+                                              "{Barnes and Noble}", "{Statistisches Bundesamt}"]))
         lines.append("    title: " + r.choice(["Sets {x and y", "On a<b and c>d", "Pipes x|y",
                                              "Plain title", "Part (2): more", "Lists [a] b"]))
         if r.random() < 0.5:

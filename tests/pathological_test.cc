@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "scratch_folder.h"
 #include "test_util.h"
@@ -113,6 +114,23 @@ TEST(Pathological, BibliographyOfManyEntries) {
   const std::string bib{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   EXPECT_EQ(entries, count(bib, "@BOOK {"));
   EXPECT_EQ(1u, count(bib, "Volume 4999"));
+}
+
+// Entries in BibTeX's form without a comma: each is read to its own brace.
+TEST(Pathological, BibtexEntriesWithoutFields) {
+  testing_util::ScratchFolder scratch;
+  const size_t entries = 200000;
+  std::string src = "Text [@k0]\n```bib\n";
+  for (size_t i = 0; i < entries; ++i) src += "@misc{k" + std::to_string(i) + "}\n";
+  src += "bib```\n";
+  compile(src);
+  std::ifstream in("latex/bib/bibliography.bib", std::ios::binary);
+  ASSERT_TRUE(in);
+  const std::string bib{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(entries, count(bib, "@misc{"));
+  std::vector<std::string> keys = Bibliography::databaseKeys(bib);
+  ASSERT_EQ(entries, keys.size());
+  EXPECT_EQ("k199999", keys.back());
 }
 
 }  // namespace

@@ -241,11 +241,57 @@ TEST_F(CheckDocument, Citations) {
        "1: unknown citation [1]: no bibliography entry has this key"},
       // List bodies have no citations.
       {"[unordered-list]{\n- see [5]\n}\n", ""},
+      // Entries in BibTeX's form have their keys and lines too; every form
+      // of citation counts.
+      {"See [see @1, p. 2; @b2] and @zot.\n" + bib + "```bib\n[1]: misc {\n}\n\n@book{zot,\n title = {Z}}\n@misc{b2}\nbib```\n",
+       ""},
+      {"Only [-@zot].\n```bib\n@string{s = {x}}\n@book{zot, title = {Z}}\n@misc{left}\nbib```\n",
+       "5: warning: bibliography entry [left] is never cited, so the reference list leaves it out"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.src);
     EXPECT_EQ(c.want, problems(c.src));
   }
+}
+
+// The .bib files of a bibliography parameter, beside the source: their keys
+// can be cited, a missing one stops the run, and their entries that nothing
+// cites are no loss.
+TEST_F(CheckDocument, DatabaseFiles) {
+  std::ofstream(dir_ + "/src/refs.bib")
+      << "% Encoding: UTF-8\n@Book{rossi2018,\n  author = {Rossi, Maria},\n  note = {a@b.it, @misc{fake}},\n}\n"
+         "@Comment{jabref-meta: databaseType:biblatex;}\n@article{unused, title = {U}}\n";
+  mkdir((dir_ + "/src/lit").c_str(), 0700);
+  std::ofstream(dir_ + "/src/lit/more.bib") << "@misc(weber, title = {W})\n";
+  struct Case {
+    std::string src;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"!--\nbibliography: refs.bib\n--!\nSee [@rossi2018].\n", ""},
+      {"!--\nbibliography: refs.bib, lit/more.bib\n--!\n@rossi2018 and [@weber, p. 1].\n", ""},
+      // A name without its extension, as \bibliography takes it.
+      {"!--\nbibliography: refs, lit/more\n--!\n@rossi2018 and [@weber].\n", ""},
+      {"!--\nbibliography: refs.bib\n--!\nSee [@fake] and [@jabref-meta].\n",
+       "4: unknown citation [fake]: no bibliography entry has this key; "
+       "4: unknown citation [jabref-meta]: no bibliography entry has this key"},
+      {"!--\nbibliography: refs.bib,gone.bib\n--!\nSee [@rossi2018].\n",
+       "2: bibliography file not found: /src/gone.bib"},
+      // With a block too: both hold keys.
+      {"!--\nbibliography: refs.bib\n--!\n[@rossi2018; @k]\n```bib\n@misc{k}\nbib```\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.src);
+    EXPECT_EQ(c.want, problems(c.src));
+  }
+  // biber reads nothing outside the project: said before LaTeX runs.
+  EXPECT_EQ("2: bibliography file outside the project: ../../x.bib (only files in the source's "
+            "folder and in / are read)",
+            problems("!--\nbibliography: refs.bib, ../../x.bib\n--!\nSee [@rossi2018].\n"));
+  // --watch follows those it may read.
+  const std::vector<std::string> files = Pdf::namedFiles(
+      *parse("!--\nbibliography: refs.bib, /abs/x.bib, lit/more.bib\n--!\n"), project_);
+  EXPECT_EQ((std::vector<std::string>{dir_ + "/src/refs.bib", dir_ + "/src/lit/more.bib"}), files);
 }
 
 // ---------------------------------------------------------------------------
@@ -443,16 +489,33 @@ TEST(LatexLog, ExplainsKnownCauses) {
   }
 }
 
+// Each error with the database biber was reading: the block's or a file of
+// the bibliography parameter.
 TEST(BiberLog, Errors) {
   const char blg[] =
       "[0] Config.pm:306> INFO - This is Biber 2.18\n"
+      "[129] bibtex.pm:1518> INFO - Found BibTeX data source '../bib/bibliography.bib'\n"
       "[184] Utils.pm:399> ERROR - BibTeX subsystem: /tmp/biber_tmp_Cu3W/f4d0.utf8, line 12, "
       "syntax error: at end of input\n"
       "[184] Biber.pm:130> WARN - possible runaway string\n"
-      "[184] Biber.pm:135> INFO - ERRORS: 1\n";
-  EXPECT_EQ(std::vector<std::string>{"BibTeX subsystem: /tmp/biber_tmp_Cu3W/f4d0.utf8, line 12, "
-                                     "syntax error: at end of input"},
-            Pdf::biberErrors(blg));
+      "[176] bibtex.pm:1518> INFO - Found BibTeX data source '../../refs.bib'\n"
+      "[190] Utils.pm:399> ERROR - BibTeX subsystem: /tmp/biber_tmp_Cu3W/77ab.utf8, line 2, "
+      "syntax error: found \"{j}\", expected \"=\"\n"
+      "[191] Biber.pm:135> INFO - ERRORS: 2\n";
+  const std::vector<Pdf::BiberError> errors = Pdf::biberErrors(blg);
+  ASSERT_EQ(2u, errors.size());
+  EXPECT_EQ("BibTeX subsystem: /tmp/biber_tmp_Cu3W/f4d0.utf8, line 12, syntax error: at end of input",
+            errors[0].message);
+  EXPECT_EQ("../bib/bibliography.bib", errors[0].database);
+  EXPECT_EQ("../../refs.bib", errors[1].database);
+}
+
+// Only a plain file name reaches kpsewhich.
+TEST(StyleLookup, NamesThatCannotBeAStyleFileAreNotLookedUp) {
+  for (const char* name : {"", "-version", "../x", "a/b", ".hidden", "a b", "x;rm"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(Pdf::styleInstalled(name));
+  }
 }
 
 }  // namespace

@@ -170,6 +170,11 @@ if [ "$mode" = latex ]; then
   run $'See [1].\n```bib\n[1]: art icle {\ntitle: ab\n}\nbib```\n' doc.md --pdf
   expect_err biber-error 1 $'doc.md:2: error: biber: BibTeX subsystem: bibliography.bib, line'
   case $err in *$'\n  ```bib\n'*) pass ;; *) fail_run biber-error-source-line ;; esac
+  # A broken .bib file of the parameter is named as written, on the parameter's line.
+  mkdir -p lit && printf '@book{k, title = {T},\n@book{j}\n' > lit/refs.bib
+  run $'!--\nbibliography: lit/refs.bib\n--!\nSee [@k].\n' doc.md --pdf
+  expect_err biber-error-in-file 1 $'doc.md:2: error: biber: BibTeX subsystem: lit/refs.bib, line 2'
+  rm -r lit
 
   # --dev anywhere after the source; a name that looks like an option.
   mkdir -p sub && cd sub || exit 1

@@ -7,7 +7,7 @@
 # number of images it draws; "@no-log TEXT" a message the LaTeX log must not
 # hold; "@line-start PHRASE" a line that begins with PHRASE (a new
 # paragraph); "@raw PHRASE" a phrase as pdftotext gives it, typographic quotes
-# unfolded. Images come from ASSETS/images, CSV files from ASSETS/data (read by
+# unfolded. NAME.bib beside the source is copied beside it. Images come from ASSETS/images, CSV files from ASSETS/data (read by
 # LaTeX as data/NAME.csv from latex/tex).
 # usage: run_latex_test.sh FOLIO SOURCE.md WORKDIR ASSETS [EXPECT]
 # Exits 77 (skipped) when latexmk is not installed.
@@ -35,6 +35,8 @@ die() {
 
 scratch "$work"
 cp "$source" "$work/"
+# A database the document names beside it: NAME.bib.
+[ -f "${source%.md}.bib" ] && cp "${source%.md}.bib" "$work/"
 cd "$work" || exit 1
 
 "$folio" "$name.md" >folio.out 2>folio.err || die "folio exited with $?: $(cat folio.err)"
