@@ -105,6 +105,8 @@ const char* kindName(Kind kind) {
     case Kind::DocumentClass: return "DocumentClass";
     case Kind::Numbered: return "Numbered";
     case Kind::Chapters: return "Chapters";
+    case Kind::Abstract: return "Abstract";
+    case Kind::Appendix: return "Appendix";
     case Kind::Language: return "Language";
     case Kind::PageSetup: return "PageSetup";
     case Kind::PageNumbering: return "PageNumbering";
@@ -174,6 +176,8 @@ std::vector<const Node*> children(const Node& node) {
     case Kind::DocumentClass:
     case Kind::Numbered:
     case Kind::Chapters:
+    case Kind::Abstract:
+    case Kind::Appendix:
     case Kind::Language:
     case Kind::PageSetup:
     case Kind::PageNumbering:

@@ -45,6 +45,8 @@ enum class Kind : std::uint8_t {
   DocumentClass,    // Setting
   Numbered,         // Setting
   Chapters,         // Setting
+  Abstract,         // Setting: the abstract's text
+  Appendix,         // Setting: "yes" starts the appendices
   Language,         // Setting
   PageSetup,        // PageSetup: paper, fontsize, margins, linespacing, twoside
   PageNumbering,    // Setting: the style
@@ -170,6 +172,9 @@ struct Heading : Node {
   const int level;    ///< 1 to 5, the number of "#"
   std::string text;   ///< as typed
   std::string label;  ///< "sec:name" or ""
+  bool unnumbered = false;  ///< "{-}" or "{.unnumbered}": no number, still in the contents
+  bool abstract = false;    ///< "{.abstract}": opens the abstract, up to the next heading
+  bool appendix = false;    ///< "{.appendix}": the appendices start here
 };
 
 /// Lines of running text as typed, one after the other ("\n" between them),

@@ -39,8 +39,13 @@ constexpr ByteTable byteTable(std::string_view set) {
   return t;
 }
 
+/// The bytes that make a table cell more than escaped text: the escaped ones
+/// and those that start a span, a citation, a link or a reference.
+constexpr std::string_view kCellMarkupBytes = "#$%&_{}^~<>\\|\"[`@:";
+
 constexpr ByteTable kMarkup = byteTable(kMarkupBytes);
 constexpr ByteTable kEscaped = byteTable(kEscapedBytes);
+constexpr ByteTable kCellMarkup = byteTable(kCellMarkupBytes);
 
 /// The bytes that markupMask marks: every byte of kMarkupBytes and a few that
 /// prose rarely holds (control bytes, ";", "=", "]", DEL), which fall in with
@@ -106,6 +111,13 @@ inline const char* firstOf(const char* p, const char* end, char a, char b, char 
 inline bool noEscapeButBar(const char* p, size_t n) {
   for (size_t i = 0; i < n; ++i)
     if (p[i] != '|' && kEscaped[static_cast<unsigned char>(p[i])]) return false;
+  return true;
+}
+
+/// True when none of the n bytes at p is one of kCellMarkupBytes but the bar.
+inline bool noCellMarkupButBar(const char* p, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (p[i] != '|' && kCellMarkup[static_cast<unsigned char>(p[i])]) return false;
   return true;
 }
 
@@ -283,6 +295,19 @@ inline bool noEscapeButBar(const char* p, size_t n) {
   return found == 0;
 }
 
+inline bool noCellMarkupButBar(const char* p, size_t n) {
+  uint8_t found = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<uint8_t>(p[i]);
+    // " # $ % &   :   < >   @ `   [ \ ^ _   { } ~
+    found |= static_cast<uint8_t>(static_cast<uint8_t>(c - 0x22) < 5) | static_cast<uint8_t>(c == 0x3A) | static_cast<uint8_t>((c | 2) == 0x3E) |
+             static_cast<uint8_t>((c | 0x20) == 0x60) |
+             static_cast<uint8_t>((static_cast<uint8_t>(c - 0x5B) < 5) & (c != 0x5D)) |
+             static_cast<uint8_t>((static_cast<uint8_t>(c - 0x7B) < 4) & (c != 0x7C));
+  }
+  return found == 0;
+}
+
 }  // namespace Fast
 
 #if FOLIO_FAST_SCAN
@@ -294,6 +319,7 @@ using Picked::countFeeds;
 using Picked::firstHigh;
 using Picked::firstOf;
 using Picked::markupMask;
+using Picked::noCellMarkupButBar;
 using Picked::noEscapeButBar;
 using Picked::printableEnd;
 

@@ -89,7 +89,7 @@ Package::Package()
              {COLORTBL, "colortbl"}, {PGFPLOTSTABLE, "pgfplotstable"},
              {ENUMITEM, "enumitem"}, {AMSSYMB, "amssymb"},       {PIFONT, "pifont"},
              {AMSMATH, "amsmath"},   {LISTINGS, "listings"},     {ARRAY, "array"},
-             {LONGTABLE, "longtable"}, {ADJUSTBOX, "adjustbox"},
+             {LONGTABLE, "longtable"}, {ADJUSTBOX, "adjustbox"}, {FLOAT, "float"},
              {HYPERREF, "hyperref"}, {CSQUOTES, "csquotes"}} {}
 
 void Package::add(int id) {
@@ -454,6 +454,38 @@ std::string subsubsection(const std::string& text, bool numbered) {
 }
 std::string paragraph(const std::string& text) { return "\n\t\\paragraph{" + text + "}\n"; }
 std::string subparagraph(const std::string& text) { return "\n\t\\subparagraph{" + text + "}\n"; }
+std::string headingWithShortTitle(const std::string& command, const std::string& short_title,
+                                  const std::string& text) {
+  // In braces: a "]" of the title would end the optional argument.
+  return "\n\t\\" + command + "[{" + short_title + "}]{" + text + "}\n";
+}
+std::string contentsLine(const std::string& command, const std::string& title) {
+  return "\t\\addcontentsline{toc}{" + command + "}{" + title + "}\n";
+}
+std::string chapterMarks(const std::string& title) {
+  return "\t\\markboth{\\MakeUppercase{" + title + "}}{\\MakeUppercase{" + title + "}}\n";
+}
+std::string appendix() { return "\n\t\\appendix\n"; }
+std::string beginAbstract(const std::string& title, const std::string& short_title) {
+  std::string out = "\n";
+  if (!title.empty()) out += "\t\\renewcommand{\\abstractname}{" + title + "}\n";
+  if (short_title != title) out += "\t\\def\\abstractmarkname{" + short_title + "}\n";
+  return out + "\t\\begin{abstract}\n";
+}
+std::string endAbstract() { return "\t\\end{abstract}\n"; }
+std::string abstractFallback() {
+  return "% The class has no abstract: one under an unnumbered heading of its top level.\n"
+         "\\providecommand{\\abstractname}{Abstract}\n"
+         "\\providecommand{\\abstractmarkname}{\\abstractname}\n"
+         "\\ifdefined\\abstract\\else\n"
+         "\\ifdefined\\chapter\n"
+         "\\newenvironment{abstract}{\\chapter*{\\abstractname}%\n"
+         "\\markboth{\\MakeUppercase{\\abstractmarkname}}{\\MakeUppercase{\\abstractmarkname}}}{}\n"
+         "\\else\n"
+         "\\newenvironment{abstract}{\\section*{\\abstractname}}{}\n"
+         "\\fi\n"
+         "\\fi\n\n";
+}
 std::string newPage() { return "\t\\newpage\n"; }
 std::string pagenumbering(const std::string& style) { return "\t\\pagenumbering{" + style + "}\n"; }
 std::string pagenumberingAsSet(const std::string& style, const std::string& page) {
@@ -542,8 +574,17 @@ std::string endFigure() { return "\t\\end{figure}\n"; }
 std::string caption(const std::string& text) {
   return "\t\t\\caption{" + Logic::escaped(text) + "}\n";
 }
+std::string renderedCaption(const std::string& latex) { return "\t\t\\caption{" + latex + "}\n"; }
 
 namespace Logic {
+
+// Letters of a float placement only. A last "o" is the old spelling of "!"
+// ("htbo"); anywhere else it would make words ("too", "photo") placements.
+bool isPlacementWord(const std::string& entry) {
+  std::string word = Logic::trim(entry);
+  if (word.size() > 1 && word.back() == 'o') word.pop_back();
+  return !word.empty() && word.find_first_not_of("htbpH!") == std::string::npos;
+}
 
 namespace {
 
@@ -558,6 +599,30 @@ const char* optionKey(char first) {
     case 'a': return "angle=";
     default: return nullptr;
   }
+}
+
+// "50%" of a width or height is that share of the line: "0.5\linewidth".
+// Anything else is the value as written.
+std::string lengthShare(const std::string& key, const std::string& value) {
+  if ((key != "width=" && key != "height=") || value.size() < 2 || value.back() != '%')
+    return value;
+  const std::string number = value.substr(0, value.size() - 1);
+  const size_t point = number.find('.');
+  const std::string whole = number.substr(0, point);
+  const std::string fraction = point == std::string::npos ? "" : number.substr(point + 1);
+  const auto digits = [](const std::string& s) {
+    return s.find_first_not_of("0123456789") == std::string::npos;
+  };
+  if (!digits(whole) || !digits(fraction) || whole.size() + fraction.size() == 0) return value;
+  // The decimal point two places to the left, without rounding.
+  std::string all = std::string(2, '0') + whole + fraction;
+  const size_t at = all.size() - fraction.size() - 2;
+  std::string int_part = all.substr(0, at);
+  std::string frac_part = all.substr(at);
+  int_part.erase(0, std::min(int_part.find_first_not_of('0'), int_part.size()));
+  if (int_part.empty()) int_part = "0";
+  frac_part.erase(frac_part.find_last_not_of('0') + 1);
+  return (frac_part.empty() ? int_part : int_part + "." + frac_part) + "\\linewidth";
 }
 
 }  // namespace
@@ -601,7 +666,7 @@ std::string includeGraphicsParams(const std::vector<std::string>& params, bool l
       const std::string token = entry.substr(pos, token_end - pos);
       pos = token_end;
       if (!key.empty()) {
-        add(key + token);
+        add(key + lengthShare(key, token));
         key.clear();
       } else if (const char* k = optionKey(token[0])) {
         key = k;
@@ -618,40 +683,87 @@ std::string includeGraphicsParams(const std::vector<std::string>& params, bool l
 
 namespace {
 
-const char kDefaultImageOptions[] = "width=4cm, height=4cm";
+// Inside a 4 cm box, in the image's proportions.
+const char kDefaultImageOptions[] = "width=4cm, height=4cm, keepaspectratio";
 
 std::string imagePath(std::string& image) {
   return "{../images/" + Logic::noSpacesStr(image) + "}\n";
 }
 
-// The last entry after the caption is the placement unless it is an image
-// option: one with "=", or one of graphicx's keys that take no value.
-bool isPlacement(const std::string& entry) {
-  if (entry.find('=') != std::string::npos) return false;
+bool isOption(const std::string& entry) {
+  if (entry.find('=') != std::string::npos) return true;
   const std::string word = Logic::trim(entry);
   for (const char* key : {"keepaspectratio", "clip", "draft", "final", "hiresbb", "interpolate"})
-    if (word == key) return false;
-  return true;
+    if (word == key) return true;
+  return false;
+}
+
+std::string placementLetters(const std::string& entry) {
+  std::string letters;
+  for (char c : Logic::trim(entry)) letters += c == 'o' ? '!' : c;
+  return letters;
+}
+
+// The options, with the default box in front when none of them sizes the image.
+std::string imageOptions(const std::vector<std::string>& params) {
+  const std::string given = Logic::includeGraphicsParams(params, false);
+  for (const char* size : {"width=", "height=", "scale=", "totalheight="}) {
+    const size_t at = given.find(size);
+    if (at != std::string::npos && (at == 0 || given.compare(at - 2, 2, ", ") == 0)) return given;
+  }
+  if (given.empty()) return kDefaultImageOptions;
+  if (given.find("keepaspectratio") != std::string::npos) return "width=4cm, height=4cm, " + given;
+  return std::string(kDefaultImageOptions) + ", " + given;
 }
 
 }  // namespace
 
-std::string singleFigureEnvironment(const std::vector<std::string>& params, std::string& image) {
-  const bool caption_only = params.size() <= 1;
-  const bool placed = !caption_only && isPlacement(params.back());
-  const std::string placement = placed ? Logic::options(params.back()) : "!h";
-  const std::string image_options =
-      caption_only ? kDefaultImageOptions : Logic::includeGraphicsParams(params, placed);
-  return beginFigure() + "[" + placement + "]\n" + centering() + "\t\t\\includegraphics[" +
-         image_options + "]" + imagePath(image) + caption(params.empty() ? "" : params[0]) +
+FigureEntries figureEntries(const std::vector<std::string>& entries, bool single) {
+  FigureEntries f;
+  f.params.emplace_back();
+  bool caption_done = false;
+  bool placed = false;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const std::string& e = entries[i];
+    if (i == 0) {
+      f.caption = e;
+    } else if (isOption(e)) {
+      caption_done = true;
+      f.params.push_back(e);
+    } else if (single && Logic::isPlacementWord(e)) {
+      caption_done = placed = true;
+      f.placement = placementLetters(e);
+    } else if (!caption_done) {
+      f.caption += "," + e;
+    } else {
+      // Read as before: the last entry gives its placement letters.
+      if (single && i + 1 == entries.size() && !placed) {
+        f.placement = Logic::options(e);
+        placed = true;
+        f.strays.push_back({Logic::trim(e), "the placement [" + f.placement + "]"});
+      } else {
+        f.params.push_back(e);
+        f.strays.push_back({Logic::trim(e), "an option"});
+      }
+    }
+  }
+  f.params[0] = f.caption;
+  if (!placed) f.placement = "!h";
+  f.here = f.placement.find('H') != std::string::npos;
+  return f;
+}
+
+std::string singleFigureEnvironment(const FigureEntries& entries, const std::string& caption,
+                                    std::string& image) {
+  return beginFigure() + "[" + entries.placement + "]\n" + centering() + "\t\t\\includegraphics[" +
+         imageOptions(entries.params) + "]" + imagePath(image) + renderedCaption(caption) +
          endFigure();
 }
 
-std::string multipleFigureEnvironment(const std::vector<std::string>& params, std::string& image) {
-  const std::string image_options =
-      params.size() <= 1 ? kDefaultImageOptions : Logic::includeGraphicsParams(params, false);
-  return "\t\t\\subfigure[" + (params.empty() ? std::string() : Logic::escaped(params[0])) +
-         "]{\n\t\t\t\\includegraphics[" + image_options + "]" + imagePath(image) + "\t\t}\n";
+std::string multipleFigureEnvironment(const FigureEntries& entries, const std::string& caption,
+                                      std::string& image) {
+  return "\t\t\\subfigure[" + caption + "]{\n\t\t\t\\includegraphics[" +
+         imageOptions(entries.params) + "]" + imagePath(image) + "\t\t}\n";
 }
 
 // ---------------------------------------------------------------------------

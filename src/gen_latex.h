@@ -28,11 +28,12 @@ enum PackageId {
   LONGTABLE,
   ADJUSTBOX,
   HYPERREF,
+  FLOAT,
   CSQUOTES,
 };
 
 /// Preamble snippet ids.
-enum PreambleId { SISETUP, TODOLIST, BIBLATEX, LSTSET, LSTSTYLE };
+enum PreambleId { SISETUP, TODOLIST, BIBLATEX, LSTSET, LSTSTYLE, ABSTRACT };
 
 /// The \usepackage lines a document asks for, in order of first request.
 class Package {
@@ -82,6 +83,9 @@ std::string noSpacesStr(std::string& s);
 std::array<std::string, 3> getParams(const std::string& header);
 /// The float placement letters of a text ("o" stands for "!").
 std::string options(std::string placement);
+/// True when the entry, blanks aside, is made of the placement letters
+/// "h t b p H !" (a last "o" standing for "!").
+bool isPlacementWord(const std::string& entry);
 /// Appends every character of text as Markup::appendEscaped does, runs
 /// without a special character in one piece.
 void appendEscaped(std::string& out, std::string_view text);
@@ -140,6 +144,25 @@ std::string subsection(const std::string& text, bool numbered);
 std::string subsubsection(const std::string& text, bool numbered);
 std::string paragraph(const std::string& text);
 std::string subparagraph(const std::string& text);
+/// A heading's command ("section") with its title for the contents, the
+/// bookmark and the running head: "\n\t\section[{short}]{text}\n". Numbered
+/// commands only: a starred one takes no such title.
+std::string headingWithShortTitle(const std::string& command, const std::string& short_title,
+                                  const std::string& text);
+/// "\t\addcontentsline{toc}{COMMAND}{TITLE}\n": a starred heading in the contents.
+std::string contentsLine(const std::string& command, const std::string& title);
+/// "\t\markboth{...}{...}\n": an unnumbered chapter's running head, in the
+/// capitals of the class's own.
+std::string chapterMarks(const std::string& title);
+/// "\t\appendix\n": what follows is lettered.
+std::string appendix();
+/// The abstract environment; its title "\abstractname" unless one is given,
+/// and the title without footnotes for the running head when they differ.
+std::string beginAbstract(const std::string& title, const std::string& short_title);
+std::string endAbstract();
+/// For a class without an abstract environment (book): one that opens with
+/// an unnumbered heading of the class's top level.
+std::string abstractFallback();
 std::string newPage();
 std::string pagenumbering(const std::string& style);
 std::string pagenumberingAsSet(const std::string& style, const std::string& page);
@@ -175,10 +198,35 @@ std::string tocSpacingParam(const std::string& value, bool& known);
 std::string beginFigure();
 std::string endFigure();
 std::string caption(const std::string& text);
-/// A whole single-figure environment; cleans the image name in place.
-std::string singleFigureEnvironment(const std::vector<std::string>& params, std::string& image);
-/// One \subfigure of a figure group; cleans the image name in place.
-std::string multipleFigureEnvironment(const std::vector<std::string>& params, std::string& image);
+/// The entries of a figure's brackets sorted: entry 0 and every entry
+/// before the first option or placement form the caption (joined with their
+/// commas); an entry with "=" (or a graphicx key without value) is an option;
+/// one of placement letters only is the placement (single figures only). An
+/// entry that is neither after an option or placement is read as before (the
+/// last one of a single figure as placement letters, any other as an option)
+/// and named in strays.
+struct FigureEntries {
+  std::string caption;               ///< as typed
+  std::vector<std::string> params;   ///< the caption, then the options
+  std::string placement;             ///< the letters written, "!h" when none
+  struct Stray {
+    std::string entry;     ///< trimmed
+    std::string taken_as;  ///< "the placement [h]" or "an option"
+  };
+  std::vector<Stray> strays;
+  bool here = false;                 ///< the placement holds "H" (package float)
+};
+FigureEntries figureEntries(const std::vector<std::string>& entries, bool single);
+/// "\t\t\caption{LATEX}\n" for a caption already rendered.
+std::string renderedCaption(const std::string& latex);
+/// A whole single-figure environment, its caption rendered; cleans the image
+/// name in place.
+std::string singleFigureEnvironment(const FigureEntries& entries, const std::string& caption,
+                                    std::string& image);
+/// One \subfigure of a figure group, its sub-caption rendered; cleans the
+/// image name in place.
+std::string multipleFigureEnvironment(const FigureEntries& entries, const std::string& caption,
+                                      std::string& image);
 
 // Code and display math.
 /// The listings name of a fence's language ("python" gives "Python"); "" when unknown.

@@ -24,13 +24,23 @@ const char kBegin[] = "\n\t\\begin{table}[h!]\n";
 const char kCentering[] = "\t\t\\centering\n";
 const char kEnd[] = "\t\\end{table}\n";
 
-// Captions and cells print as typed: LaTeX's special characters are escaped
-// as in running text ("<" and ">" would otherwise print as "¡" and "¿").
-void appendCaption(std::string& out, std::string_view text, std::string_view label) {
+using Code::InlineText;
+
+// Captions are running text.
+void appendCaption(std::string& out, std::string_view caption, std::string_view label,
+                   const InlineText& text) {
   out += "\t\t\\caption{";
-  Code::Logic::appendEscaped(out, text);
+  text(out, caption);
   out += "}\n";
   if (!label.empty()) out.append("\t\t\\label{").append(label).append("}\n");
+}
+
+// Cells as captions are: text prints as typed, LaTeX's special characters
+// escaped as running text escapes them ("<" and ">" would otherwise print as
+// "¡" and "¿"), its spans, citations, links and references as running text
+// has them.
+void appendCell(std::string& out, std::string_view cell, const InlineText& text) {
+  text(out, cell);
 }
 
 // pgfplotstable cannot open a name whose letters beyond ASCII LaTeX has made
@@ -158,11 +168,11 @@ void appendColumns(std::string& out, const Body& b, bool boxed, bool& numbers) {
 }
 
 // The header cells in bold, joined by " & ".
-void appendHeader(std::string& out, std::string_view row) {
+void appendHeader(std::string& out, std::string_view row, const InlineText& text) {
   out += "\\textbf{";
   for (size_t start = 0;;) {
     const size_t bar = row.find('|', start);
-    Code::Logic::appendEscaped(out, row.substr(start, bar - start));
+    appendCell(out, row.substr(start, bar - start), text);
     if (bar == std::string_view::npos) break;
     out += "} & \\textbf{";
     start = bar + 1;
@@ -170,20 +180,9 @@ void appendHeader(std::string& out, std::string_view row) {
   out += '}';
 }
 
-// What the data row loop stops at: a line feed, markdown's cell separator
-// (LaTeX's is "&") and the characters escaped as in running text.
-enum : uint8_t { kPlain, kBar, kFeed, kSpecial };
-constexpr std::array<uint8_t, 256> kRowClass = [] {
-  std::array<uint8_t, 256> t{};
-  for (char c : ByteScan::kEscapedBytes) t[static_cast<unsigned char>(c)] = kSpecial;
-  t['|'] = kBar;
-  t['\n'] = kFeed;
-  return t;
-}();
-
-// True when no character of the text is one that kRowClass marks special:
+// True when no character of the text is escaped or starts inline markup:
 // cells with such characters are rare.
-bool noSpecial(const char* text, size_t n) { return ByteScan::noEscapeButBar(text, n); }
+bool noSpecial(const char* text, size_t n) { return ByteScan::noCellMarkupButBar(text, n); }
 
 // The line end of data row i of n, followed by the indent of the next row
 // (so only for i + 1 < n): every style has one for most rows, some another
@@ -219,26 +218,22 @@ void appendPlainRows(std::string& out, const char* p, const char* stop, size_t& 
     *c = *c == '|' ? '&' : *c;
 }
 
-// The same for rows with escaped characters, a character at a time.
-void appendEscapedRows(std::string& out, const char* p, const char* stop, size_t& i, size_t n,
-                       const Endings& e) {
+// The same for rows with escaped characters or markup, a cell at a time.
+void appendCellRows(std::string& out, const char* p, const char* stop, size_t& i, size_t n,
+                    const Endings& e, const InlineText& text) {
   while (p != stop) {
-    const char* q = p;
-    while (q != stop && kRowClass[static_cast<unsigned char>(*q)] == kPlain) ++q;
-    out.append(p, static_cast<size_t>(q - p));
-    if (q == stop) break;
-    switch (kRowClass[static_cast<unsigned char>(*q)]) {
-      case kBar:
-        out += '&';
-        break;
-      case kFeed:
-        out += e.next(i++, n);
-        break;
-      default:
-        // A quote looks at the text before it, written as printed.
-        Markup::appendEscaped(out, *q);
+    const char* feed = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(stop - p)));
+    const std::string_view row(p, static_cast<size_t>((feed ? feed : stop) - p));
+    for (size_t start = 0;;) {
+      const size_t bar = row.find('|', start);
+      appendCell(out, row.substr(start, bar - start), text);
+      if (bar == std::string_view::npos) break;
+      out += '&';
+      start = bar + 1;
     }
-    p = q + 1;
+    if (!feed) break;
+    out += e.next(i++, n);
+    p = feed + 1;
   }
 }
 
@@ -246,7 +241,8 @@ void appendEscapedRows(std::string& out, const char* p, const char* stop, size_t
 // in one that does, each row is looked at on its own.
 constexpr size_t kBlock = 4096;
 
-void appendRows(std::string& out, std::string_view data, size_t n, const Endings& e) {
+void appendRows(std::string& out, std::string_view data, size_t n, const Endings& e,
+                const InlineText& text) {
   if (n == 0) return;
   const char* p = data.data();
   const char* const end = p + data.size();
@@ -269,7 +265,7 @@ void appendRows(std::string& out, std::string_view data, size_t n, const Endings
       if (noSpecial(p, static_cast<size_t>(row_end - p)))
         appendPlainRows(out, p, row_end, i, n, e);
       else
-        appendEscapedRows(out, p, row_end, i, n, e);
+        appendCellRows(out, p, row_end, i, n, e, text);
       p = row_end;
     }
   }
@@ -319,7 +315,7 @@ std::vector<Code::Tables::ColumnSize> columnSizes(const Body& b, size_t columns)
 
 // The header cells, a number column's across both its halves.
 void appendNumberHeader(std::string& out, std::string_view row, const std::vector<char>& kinds,
-                        bool boxed) {
+                        bool boxed, const InlineText& text) {
   size_t column = 0;
   for (size_t start = 0;; ++column) {
     const size_t bar = row.find('|', start);
@@ -328,7 +324,7 @@ void appendNumberHeader(std::string& out, std::string_view row, const std::vecto
     if (number) out += boxed ? (column == 0 ? "\\multicolumn{2}{|c|}{" : "\\multicolumn{2}{c|}{")
                              : "\\multicolumn{2}{c}{";
     out += "\\textbf{";
-    Code::Logic::appendEscaped(out, row.substr(start, bar - start));
+    appendCell(out, row.substr(start, bar - start), text);
     out += '}';
     if (number) out += '}';
     if (bar == std::string_view::npos) break;
@@ -358,7 +354,8 @@ void appendNumberCell(std::string& out, std::string_view cell, size_t column, bo
 
 // The data rows of a table with number columns, cell by cell.
 void appendNumberRows(std::string& out, std::string_view data, size_t n,
-                      const std::vector<char>& kinds, bool boxed, const Endings& e) {
+                      const std::vector<char>& kinds, bool boxed, const Endings& e,
+                      const InlineText& text) {
   if (n == 0) return;
   out += "\t\t\t";
   size_t i = 0;
@@ -373,7 +370,7 @@ void appendNumberRows(std::string& out, std::string_view data, size_t n,
       if (column < kinds.size() && kinds[column] == 'S')
         appendNumberCell(out, cell, column, boxed);
       else
-        Code::Logic::appendEscaped(out, cell);
+        appendCell(out, cell, text);
       if (bar == std::string_view::npos) break;
       start = bar + 1;
     }
@@ -389,10 +386,11 @@ const char kRulesHead[] = "} \n\t\t\t\\toprule\n\t\t\t";
 const char kRulesClose[] = "\t\t\t\\bottomrule\n\t\t\\end{tabular}\n";
 
 // The whole float of a pipe table.
-void appendPipeTable(std::string& out, std::string_view text, std::string_view caption,
+// text renders the caption, cells the cells (a CSV file's print as typed).
+void appendPipeTable(std::string& out, std::string_view body, std::string_view caption,
                      std::string_view label, Style style, std::string_view color,
-                     Code::TableNeeds& needs) {
-  const Body b = partsOf(text);
+                     Code::TableNeeds& needs, const InlineText& text, const InlineText& cells) {
+  const Body b = partsOf(body);
   const std::vector<char> kinds = kindsOf(b);
   const Code::Tables::Fit fit =
       Code::Tables::fitOf(kinds, columnSizes(b, kinds.size()), b.rows + 1, needs.area);
@@ -488,16 +486,16 @@ void appendPipeTable(std::string& out, std::string_view text, std::string_view c
   }
   const auto header = [&] {
     if (numbers)
-      appendNumberHeader(out, b.header, kinds, boxed);
+      appendNumberHeader(out, b.header, kinds, boxed, cells);
     else
-      appendHeader(out, b.header);
+      appendHeader(out, b.header, cells);
   };
   if (fit.long_table) {
     // The caption on top, so that it, the list of tables and a page
     // reference stand where the table starts; on the following pages the
     // header alone.
     out += "}\n";
-    appendCaption(out, caption, label);
+    appendCaption(out, caption, label, text);
     const std::string_view rule = head.substr(2);  // after "} ", up to the header's indent
     out += "\t\t\\\\";
     out += rule.front() == '\n' ? rule : std::string(" ") + std::string(rule);
@@ -516,9 +514,9 @@ void appendPipeTable(std::string& out, std::string_view text, std::string_view c
     out += header_end;
   }
   if (numbers)
-    appendNumberRows(out, b.data, b.rows, kinds, boxed, e);
+    appendNumberRows(out, b.data, b.rows, kinds, boxed, e, cells);
   else
-    appendRows(out, b.data, b.rows, e);
+    appendRows(out, b.data, b.rows, e, cells);
   out += close;
   if (fit.long_table) {
     out += "\t\\end{longtable}\n";
@@ -526,7 +524,7 @@ void appendPipeTable(std::string& out, std::string_view text, std::string_view c
     return;
   }
   if (fit.wide && !wraps) out += frame.close;
-  appendCaption(out, caption, label);
+  appendCaption(out, caption, label, text);
   out += kEnd;
 }
 
@@ -971,7 +969,8 @@ const char kTypesetClose[] = "\t\t]{";
 
 // The float around a \pgfplotstabletypeset command.
 std::string csvTable(const std::string& file_name, std::string_view caption,
-                     std::string_view label, Style style, const std::string& color) {
+                     std::string_view label, Style style, const std::string& color,
+                     const InlineText& text) {
   std::string out = kBegin;
   out += kCentering;
   out += kTypesetOpen;
@@ -1013,7 +1012,7 @@ std::string csvTable(const std::string& file_name, std::string_view caption,
   out += kTypesetClose;
   out += csvPath(file_name);
   out += "}\n";
-  appendCaption(out, caption, label);
+  appendCaption(out, caption, label, text);
   out += kEnd;
   return out;
 }
@@ -1023,7 +1022,7 @@ std::string csvTable(const std::string& file_name, std::string_view caption,
 namespace Code {
 
 void appendTable(std::string& out, std::string_view header, std::string_view body,
-                 TableNeeds& needs, std::string_view label) {
+                 TableNeeds& needs, const InlineText& text, std::string_view label) {
   const Fields fields = fieldsOf(header);
   const std::string_view style_field = fields.style;
   // "style1" wins over "style2"; only a styled table looks at its colour.
@@ -1042,14 +1041,18 @@ void appendTable(std::string& out, std::string_view header, std::string_view bod
     Logic::noSpacesStr(name);  // what is left is the file name
     // Read here, its cells print as typed; a file not found yet is left to
     // LaTeX, which reads it with pgfplotstable.
-    std::string text;
+    std::string file;
     needs.notes.clear();
-    if (needs.read_csv && needs.read_csv(name, text)) {
-      const std::string note = Tables::csvText(text);
+    if (needs.read_csv && needs.read_csv(name, file)) {
+      const std::string note = Tables::csvText(file);
       if (!note.empty()) needs.notes.push_back("the CSV file " + name + " " + note);
-      const std::string rows = Tables::csvBody(text);
+      const std::string rows = Tables::csvBody(file);
       const size_t from = out.size();
-      appendPipeTable(out, rows, fields.caption, label, style, color, needs);
+      // Its cells print as typed: a "$" in a spreadsheet is no math.
+      const InlineText typed = [](std::string& to, std::string_view cell) {
+        Logic::appendEscaped(to, cell);
+      };
+      appendPipeTable(out, rows, fields.caption, label, style, color, needs, text, typed);
       if (rows.find(Tables::kCellBar) == std::string::npos) return;
       std::string table;
       for (size_t i = from; i < out.size(); ++i)
@@ -1059,9 +1062,9 @@ void appendTable(std::string& out, std::string_view header, std::string_view bod
       return;
     }
     needs.pgfplotstable = true;
-    out += csvTable(name, fields.caption, label, style, std::string(color));
+    out += csvTable(name, fields.caption, label, style, std::string(color), text);
   } else {
-    appendPipeTable(out, body, fields.caption, label, style, color, needs);
+    appendPipeTable(out, body, fields.caption, label, style, color, needs, text, text);
   }
 }
 

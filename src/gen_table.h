@@ -27,12 +27,16 @@ struct TableNeeds {
   /// What the last table block has to tell of its CSV file, for its line.
   std::vector<std::string> notes;
 };
+/// Appends the LaTeX of a text as running text would have it to out.
+using InlineText = std::function<void(std::string& out, std::string_view text)>;
 /// Appends the LaTeX of a table block, from its header ("caption;style;options")
-/// and body, to out; notes in needs what it needs loaded. A table can be most
-/// of the document: it is written straight into out, no row and no cell with
-/// a string of its own. A label goes after the caption.
+/// and body, to out; notes in needs what it needs loaded. The caption, and each
+/// cell that holds inline markup, go through text; other cells are escaped
+/// here (a CSV file's cells always are). A table can be most of the document:
+/// it is written straight into out, no row and no cell with a string of its
+/// own. A label goes after the caption.
 void appendTable(std::string& out, std::string_view header, std::string_view body,
-                 TableNeeds& needs, std::string_view label = {});
+                 TableNeeds& needs, const InlineText& text, std::string_view label = {});
 }  // namespace Code
 
 namespace Code::Tables {

@@ -110,6 +110,9 @@ class Lexer : public yyFlexLexer {
   // After "![" or "[": the token of the figure, table or list whose whole
   // shape follows (TOK_FIGURE, TOK_TABLE, TOK_LIST), 0 for none.
   int blockAhead();
+  // After "![" or "[" at the start of a line that blockAhead found no block
+  // in: a warning when the line looks like one all the same.
+  void warnNotBlock();
   // Extends the match over the run of the class after it; false when none.
   bool extendRun(const ByteClass& cls);
   // Extends a bibliography match over the rest of the block's text.

@@ -233,6 +233,7 @@ struct Where {
   Xref::Registry& registry;
   bool note_citations;  // for the checks of --pdf: running text, not a setting's value
   bool checked;         // its references and footnotes are checked: not a list's
+  bool emphasis;        // markers open and close groups: not in a caption or a cell
 };
 
 void convert(std::string_view in, bool text_line, bool& open, std::string& out, const Where& where);
@@ -522,7 +523,8 @@ void convert(std::string_view in, bool text_line, bool& open, std::string& out,
     // A replaced marker leaves i on the character after it, which gets no
     // emphasis step of its own but still goes through the escapes below.
     // Only a marker opens or closes a group.
-    if (in[i] == '*' || in[i] == '_' || in[i] == '~') open = emphasisStep(in, i, open, out);
+    if (where.emphasis && (in[i] == '*' || in[i] == '_' || in[i] == '~'))
+      open = emphasisStep(in, i, open, out);
     if (i == n) break;
     const char c = in[i];
     switch (c) {
@@ -825,14 +827,15 @@ void renderLine(Xref::Registry& registry, std::string_view line, long source_lin
 void appendLine(Xref::Registry& registry, std::string_view line, long source_line,
                 bool in_footnote, bool note_citations, std::string& out) {
   bool open = false;
-  convert(line, true, open, out, Where{source_line, in_footnote, registry, note_citations, true});
+  convert(line, true, open, out,
+          Where{source_line, in_footnote, registry, note_citations, true, true});
   // A heading or a text line must leave its LaTeX balanced.
   if (open) out += '}';
 }
 
 std::string renderListText(Xref::Registry& registry, std::string_view text, bool& open, long line) {
   std::string out;
-  convert(text, false, open, out, Where{line, false, registry, false, false});
+  convert(text, false, open, out, Where{line, false, registry, false, false, true});
   return out;
 }
 
@@ -847,6 +850,31 @@ bool usesUnits(std::string_view math) {
     if (at >= math.size()) break;
   }
   return false;
+}
+
+void appendSpans(Xref::Registry& registry, std::string_view text, long source_line,
+                 std::string& out) {
+  // Only a text with a span, a citation, a link or a reference is read as
+  // running text; any other prints as typed, as captions and cells always have.
+  if (text.find_first_of("[$`@<") == std::string_view::npos &&
+      text.find("://") == std::string_view::npos) {
+    for (char c : text) {
+      if (ByteScan::kEscaped[static_cast<unsigned char>(c)])
+        escape(out, c);
+      else
+        out += c;
+    }
+    return;
+  }
+  // The blanks around it as typed: two at the end would be a hard break.
+  constexpr std::string_view kBlanks = " \t\n";
+  const size_t first = text.find_first_not_of(kBlanks);
+  const size_t last = text.find_last_not_of(kBlanks) + 1;
+  out += text.substr(0, first);
+  bool open = false;
+  convert(text.substr(first, last - first), true, open, out,
+          Where{source_line, true, registry, true, true, false});
+  out += text.substr(last);
 }
 
 }  // namespace Markup

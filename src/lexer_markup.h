@@ -32,6 +32,12 @@ void appendLine(Xref::Registry& registry, std::string_view line, long source_lin
 /// list's source line; neither they nor its footnote references are checked.
 std::string renderListText(Xref::Registry& registry, std::string_view text, bool& open,
                            long line = 0);
+/// Appends the LaTeX of a caption's or a table cell's text: the spans,
+/// citations, links and references of running text and its escapes, but no
+/// emphasis (the markers print as typed), no footnote references ("[^id]"
+/// stays text) and no hard break; blanks around it as typed.
+void appendSpans(Xref::Registry& registry, std::string_view text, long source_line,
+                 std::string& out);
 /// Appends c so that LaTeX prints it as typed, as running text escapes it:
 /// "# $ % & _ { }" with a backslash, "^ ~" as accents of nothing, "< > \ |" as
 /// their command words, a double quote as an opening or closing quote.

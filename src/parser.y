@@ -64,18 +64,26 @@ static Ast::Cover* cover(Ast::Kind kind, std::vector<Ast::CoverField*> fields) {
   return node;
 }
 
-// The scanner leaves a heading's label as a mark at the end of its text.
+// The scanner leaves a heading's attributes as a mark at the end of its
+// text: their letters, ":", the label.
 static Ast::Heading* heading(int level, std::string_view scanned) {
   std::string text(scanned);
   std::string label;
+  std::string flags;
   if (!text.empty() && text.back() == Xref::kMark) {
     const size_t at = text.rfind(std::string(1, Xref::kMark) + 'L');
     if (at != std::string::npos) {
-      label = text.substr(at + 2, text.size() - at - 3);
+      const size_t colon = text.find(':', at);
+      flags = text.substr(at + 2, colon - at - 2);
+      label = text.substr(colon + 1, text.size() - colon - 2);
       text.erase(at);
     }
   }
-  return new Ast::Heading(level, std::move(text), std::move(label));
+  auto* h = new Ast::Heading(level, std::move(text), std::move(label));
+  h->unnumbered = flags.find('u') != std::string::npos;
+  h->abstract = flags.find('a') != std::string::npos;
+  h->appendix = flags.find('x') != std::string::npos;
+  return h;
 }
 
 // The label may end the caption or any later entry; an entry that held only
@@ -90,11 +98,24 @@ static Ast::Figure* figure(std::vector<std::string> entries, std::string image) 
   return new Ast::Figure(std::move(entries), std::move(image), std::move(label));
 }
 
-static Ast::FigureGroup* figureGroup(std::string caption, std::string placement,
+// The common caption may hold commas; a last entry of placement letters is
+// the placement. The label may end any entry.
+static Ast::FigureGroup* figureGroup(std::vector<std::string> head,
                                      std::vector<std::vector<std::string>> subfigures,
                                      std::vector<std::string> images) {
-  std::string label = Xref::takeLabel(caption, "fig");
-  if (label.empty()) label = Xref::takeLabel(placement, "fig");
+  std::string label;
+  for (size_t i = 0; i < head.size() && label.empty(); ++i) {
+    label = Xref::takeLabel(head[i], "fig");
+    if (!label.empty() && i > 0 && Code::Logic::trim(head[i]).empty())
+      head.erase(head.begin() + static_cast<long>(i));
+  }
+  std::string placement;
+  if (head.size() > 1 && Code::Logic::isPlacementWord(head.back())) {
+    placement = std::move(head.back());
+    head.pop_back();
+  }
+  std::string caption = std::move(head[0]);
+  for (size_t i = 1; i < head.size(); ++i) caption += "," + head[i];
   return new Ast::FigureGroup(std::move(caption), std::move(placement), std::move(subfigures),
                               std::move(images), std::move(label));
 }
@@ -171,6 +192,8 @@ static Ast::FigureGroup* figureGroup(std::string caption, std::string placement,
 %token <std::string_view> PIPETABLE 324 "pipeTable"
 %token <std::string> RULE 325 "rule"
 %token <std::string> PAGESETUP 360 "pageSetup"
+%token <std::string> ABSTRACT 330 "abstract"
+%token <std::string> APPENDIX 331 "appendix"
 
 %nterm <Ast::Document*> element_list
 %nterm <Ast::Node*> element
@@ -208,10 +231,8 @@ element:
   | "h3" "text" { $$ = at(@$, heading(3, $2)); }
   | "h4" "text" { $$ = at(@$, heading(4, $2)); }
   | "h5" "text" { $$ = at(@$, heading(5, $2)); }
-  | "figure" "[" "{" "figureLabel" "," "figureLabel" "}" ":" multiple_figures_param "]" "(" multiple_figures_label ")"
-      { $$ = at(@$, figureGroup($4, $6, $9, $12)); }
-  | "figure" "[" "{" "figureLabel" "}" ":" multiple_figures_param "]" "(" multiple_figures_label ")"
-      { $$ = at(@$, figureGroup($4, std::string(), $7, $10)); }
+  | "figure" "[" "{" figure_param "}" ":" multiple_figures_param "]" "(" multiple_figures_label ")"
+      { $$ = at(@$, figureGroup($4, $7, $10)); }
   | "figure" "[" figure_param "]" "(" "figureLabel" ")" { $$ = at(@$, figure($3, $6)); }
   | "table" "[" "tableLabel" "]" "{" "tableLabel" "}" {
       std::string header($3);
@@ -306,6 +327,8 @@ param_level1:
   | "language" ":" "text" { $$ = at(@$, setting(Ast::Kind::Language, $3)); }
   | "chapters" ":" "text" { $$ = at(@$, setting(Ast::Kind::Chapters, $3)); }
   | "pageSetup" ":" "text" { $$ = at(@$, new Ast::PageSetup($1, std::string($3))); }
+  | "abstract" ":" "text" { $$ = at(@$, setting(Ast::Kind::Abstract, $3)); }
+  | "appendix" ":" "text" { $$ = at(@$, setting(Ast::Kind::Appendix, $3)); }
   ;
 
 param_numbering:

@@ -213,6 +213,8 @@ class Checker {
       case Kind::DocumentClass:
       case Kind::Numbered:
       case Kind::Chapters:
+      case Kind::Abstract:
+      case Kind::Appendix:
       case Kind::Language:
       case Kind::PageSetup:
       case Kind::PageNumbering:

@@ -97,8 +97,18 @@ class Renderer {
   void coverField(const Ast::CoverField& field);
   void customContents(const Ast::CustomContents& custom);
   void heading(const Ast::Heading& h);
+  // The abstract runs from its opening up to the next heading or parameter
+  // block, or to the end.
+  void openAbstract(const std::string& title, const std::string& short_title);
+  void closeAbstract();
+  void startAppendix();
   void figure(const Ast::Figure& f);
   void figureGroup(const Ast::FigureGroup& g);
+  // A caption, a sub-caption or a table's cell rendered as running text,
+  // appended to out or returned.
+  void appendInline(std::string& out, std::string_view text, long line);
+  std::string caption(std::string_view text, long line);
+  void warnStrays(const Code::FigureEntries& entries, long line);
   void table(const Ast::Table& t);
   void list(const Ast::List& l);
   void markdownList(const Ast::MarkdownBlock& l);
@@ -141,6 +151,9 @@ class Renderer {
   bool report_cover_ = false;  // a report cover has been written
   bool bibliography_ = false;  // the document ends with the reference list
   Code::PageSetup page_;  // counts for the whole document, wherever it is set
+  bool abstract_open_ = false;  // the abstract environment waits for its end
+  bool abstract_used_ = false;  // the class is to have an abstract environment
+  bool appendix_ = false;       // \appendix has been written
   bool has_block_ = false;     // a bibliography block writes bibliography.bib
   bool numeric_keys_ = false;  // the labels are the keys, which are numbers
   std::vector<std::string> databases_;  // the .bib files of bibliography parameters
@@ -216,6 +229,7 @@ void Renderer::document(const Ast::Document& doc) {
     }
     element(*e);
   }
+  closeAbstract();
   noteNew();
   registry_.characters.keepUnsettable(false);  // what is noted again was placed
   // Offsets to lines, before the references change the text's length
@@ -232,6 +246,8 @@ void Renderer::document(const Ast::Document& doc) {
       Diagnostics::lineWarning(note.line,
                                "footnote [^" + note.key + "] is defined but never referenced");
     });
+  for (const Xref::Use& w : registry_.scanWarnings())
+    first.emplace_back([w] { Diagnostics::lineWarning(w.line, w.key); });
   output_.warnings.insert(output_.warnings.begin(), first.begin(), first.end());
   // References and footnotes are written now that every label and heading is known.
   if (registry_.hasMarks()) {
@@ -303,6 +319,23 @@ void Renderer::spill() {
 
 // The head, known only once the body is written, and the line map around it.
 std::string Renderer::head() {
+  if (abstract_used_) {
+    // The classes known to have the environment need no definition of it.
+    const size_t open = class_line_.find('{');
+    const std::string name =
+        open == std::string::npos
+            ? "article"
+            : Code::Logic::trim(class_line_.substr(open + 1, class_line_.find('}', open) - open - 1));
+    bool known = false;
+    for (const char* c : {"article", "report", "scrartcl", "scrreprt", "amsart", "memoir",
+                          "extarticle", "extreport", "artikel1", "artikel2", "artikel3",
+                          "rapport1", "rapport3"})
+      known = known || name == c;
+    if (!known) {
+      preamble_.store(ABSTRACT, Code::abstractFallback());
+      preamble_.add(ABSTRACT);
+    }
+  }
   const std::string begin = Code::beginDocument();
   // Fonts and language: a block of their own, ended by an empty line.
   std::string fonts = registry_.characters.fontCode() + Code::languageCode(language_);
@@ -426,6 +459,8 @@ void Renderer::element(const Ast::Node& e) {
     case Kind::DocumentClass:
     case Kind::Numbered:
     case Kind::Chapters:
+    case Kind::Abstract:
+    case Kind::Appendix:
     case Kind::Language:
     case Kind::PageSetup:
     case Kind::PageNumbering:
@@ -458,6 +493,7 @@ std::string Renderer::setting(std::string_view value, long line) {
 }
 
 void Renderer::parameterBlock(const Ast::ParameterBlock& block) {
+  closeAbstract();
   for (const Ast::Node* p : block.params) parameter(*p);
 }
 
@@ -531,6 +567,23 @@ void Renderer::parameter(const Ast::Node& p) {
     case Kind::BibStyle:
       bibStyle(static_cast<const Ast::Setting&>(p));
       break;
+    case Kind::Abstract:
+      // Its text where the parameter stands, under the class's title.
+      openAbstract("", "");
+      // Running text of the body: its citations are checked as the text's are.
+      out_ += "\t" +
+              Markup::renderLine(registry_, static_cast<const Ast::Setting&>(p).value, p.line) +
+              "\n";
+      closeAbstract();
+      break;
+    case Kind::Appendix: {
+      const std::string v = value();
+      if (v == "yes")
+        startAppendix();
+      else if (v != "no")
+        warnDefault("appendix", p.line);
+      break;
+    }
     case Kind::BibResource:
       break;  // read before the body: the preamble line names every database
     case Kind::Document:
@@ -661,51 +714,123 @@ void Renderer::customContents(const Ast::CustomContents& custom) {
   out_ += rest;
 }
 
+// The title without its footnotes: what the contents, the bookmark and the
+// running head copy of a heading, where a footnote cannot stand.
+std::string withoutFootnotes(const std::string& title) {
+  std::string out;
+  for (size_t from = 0;;) {
+    const size_t mark = title.find(std::string(1, Xref::kMark) + 'F', from);
+    const size_t close = mark == std::string::npos ? mark : title.find(Xref::kMark, mark + 2);
+    if (close == std::string::npos) return out + title.substr(from);
+    out += title.substr(from, mark - from);
+    from = close + 1;
+  }
+}
+
+void Renderer::closeAbstract() {
+  if (!abstract_open_) return;
+  abstract_open_ = false;
+  out_ += Code::endAbstract();
+}
+
+void Renderer::openAbstract(const std::string& title, const std::string& short_title) {
+  closeAbstract();
+  abstract_used_ = true;
+  out_ += Code::beginAbstract(title, short_title);
+  abstract_open_ = true;
+}
+
+void Renderer::startAppendix() {
+  // Once: a second \appendix would letter from A again.
+  if (appendix_) return;
+  appendix_ = true;
+  out_ += Code::appendix();
+}
+
 // With chapters every heading level moves one step up; levels 4 and 5 are
 // never numbered without chapters, level 5 never.
 void Renderer::heading(const Ast::Heading& h) {
+  closeAbstract();
   const std::string title = Code::bookmarkSafe(Markup::renderLine(registry_, h.text, h.line));
+  if (h.abstract) {
+    // The heading is the abstract's title, up to the next heading.
+    if (!h.label.empty()) registry_.setUnnumbered(h.label, title);
+    openAbstract(title, withoutFootnotes(title));
+    return;
+  }
+  if (h.appendix) startAppendix();
+  static const char* const kCommands[] = {"chapter", "section", "subsection", "subsubsection",
+                                          "paragraph", "subparagraph"};
+  const int index = h.level - (chapters_ ? 1 : 0);
+  const std::string command = kCommands[index];
+  const bool numbered = index <= 3 && numbered_ && !h.unnumbered;
+  const bool starred = index <= 3 && !numbered;
+  const std::string short_title = withoutFootnotes(title);
   std::string text;
-  bool numbered = false;
-  bool chapter = false;
-  switch (h.level) {
-    case 1:
-      numbered = numbered_;
-      chapter = chapters_;
-      text = chapters_ ? Code::chapter(title, numbered) : Code::section(title, numbered);
-      break;
-    case 2:
-      numbered = numbered_;
-      text = chapters_ ? Code::section(title, numbered) : Code::subsection(title, numbered);
-      break;
-    case 3:
-      numbered = numbered_;
-      text = chapters_ ? Code::subsection(title, numbered) : Code::subsubsection(title, numbered);
-      break;
-    case 4:
-      numbered = chapters_ && numbered_;
-      text = chapters_ ? Code::subsubsection(title, numbered) : Code::paragraph(title);
-      break;
-    default:
-      text = chapters_ ? Code::paragraph(title) : Code::subparagraph(title);
-      break;
+  if (!starred && short_title != title) {
+    text = Code::headingWithShortTitle(command, short_title, title);
+  } else {
+    switch (index) {
+      case 0: text = Code::chapter(title, numbered); break;
+      case 1: text = Code::section(title, numbered); break;
+      case 2: text = Code::subsection(title, numbered); break;
+      case 3: text = Code::subsubsection(title, numbered); break;
+      case 4: text = Code::paragraph(title); break;
+      default: text = Code::subparagraph(title); break;
+    }
   }
   // The label goes after the heading, not into its argument, which the table
   // of contents would define a second time.
   if (!h.label.empty()) {
     if (!numbered) registry_.setUnnumbered(h.label, title);
-    if (chapter) registry_.setChapter(h.label);
+    if (index == 0) registry_.setChapter(h.label);
+    if (appendix_ && h.level == 1) registry_.setAppendix(h.label);
     text.insert(text.size() - 1, "\\label{" + h.label + "}");
   }
   out_ += text;
+  if (h.unnumbered && starred) {
+    out_ += Code::contentsLine(command, short_title);
+    if (index == 0) out_ += Code::chapterMarks(short_title);
+  }
 }
 
 void Renderer::figure(const Ast::Figure& f) {
   packages_.add(GRAPHICX);
   const size_t from = out_.size();
   std::string image = f.image;
-  out_ += Code::singleFigureEnvironment(f.entries, image);
+  const Code::FigureEntries entries = Code::figureEntries(f.entries, true);
+  if (entries.here) packages_.add(FLOAT);
+  warnStrays(entries, f.line);
+  out_ += Code::singleFigureEnvironment(entries, caption(entries.caption, f.line), image);
   insertLabel(out_, from, f.label, "\t\\end{figure}");
+}
+
+void Renderer::appendInline(std::string& out, std::string_view text, long line) {
+  Markup::appendSpans(registry_, text, line, out);
+  for (size_t at = text.find("[^"); at != std::string_view::npos; at = text.find("[^", at + 2)) {
+    const size_t close = text.find(']', at);
+    if (close == std::string_view::npos) break;
+    output_.warnings.emplace_back([line, mark = std::string(text.substr(at, close + 1 - at))] {
+      Diagnostics::lineWarning(line, "a footnote cannot stand in a caption or a table cell: " +
+                                         mark + " is printed as text");
+    });
+  }
+}
+
+std::string Renderer::caption(std::string_view text, long line) {
+  std::string out;
+  appendInline(out, text, line);
+  return out;
+}
+
+void Renderer::warnStrays(const Code::FigureEntries& entries, long line) {
+  for (const Code::FigureEntries::Stray& stray : entries.strays)
+    output_.warnings.emplace_back([line, stray] {
+      Diagnostics::lineWarning(line, "the figure entry \"" + stray.entry +
+                                         "\" after the options is neither an option (key=value) "
+                                         "nor a placement (letters h t b p H !): taken as " +
+                                         stray.taken_as);
+    });
 }
 
 void Renderer::figureGroup(const Ast::FigureGroup& g) {
@@ -718,15 +843,22 @@ void Renderer::figureGroup(const Ast::FigureGroup& g) {
   // A sub-figure without an image name is left out.
   for (size_t i = 0; i < g.subfigures.size() && i < g.images.size(); ++i) {
     std::string image = g.images[i];
-    out_ += Code::multipleFigureEnvironment(g.subfigures[i], image);
+    const Code::FigureEntries entries = Code::figureEntries(g.subfigures[i], false);
+    warnStrays(entries, g.line);
+    out_ += Code::multipleFigureEnvironment(entries, caption(entries.caption, g.line), image);
   }
-  out_ += Code::caption(g.caption);
+  out_ += Code::renderedCaption(caption(g.caption, g.line));
   out_ += Code::endFigure();
   insertLabel(out_, from, g.label, "\t\\end{figure}");
 }
 
 void Renderer::table(const Ast::Table& t) {
-  Code::appendTable(out_, t.header, t.body, tables_, t.label);
+  // Captions and cells as running text; what they cite or refer to names the
+  // table's first line.
+  const Code::InlineText text = [this, line = t.line](std::string& out, std::string_view cell) {
+    appendInline(out, cell, line);
+  };
+  Code::appendTable(out_, t.header, t.body, tables_, text, t.label);
   for (std::string& note : tables_.notes)
     output_.warnings.emplace_back(
         [line = t.line, note = std::move(note)] { Diagnostics::lineWarning(line, note); });

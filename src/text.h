@@ -12,9 +12,21 @@ namespace Text {
 struct HeaderFields {
   std::string_view first, second, third;
 };
+/// The next ";" from `from` outside brackets: a citation "[@a; @b]" in a
+/// caption keeps its semicolon. npos when there is none.
+constexpr size_t fieldEnd(std::string_view header, size_t from) {
+  int depth = 0;
+  for (size_t i = from; i < header.size(); ++i) {
+    if (header[i] == '[') ++depth;
+    if (header[i] == ']' && depth > 0) --depth;
+    if (header[i] == ';' && depth == 0) return i;
+  }
+  return std::string_view::npos;
+}
+
 constexpr HeaderFields headerFields(std::string_view header) {
   HeaderFields f;
-  const size_t one = header.find(';');
+  const size_t one = fieldEnd(header, 0);
   f.first = header.substr(0, one);
   if (one == std::string_view::npos) return f;
   const size_t two = header.find(';', one + 1);

@@ -49,6 +49,49 @@ std::string takeTrailingLabel(std::string& text, const std::string& kind) {
   return cut(text, at, end);
 }
 
+HeadingAttributes takeHeadingAttributes(std::string& text) {
+  HeadingAttributes a;
+  size_t end = text.size();
+  while (end > 0 && isBlankByte(text[end - 1])) --end;
+  if (end == 0 || text[end - 1] != '}') return a;
+  const size_t open = text.rfind('{', end - 1);
+  if (open == std::string::npos) return a;
+  // Words between the braces: "#sec:name", "-", ".unnumbered", ".abstract",
+  // ".appendix"; any other word makes it no attribute block.
+  HeadingAttributes found;
+  size_t i = open + 1;
+  const size_t close = end - 1;
+  bool any = false;
+  while (i < close) {
+    if (isBlankByte(text[i])) {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    while (j < close && !isBlankByte(text[j])) ++j;
+    const std::string word = text.substr(i, j - i);
+    if (word == "-" || word == ".unnumbered") {
+      found.unnumbered = true;
+    } else if (word == ".abstract") {
+      found.abstract = true;
+    } else if (word == ".appendix") {
+      found.appendix = true;
+    } else {
+      std::string braced = "{" + word + "}";
+      if (!found.label.empty() || labelEnd(braced, 0, "sec") != braced.size()) return a;
+      found.label = word.substr(1);
+    }
+    any = true;
+    i = j;
+  }
+  if (!any) return a;
+  size_t from = open;
+  while (from > 0 && isBlankByte(text[from - 1])) --from;
+  text.erase(from);
+  found.found = true;
+  return found;
+}
+
 std::string takeLabel(std::string& text, const std::string& kind) {
   for (size_t at = text.find("{#"); at != std::string::npos; at = text.find("{#", at + 1)) {
     const size_t end = labelEnd(text, at, kind);
@@ -58,8 +101,9 @@ std::string takeLabel(std::string& text, const std::string& kind) {
 }
 
 std::string referenceWord(const std::string& language, const std::string& kind) {
-  // Figures, tables and chapters are called what babel calls them in their
-  // captions and headings; babel has no word for a section or an equation.
+  // Figures, tables, chapters and appendices are called what babel calls them
+  // in their captions and headings; babel has no word for a section or an
+  // equation.
   struct Words {
     const char* language;
     const char* sec;
@@ -101,11 +145,13 @@ std::string referenceWord(const std::string& language, const std::string& kind) 
     if (kind == "tbl") return "Table";
     if (kind == "sec") return "Section";
     if (kind == "chap") return "Chapter";
+    if (kind == "app") return "Appendix";
     return "Equation";
   }
   if (kind == "fig") return "\\figurename";
   if (kind == "tbl") return "\\tablename";
   if (kind == "chap") return "\\chaptername";
+  if (kind == "app") return "\\appendixname";
   if (kind == "sec") return words->sec;
   return words->eq;
 }
@@ -150,6 +196,7 @@ void Registry::beginRender() {
   citations_.clear();
   unnumbered_.clear();
   chapters_.clear();
+  appendices_.clear();
   for (auto& [id, note] : footnotes_) note.used = false;
   marks_ = math = link = false;
 }
@@ -203,7 +250,10 @@ void Registry::appendResolved(const std::string& text, size_t from, size_t to, s
     const std::string key = text.substr(mark + 2, close - mark - 2);
     if (type == 'R') {
       const std::string kind = key.substr(0, key.find(':'));
-      out += referenceWord(language, chapters_.count(key) != 0 ? "chap" : kind);
+      const char* word = appendices_.count(key) != 0 ? "app"
+                         : chapters_.count(key) != 0 ? "chap"
+                                                     : kind.c_str();
+      out += referenceWord(language, word);
       auto unnumbered = unnumbered_.find(key);
       if (unnumbered != unnumbered_.end())
         out += "~``" + unnumbered->second + "''";

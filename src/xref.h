@@ -66,6 +66,8 @@ class Registry {
   void setUnnumbered(const std::string& key, const std::string& title);
   /// A heading label on a chapter: references say "Chapter" in its language.
   void setChapter(const std::string& key) { chapters_.insert(key); }
+  /// A heading label on an appendix: references say "Appendix".
+  void setAppendix(const std::string& key) { appendices_.insert(key); }
   /// The text with every mark replaced by its LaTeX; references in the words
   /// of the language (babel name, "" for English).
   std::string resolve(const std::string& text, const std::string& language) const;
@@ -84,6 +86,13 @@ class Registry {
   /// Every key cited in running text, headings, footnotes and covers, in
   /// source order.
   const std::vector<Use>& citations() const { return citations_; }
+  /// Notes a warning of the scan (a line that looks like a block but is
+  /// printed as text): told with the rendering's, before them.
+  void addScanWarning(long line, std::string message) {
+    scan_warnings_.push_back({std::move(message), line});
+  }
+  /// The scan's warnings, in source order; the key is the message.
+  const std::vector<Use>& scanWarnings() const { return scan_warnings_; }
   void reset();
 
   /// How citations are written, set by the renderer before the text: "@key"
@@ -107,15 +116,18 @@ class Registry {
   std::vector<Use> references_;
   std::vector<Use> footnote_uses_;
   std::vector<Use> citations_;
+  std::vector<Use> scan_warnings_;
   std::map<std::string, Footnote> footnotes_;
   std::vector<std::string> footnote_order_;
   std::map<std::string, std::string> unnumbered_;
   std::set<std::string> chapters_;
+  std::set<std::string> appendices_;
   bool marks_ = false;
 };
 
 /// Cross-reference words of a language ("Figure", "Table", "Section",
-/// "Equation" in English, the default) for the prefix "fig", "tbl", "sec", "eq".
+/// "Equation" in English, the default) for the prefix "fig", "tbl", "sec", "eq";
+/// "chap" and "app" for a chapter and an appendix.
 std::string referenceWord(const std::string& language, const std::string& kind);
 
 /// A trailing "{#KIND:name}" of text (blanks around it included) is removed
@@ -125,6 +137,15 @@ std::string takeTrailingLabel(std::string& text, const std::string& kind);
 /// Removes the first "{#KIND:name}" of text with the blanks before it and
 /// returns "KIND:name"; "" when there is none.
 std::string takeLabel(std::string& text, const std::string& kind);
+/// What an attribute block at the end of a heading says: "{#sec:name}",
+/// "{-}", "{.unnumbered}", "{.abstract}", "{.appendix}", several of them in
+/// one pair of braces ("{#sec:a .unnumbered}").
+struct HeadingAttributes {
+  bool found = false;  ///< the block was taken out of the text, with the blanks before it
+  std::string label;   ///< "sec:name" or ""
+  bool unnumbered = false, abstract = false, appendix = false;
+};
+HeadingAttributes takeHeadingAttributes(std::string& text);
 
 /// True for the bytes of a label name or a footnote id.
 bool isNameChar(char c);

@@ -165,7 +165,9 @@ std::string firstOfs(const Exact& b) {
 
 std::string escapeChecks(const Exact& b) {
   const size_t n = b.view().size();
-  return differs(Fast::noEscapeButBar(b.begin(), n), Plain::noEscapeButBar(b.begin(), n));
+  const std::string fault = differs(Fast::noEscapeButBar(b.begin(), n), Plain::noEscapeButBar(b.begin(), n));
+  if (!fault.empty()) return "escapes: " + fault;
+  return differs(Fast::noCellMarkupButBar(b.begin(), n), Plain::noCellMarkupButBar(b.begin(), n));
 }
 
 TEST(ByteScan, PrintableEndEveryByteEveryOffset) {

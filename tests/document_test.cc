@@ -209,11 +209,13 @@ TEST(Figures, OneOptionAfterTheCaption) {
        "\n\t\\begin{figure}[!h]\n\t\t\\centering\n\t\t\\includegraphics[width=8cm]{../images/x.png}"
        "\n\t\t\\caption{Curve}\n\t\\end{figure}\n"},
       {"![Curve, keepaspectratio](x.png)\n",
-       "\n\t\\begin{figure}[!h]\n\t\t\\centering\n\t\t\\includegraphics[keepaspectratio]{../images/"
-       "x.png}\n\t\t\\caption{Curve}\n\t\\end{figure}\n"},
-      // A last entry of placement letters is still the placement.
+       "\n\t\\begin{figure}[!h]\n\t\t\\centering\n\t\t\\includegraphics[width=4cm, height=4cm, "
+       "keepaspectratio]{../images/x.png}\n\t\t\\caption{Curve}\n\t\\end{figure}\n"},
+      // A last entry of placement letters is still the placement; no size
+      // option gives the box.
       {"![Curve, htbo](x.png)\n",
-       "\n\t\\begin{figure}[htb!]\n\t\t\\centering\n\t\t\\includegraphics[]{../images/x.png}"
+       "\n\t\\begin{figure}[htb!]\n\t\t\\centering\n\t\t\\includegraphics[width=4cm, "
+       "height=4cm, keepaspectratio]{../images/x.png}"
        "\n\t\t\\caption{Curve}\n\t\\end{figure}\n"},
       // A label may end the last entry, or stand as an entry of its own.
       {"![Curve, width=8cm {#fig:c}](x.png)\n",

@@ -69,9 +69,9 @@ TEST(Encoding, EveryConstructTakesTheTextAsTyped) {
       {"sub-captions",
        "![{Vue d'ensemble (2)}: Côté gauche; Côté droit (b)](a-1.png, b-2.png)\n",
        "\n\t\\begin{figure}[ht!]\n\t\t\\centering\n"
-       "\t\t\\subfigure[ Côté gauche]{\n\t\t\t\\includegraphics[width=4cm, height=4cm]"
+       "\t\t\\subfigure[ Côté gauche]{\n\t\t\t\\includegraphics[width=4cm, height=4cm, keepaspectratio]"
        "{../images/a-1.png}\n\t\t}\n"
-       "\t\t\\subfigure[ Côté droit (b)]{\n\t\t\t\\includegraphics[width=4cm, height=4cm]"
+       "\t\t\\subfigure[ Côté droit (b)]{\n\t\t\t\\includegraphics[width=4cm, height=4cm, keepaspectratio]"
        "{../images/b-2.png}\n\t\t}\n"
        "\t\t\\caption{Vue d'ensemble (2)}\n\t\\end{figure}\n"},
       {"table caption and cells",

@@ -74,7 +74,7 @@ TEST(Figure, DocumentText) {
        "\t\t\\caption{Results}\n\t\\end{figure}\n"},
       {"![Only a caption](x.png)\n",
        "\n\t\\begin{figure}[!h]\n\t\t\\centering\n"
-       "\t\t\\includegraphics[width=4cm, height=4cm]{../images/x.png}\n"
+       "\t\t\\includegraphics[width=4cm, height=4cm, keepaspectratio]{../images/x.png}\n"
        "\t\t\\caption{Only a caption}\n\t\\end{figure}\n"},
       // One entry after the caption that holds "=" is an option, not the placement.
       {"![C, width=5cm](x.png)\n",
@@ -94,7 +94,7 @@ TEST(Figure, DocumentText) {
       {"![{Pair}: A; B, w=1cm, h=2cm](a.png, b.png)\n",
        "\n\t\\begin{figure}[ht!]\n\t\t\\centering\n"
        "\t\t\\subfigure[ A]{\n"
-       "\t\t\t\\includegraphics[width=4cm, height=4cm]{../images/a.png}\n\t\t}\n"
+       "\t\t\t\\includegraphics[width=4cm, height=4cm, keepaspectratio]{../images/a.png}\n\t\t}\n"
        "\t\t\\subfigure[ B]{\n"
        "\t\t\t\\includegraphics[width=1cm, height=2cm]{../images/b.png}\n\t\t}\n"
        "\t\t\\caption{Pair}\n\t\\end{figure}\n"},
@@ -107,8 +107,91 @@ TEST(Figure, DocumentText) {
     EXPECT_EQ(c.want, body(compile(c.src)));
   }
   std::string image = " a b.png\n";
-  Code::singleFigureEnvironment({"C"}, image);
+  Code::singleFigureEnvironment(Code::figureEntries({"C"}, true), "C", image);
   EXPECT_EQ("ab.png", image);
+}
+
+// A single figure's placement, image options and caption, as
+// "placement | options | caption".
+std::string figureParts(const std::string& src) {
+  const std::string b = body(compile(src));
+  const auto between = [&b](const std::string& open, const std::string& close) {
+    const size_t from = b.find(open);
+    if (from == std::string::npos) return std::string("?");
+    const size_t start = from + open.size();
+    return b.substr(start, b.find(close, start) - start);
+  };
+  return between("{figure}[", "]\n") + " | " + between("\\includegraphics[", "]{") + " | " +
+         between("\\caption{", "}\n\t");
+}
+
+TEST(Figure, CaptionEntries) {
+  struct Case {
+    std::string src, want;
+  };
+  const std::string kBox = "width=4cm, height=4cm, keepaspectratio";
+  const Case cases[] = {
+      // Commas belong to the caption until an option or a placement.
+      {"![Latency CDF, flat and hash](p.png)", "!h | " + kBox + " | Latency CDF, flat and hash"},
+      {"![Latency, flat, and hash, width=6cm, h](p.png)", "h | width=6cm | Latency, flat, and hash"},
+      {"![Bolt, nut, washer, htbo](p.png)", "htb! | " + kBox + " | Bolt, nut, washer"},
+      {"![Top view, bt!](p.png)", "bt! | " + kBox + " | Top view"},
+      // Words of placement letters but for a last "o" are caption text.
+      {"![Drawn by hand, too](p.png)", "!h | " + kBox + " | Drawn by hand, too"},
+      {"![The set-up, photo](p.png)", "!h | " + kBox + " | The set-up, photo"},
+      // Citations, math, code, links and references as in running text.
+      {"![Layout adapted from [@a], width=4cm](p.png)", "!h | width=4cm | Layout adapted from \\cite{a}"},
+      {"![See [@a; @b] and [12], t](p.png)", "t | " + kBox + " | See \\cite{a,b} and \\cite{12}"},
+      {"![Roughness $R_{a}$, measured, H](p.png)", "H | " + kBox + " | Roughness $R_{a}$, measured"},
+      {"![Run `x, y=1` at 5 %, t](p.png)", "t | " + kBox + " | Run \\texttt{x, y=1} at 5 \\%"},
+      {"![From [the site](https://x.org), h](p.png)",
+       "h | " + kBox + " | From \\href{https://x.org}{the site}"},
+      {"![Set-up of @fig:a, left](p.png)", "!h | " + kBox + " | Set-up of Figure~\\ref{fig:a}, left"},
+      // Emphasis markers and footnotes print as typed, as they always have.
+      {"![Plot *raw* of a_b](p.png)", "!h | " + kBox + " | Plot *raw* of a\\_b"},
+      {"![Plot [^n] of $x$](p.png)\n[^n]: N.", "!h | " + kBox + " | Plot [\\^{}n] of $x$"},
+      // Trailing blanks make no hard break.
+      {"![Ends in $x$  , h](p.png)", "h | " + kBox + " | Ends in $x$  "},
+      // A share of the line; other values as written.
+      {"![S, width=50%, height=12.5%](p.png)", "!h | width=0.5\\linewidth, height=0.125\\linewidth | S"},
+      {"![S, w=100%, angle=90](p.png)", "!h | width=1\\linewidth, angle=90 | S"},
+      {"![S, w=150%](p.png)", "!h | width=1.5\\linewidth | S"},
+      {"![S, w=0.5%](p.png)", "!h | width=0.005\\linewidth | S"},
+      {"![S, scale=50%](p.png)", "!h | scale=50\\% | S"},
+      // Options without a size keep the box.
+      {"![S, angle=90](p.png)", "!h | " + kBox + ", angle=90 | S"},
+      {"![S, keepaspectratio, t](p.png)", "t | width=4cm, height=4cm, keepaspectratio | S"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.src);
+    EXPECT_EQ(c.want, figureParts(c.src + "\n"));
+  }
+  resetGlobalState();
+}
+
+TEST(Figure, CaptionsOfGroupsAndTables) {
+  EXPECT_EQ(
+      "\n\t\\begin{figure}[t]\n\t\t\\centering\n"
+      "\t\t\\subfigure[ Left \\cite{a}, raw]{\n\t\t\t\\includegraphics[width=3cm]{../images/a.png}\n\t\t}\n"
+      "\t\t\\subfigure[ Right $x$]{\n\t\t\t\\includegraphics[width=0.5\\linewidth]{../images/b.png}\n"
+      "\t\t}\n\t\t\\caption{Pair, \\cite{a}}\n\t\\end{figure}\n",
+      body(compile("![{Pair, [@a], t}: Left [@a], raw, w=3cm; Right $x$, w=50%](a.png, b.png)\n")));
+  // Without a last entry of placement letters the commas are the caption's.
+  EXPECT_NE(std::string::npos,
+            body(compile("![{Left, right, top}: A; B](a.png, b.png)\n"))
+                .find("[ht!]\n\t\t\\centering\n\t\t\\subfigure[ A]"));
+  EXPECT_NE(std::string::npos, body(compile("![{Left, right, top}: A; B](a.png, b.png)\n"))
+                                   .find("\\caption{Left, right, top}"));
+  // Cells holding a span, a citation or a link are running text; the others
+  // print as typed.
+  EXPECT_EQ(
+      "\n\t\\begin{table}[h!]\n\t\t\\centering\n\t\t\\begin{tabular}{ll} \n\t\t\t\\toprule\n"
+      "\t\t\t\\textbf{A} & \\textbf{$B$} \\\\ \\midrule\n"
+      "\t\t\t $R_a$ &\\cite{12} a\\_b *c* \\\\ \n"
+      "\t\t\ta*b&\\texttt{x} \\\\ \n"
+      "\t\t\t\\bottomrule\n\t\t\\end{tabular}\n\t\t\\caption{Ra $R_a$, \\cite{k}}\n\t\\end{table}\n",
+      body(compile("![Ra $R_a$, [@k];style1]{\nA|$B$\n-|-\n $R_a$ |[12] a_b *c*\na*b|`x`\n}\n")));
+  resetGlobalState();
 }
 
 TEST(Figure, PackagesOnce) {

@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
 """Writes random source documents that folio accepts and that use every
-construct of the language: headings, running text with emphasis, escapes,
-quotes and citations (by number, by name and in the forms pandoc writes), paragraphs, text beyond ASCII,
-math, code, links, footnotes and cross-references, parameter blocks with both
-covers, the contents settings, a language and chapters, figures and figure
-groups, pipe and CSV tables, the five list kinds, code blocks, lists,
-quotes, pipe tables, rules and raw LaTeX typed as in Markdown, and a
-bibliography of folio and BibTeX entries; some documents have Windows line ends. Each document is built only from what the language allows
-where it stands, so folio must compile it and LaTeX must typeset the result.
-Images and CSV files are those of examples/ (chart.png, left.png, right.png,
-logo.png; data/budget.csv, data/measurements.csv).
+construct of the language: headings (unnumbered, or with a footnote), running
+text with emphasis, escapes, quotes and citations (by number, by name and in
+the forms pandoc writes), paragraphs, text beyond ASCII, math, code, links,
+footnotes and cross-references, parameter blocks with both covers, the
+contents settings, a language and chapters, an abstract and an appendix,
+figures and figure groups (captions with commas, citations and math), pipe and
+CSV tables, the five list kinds, code blocks, lists, quotes, pipe tables,
+rules and raw LaTeX typed as in Markdown, and a bibliography of folio and
+BibTeX entries; some documents have Windows line ends. Each document is built
+only from what the language allows where it stands, so folio must compile it
+and LaTeX must typeset the result. Images and CSV files are those of examples/
+(chart.png, left.png, right.png, logo.png; data/budget.csv,
+data/measurements.csv).
 
 usage: gen_random_docs.py OUTDIR COUNT [SEED]
 """
@@ -180,12 +183,17 @@ def maybe_label(r, labels, kind, text):
     return text
 
 
-def figure(r, labels):
+def figure(r, labels, keys):
     cap = r.choice(["Results of the run", "A chart", "Overview 2.0", "Left and right",
-                    "Results (n=5): 50% of O'Neil's", utf8("Curva de eficiencia \u2014 a\u00f1o 2024")])
+                    "Results (n=5): 50% of O'Neil's", utf8("Curva de eficiencia \u2014 a\u00f1o 2024"),
+                    "Latency CDF, flat and hash", "Roughness $R_a$, measured", "Run `x, y`, too"])
+    if keys and r.random() < 0.3:
+        key = r.choice(keys)
+        cap += ", after " + ("[" + key + "]" if key.isdigit() else "[@" + key + "]")
     cap = maybe_label(r, labels, "fig", cap)
     if r.random() < 0.5:
-        opts = r.choice(["", ", width=3cm", ", width=4cm, angle=90", ", scale=0.3"])
+        opts = r.choice(["", ", width=3cm", ", width=4cm, angle=90", ", scale=0.3",
+                         ", width=50%", ", keepaspectratio"])
         if opts and r.random() < 0.3:
             return ["![" + cap + opts + "](" + r.choice(["chart.png", "eff-curve.png"]) + ")"]
         place = r.choice(["h", "t", "htbo", "b"])
@@ -394,6 +402,33 @@ def code_block(r):
     return [fence + lang] + body + [fence]
 
 
+def heading(r, keys, notes, level):
+    """A heading, at times unnumbered ({-}, {.unnumbered}) or with a footnote."""
+    text = text_line(r, keys, 1, 4).rstrip()
+    lines = []
+    if r.random() < 0.2:
+        name = "h%d" % len(notes)
+        notes.append(name)
+        text += "[^" + name + "]"
+        lines = ["[^" + name + "]: " + words(r, 2, 5)]
+    text += r.choice(["", "", "", " {-}", " {.unnumbered}"])
+    return [level + text] + lines
+
+
+def abstract(r, keys):
+    """An abstract: the parameter, or a heading and paragraphs up to the next heading."""
+    if r.random() < 0.5:
+        return ["!--", "abstract: " + value(r, keys), "--!"]
+    return (["# " + r.choice(["Abstract", "Resumen", "Zusammenfassung"]) + " {.abstract}"]
+            + paragraphs(r, keys) + ["# " + text_line(r, keys, 1, 4)])
+
+
+def appendix(r, keys):
+    if r.random() < 0.5:
+        return ["!--", "appendix: yes", "--!"]
+    return ["# " + text_line(r, keys, 1, 4).rstrip() + " {.appendix}"]
+
+
 def footnote(r, notes):
     name = "n%d" % len(notes)
     notes.append(name)
@@ -405,11 +440,13 @@ def document(r):
     keys += ["garcia1967", "knuth-84"][: r.randint(0, 2)]
     labels, notes = [], []
     out = param_block(r, keys, True)
+    if r.random() < 0.4:
+        out += abstract(r, keys)
     blocks = [
-        lambda: ["# " + text_line(r, keys, 1, 4)],
-        lambda: [r.choice(["## ", "### ", "#### ", "##### "]) + text_line(r, keys, 1, 4)],
+        lambda: heading(r, keys, notes, "# "),
+        lambda: heading(r, keys, notes, r.choice(["## ", "### ", "#### ", "##### "])),
         lambda: paragraphs(r, keys),
-        lambda: figure(r, labels), lambda: table(r, labels), lambda: flat_list(r),
+        lambda: figure(r, labels, keys), lambda: table(r, labels), lambda: flat_list(r),
         lambda: nested_list(r), lambda: param_block(r, keys, False), lambda: ["---"],
         lambda: display(r, labels), lambda: code_block(r), lambda: footnote(r, notes),
         lambda: markdown_list(r, keys), lambda: markdown_quote(r, keys),
@@ -420,6 +457,8 @@ def document(r):
     r.shuffle(order)
     for i in order:
         out += blocks[i]()
+    if r.random() < 0.4:
+        out += appendix(r, keys)
     out += [text_line(r, keys)]
     if labels:
         out += ["See " + ", ".join("@" + label for label in labels) + "."]

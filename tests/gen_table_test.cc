@@ -25,12 +25,17 @@ std::string flags(const Code::TableNeeds& needs) {
   return out;
 }
 
+// Captions and cells as the renderer has them: running text.
+void inlineText(std::string& out, std::string_view text) {
+  Markup::appendSpans(testing_util::registry(), text, 1, out);
+}
+
 // A table block's LaTeX and what it asked for.
 std::string table(const std::string& header, const std::string& body,
                   Code::TableNeeds* needs = nullptr) {
   Code::TableNeeds own;
   std::string out;
-  Code::appendTable(out, header, body, needs != nullptr ? *needs : own);
+  Code::appendTable(out, header, body, needs != nullptr ? *needs : own, inlineText);
   return out;
 }
 
@@ -204,7 +209,7 @@ TEST(Tables, AppendedTable) {
     const std::string alone = table(header, body);
     std::string out = "text \"";
     Code::TableNeeds needs;
-    Code::appendTable(out, header, body, needs);
+    Code::appendTable(out, header, body, needs, inlineText);
     EXPECT_EQ("text \"" + alone, out);
   }
   resetGlobalState();

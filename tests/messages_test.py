@@ -94,12 +94,15 @@ os.chdir(os.path.join(WORK, "proj"))
 
 # A document that builds, with a warning of every kind: parameters replaced
 # by their default, an unused footnote, a language without highlighting, an
-# entry nothing cites.
+# entry nothing cites, a line that looks like a figure but is text.
 WARNED = (b"!--\nnumbered: maybe\nlanguage: klingon\ntoc: custom {\ndepth: 9\nspacing: triple\n}\n--!\n"
           b"# One\nSee[^u].\n\n[^u]: used\n[^x]: never used\n\n```klingon\nx\n```\n"
-          b"```bib\n[k]: book {\ntitle: T\nauthor: A\nyear: 2000\n}\nbib```\n")
+          b"```bib\n[k]: book {\ntitle: T\nauthor: A\nyear: 2000\n}\nbib```\n"
+          b"![Plot](my plot?.png)\n")
 WARNINGS = [
     (13, None, "warning", "footnote [^x] is defined but never referenced"),
+    (25, None, "warning", 'this line looks like a figure but "?" is not allowed in an image name: '
+                          "it is printed as text"),
     (2, None, "warning", "the numbered parameter will take the default value"),
     (3, None, "warning", "the language parameter will take the default value"),
     (5, None, "warning", "the depth parameter will take the default value"),

@@ -43,6 +43,8 @@ TEST(Parser, TreeShapes) {
       {"!--\nnumbered: yes\npagenumbering: roman\npagenumbering: Alph {\nset: 3\n}\n"
        "bibstyle: ieee\ntoc: yes\n--!\n",
        "Document[ParameterBlock[Numbered, PageNumbering, PageNumberingFrom, BibStyle, TableOfContents]]"},
+      {"!--\nabstract: A text.\nappendix: yes\n--!\n# R {.abstract}\n",
+       "Document[ParameterBlock[Abstract, Appendix], Heading1]"},
       {"![Cap, width=3cm, h](a.png)\n", "Document[Figure]"},
       {"![{Two, t}: L, width=3cm; R](a.png, b.png)\n", "Document[FigureGroup]"},
       {"![{Two}: L; R](a.png, b.png)\n", "Document[FigureGroup]"},
@@ -341,7 +343,6 @@ TEST(Parser, SyntaxErrors) {
       {"!--\ncover: default {\nlogo:", "Line 3: syntax error, unexpected EoF, expecting imageText"},
       {"![A](x!.png)\n", "Line 1: syntax error, unexpected figureLabel, expecting )"},
       {"![a, b; c](x)\n", "Line 1: syntax error, unexpected ;, expecting ] or \",\""},
-      {"![{a, b, c}: x](y)\n", "Line 1: syntax error, unexpected \",\", expecting }"},
       {"![ ]{\na|b\n}\n", "Line 1: syntax error, unexpected ], expecting tableLabel"},
       {"[ ]{\na\n}\n", "Line 1: syntax error, unexpected ], expecting listParams"},
       {"```bib\na`b``c\n", "Line 3: syntax error, unexpected EoF, expecting bib```"},
