@@ -107,7 +107,10 @@ bool mathSpan(std::string_view in, bool text_line, size_t& i, std::string& out, 
       return false;
     }
     const size_t j = static_cast<const char*>(found) - in.data();
-    if (in[j - 1] == '\\') {
+    // "\$" is the math's own dollar; "\\$" a line break, then the close.
+    size_t backslashes = 0;
+    while (j - backslashes > i + 1 && in[j - backslashes - 1] == '\\') ++backslashes;
+    if (backslashes % 2 == 1) {
       from = j + 1;
       continue;
     }

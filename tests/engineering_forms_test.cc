@@ -53,6 +53,10 @@ TEST(InlineForms, Dollars) {
       {"$x$ $y$", "$x$ $y$"},
       {"\\$3 and \\$x$", "\\$3 and \\$x\\$"},
       {"$\\$5$", "$\\$5$"},
+      // A doubled backslash before a dollar is math's line break, and the
+      // dollar after it closes; a third makes it the math's own dollar.
+      {"$a \\\\$ and $b$", "$a \\\\$ and $b$"},
+      {"$a \\\\\\$ b$", "$a \\\\\\$ b$"},
       {"a $$ b $$", "a \\$\\$ b \\$\\$"},
       {"*see $x_1$*", "\\textit{see $x_1$}"},
   };
