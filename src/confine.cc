@@ -13,6 +13,8 @@
 #include <iostream>
 #include <sstream>
 
+#include "file_writer.h"
+
 namespace Confine {
 
 const char kRootsVariable[] = "FOLIO_CONFINE";
@@ -26,15 +28,6 @@ constexpr int kRefused = 1;
 
 bool startsWith(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
-}
-
-bool readFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  text = s.str();
-  return true;
 }
 
 void add(std::vector<std::string>& list, const std::string& path) {
@@ -128,7 +121,7 @@ int guardLatex(int argc, char** argv, const Roots& roots) {
   if (dir.empty()) dir = ".";
   const std::string base = dir + "/" + withoutExtension(baseOf(argv[argc - 1]), ".tex");
   std::string fls;
-  if (readFile(base + ".fls", fls)) {
+  if (readWholeFile(base + ".fls", fls)) {
     const std::vector<std::string> outside = outsideFls(fls, roots);
     if (!outside.empty()) {
       // Nothing it typeset may leave the build: the pages may show the file.
@@ -150,9 +143,9 @@ int guardBiber(int argc, char** argv, const Roots& roots) {
   const std::string input = optionValue(argc, argv, 2, "-input-directory");
   std::string bcf = withoutExtension(control, ".bcf") + ".bcf";
   std::string text;
-  if (!readFile(bcf, text) && !input.empty()) {
+  if (!readWholeFile(bcf, text) && !input.empty()) {
     bcf = input + "/" + baseOf(bcf);
-    readFile(bcf, text);
+    readWholeFile(bcf, text);
   }
   std::vector<std::string> outside = outsideBcf(text, currentFolder(), roots);
   if (!input.empty())
@@ -195,8 +188,7 @@ bool inside(const std::string& path, const std::vector<std::string>& roots) {
   return false;
 }
 
-std::vector<std::string> outsideFls(std::string_view fls, const Roots& roots) {
-  std::vector<std::string> outside;
+void forEachRecorded(std::string_view fls, const std::function<void(const Recorded&)>& each) {
   std::string cwd = "/";
   for (size_t start = 0; start < fls.size();) {
     size_t end = fls.find('\n', start);
@@ -210,10 +202,15 @@ std::vector<std::string> outsideFls(std::string_view fls, const Roots& roots) {
     }
     const bool read = startsWith(line, "INPUT ");
     if (!read && !startsWith(line, "OUTPUT ")) continue;
-    const std::string name(line.substr(read ? 6 : 7));
-    const std::string path = resolve(name, cwd);
-    if (!inside(path, read ? roots.read : roots.write)) add(outside, path);
+    each({read, resolve(std::string(line.substr(read ? 6 : 7)), cwd)});
   }
+}
+
+std::vector<std::string> outsideFls(std::string_view fls, const Roots& roots) {
+  std::vector<std::string> outside;
+  forEachRecorded(fls, [&](const Recorded& r) {
+    if (!inside(r.path, r.read ? roots.read : roots.write)) add(outside, r.path);
+  });
   return outside;
 }
 

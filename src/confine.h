@@ -4,6 +4,7 @@
 // and TeX's own trees. pdflatex and biber are started through this program
 // (a guard call) so that each pass is checked before the next one runs.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,15 @@ std::string resolve(const std::string& path, const std::string& cwd);
 
 /// True when path (absolute, resolved) is one of the roots or lies under one.
 bool inside(const std::string& path, const std::vector<std::string>& roots);
+
+/// A file a LaTeX recorder file (.fls) names: read or written, its absolute path.
+struct Recorded {
+  bool read;
+  std::string path;
+};
+
+/// Calls each with every INPUT and OUTPUT line of a recorder file, in order.
+void forEachRecorded(std::string_view fls, const std::function<void(const Recorded&)>& each);
 
 /// The files a LaTeX recorder file (.fls) names outside the roots: reads
 /// outside `read`, writes outside `write`, each once, in order.

@@ -1,5 +1,6 @@
 #pragma once
-// Output files that are whole or not there: the document and its database.
+// Output files that are whole or not there: the document and its database;
+// and reading a file whole.
 
 #include <functional>
 #include <iosfwd>
@@ -21,3 +22,6 @@ bool lockBuilds(const std::string& path, const std::function<void()>& waiting, s
 /// Removes the temporary files ("NAME.tmp.PID") that a killed run left in
 /// folder: only those whose process is gone.
 void removeStaleTemporaries(const std::string& folder);
+
+/// The whole file at path into text; false when it cannot be opened.
+bool readWholeFile(const std::string& path, std::string& text);

@@ -46,15 +46,6 @@ const char kPackages[] =
     "texlive-latex-base texlive-latex-recommended texlive-latex-extra texlive-science "
     "texlive-pictures texlive-bibtex-extra biber latexmk lmodern";
 
-bool readFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  text = s.str();
-  return true;
-}
-
 using Text::splitLines;
 
 bool startsWith(const std::string& s, const char* prefix) {
@@ -608,7 +599,7 @@ class Reporter {
  public:
   explicit Reporter(const Project& project) : project_(project) {
     std::string text;
-    if (readFile(project.source, text)) source_lines_ = splitLines(text);
+    if (readWholeFile(project.source, text)) source_lines_ = splitLines(text);
   }
 
   // "doc.md:LINE: error: message" and the source line; without a line when
@@ -692,10 +683,10 @@ int reportFailure(const Ast::Document& root, const Render::Output& output_map,
   const std::string base = project.build_dir + "/" + baseName(project.tex_name);
   std::string log;
   std::vector<LatexError> errors;
-  if (readFile(base + ".log", log)) errors = latexErrors(log);
+  if (readWholeFile(base + ".log", log)) errors = latexErrors(log);
   if (!errors.empty()) {
     std::string tex;
-    readFile(project.tex_dir + "/" + project.tex_name, tex);
+    readWholeFile(project.tex_dir + "/" + project.tex_name, tex);
     const std::vector<std::string> tex_lines = splitLines(tex);
     for (const LatexError& e : errors) {
       const Explanation x = explain(e, tex_lines);
@@ -710,7 +701,7 @@ int reportFailure(const Ast::Document& root, const Render::Output& output_map,
   }
   std::string blg;
   std::vector<BiberError> biber;
-  if (readFile(base + ".blg", blg)) biber = biberErrors(blg);
+  if (readWholeFile(base + ".blg", blg)) biber = biberErrors(blg);
   if (!biber.empty()) {
     for (const BiberError& e : biber) {
       const DatabasePlace place = databasePlace(root, e.database);
@@ -1033,7 +1024,7 @@ std::vector<std::pair<std::string, std::string>> takeRefused(const std::string& 
   std::vector<std::pair<std::string, std::string>> refused;
   std::string text;
   const std::string file = Confine::refusedFile(base);
-  if (!readFile(file, text)) return refused;
+  if (!readWholeFile(file, text)) return refused;
   std::remove(file.c_str());
   for (const std::string& line : splitLines(text)) {
     const size_t space = line.find(' ');

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "confine.h"
+#include "file_writer.h"
 
 namespace PdfFormat {
 
@@ -25,15 +26,6 @@ namespace {
 // The first line of the file that says what the format was made from.
 const char kStampHeader[] = "folio preamble format 1";
 const char kPreambleMark[] = "preamble\n";
-
-bool readFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  text = s.str();
-  return true;
-}
 
 bool writeFile(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -112,20 +104,9 @@ std::string findProgram(const std::string& name) {
 std::vector<std::string> inputs(std::string_view fls) {
   std::vector<std::string> files;
   std::set<std::string> seen;
-  std::string cwd = "/";
-  for (size_t start = 0; start < fls.size();) {
-    size_t end = fls.find('\n', start);
-    if (end == std::string_view::npos) end = fls.size();
-    std::string_view line = fls.substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.starts_with("PWD ")) {
-      cwd = std::string(line.substr(4));
-    } else if (line.starts_with("INPUT ")) {
-      const std::string path = Confine::resolve(std::string(line.substr(6)), cwd);
-      if (seen.insert(path).second) files.push_back(path);
-    }
-  }
+  Confine::forEachRecorded(fls, [&](const Confine::Recorded& r) {
+    if (r.read && seen.insert(r.path).second) files.push_back(r.path);
+  });
   return files;
 }
 
@@ -195,7 +176,7 @@ bool makeNow(const std::string& tex_dir, const std::string& tex_name,
              "\\input{" + work_from_tex + "/folio-format.ltx}\\input mylatexformat.ltx " + tex_name},
             tex_dir, out, confine);
     std::string fls;
-    if (status == 0 && readFile(work + "/" + base + ".fls", fls) &&
+    if (status == 0 && readWholeFile(work + "/" + base + ".fls", fls) &&
         Confine::outsideFls(fls, Confine::decode(roots)).empty()) {
       // What the format holds: every file the preamble read but the .tex
       // itself (its preamble is kept whole) and the maker's own folder.
@@ -219,7 +200,7 @@ bool makeNow(const std::string& tex_dir, const std::string& tex_name,
       // The old stamp goes first: a format never stands beside another's stamp.
       // A .tex written anew meanwhile keeps the format it has.
       std::string now;
-      const bool current = readFile(tex_dir + "/" + tex_name, now) && preamble(now) == text;
+      const bool current = readWholeFile(tex_dir + "/" + tex_name, now) && preamble(now) == text;
       if (!current) made = true;  // not this preamble's failure
       if (complete && current && identity(tex_dir) == folder_id) {
         std::remove(paths.stamp.c_str());
@@ -246,7 +227,7 @@ bool stampPreamble(const std::string& stamp, std::string_view& text) {
 void markBad(const Paths& paths, std::string_view text) {
   std::string stamp;
   std::string_view made;
-  if (!readFile(paths.stamp, stamp) || !stampPreamble(stamp, made) || made == text) {
+  if (!readWholeFile(paths.stamp, stamp) || !stampPreamble(stamp, made) || made == text) {
     std::remove(paths.stamp.c_str());
     std::remove(paths.format.c_str());
   }
@@ -299,7 +280,7 @@ Choice choose(const std::string& tex_dir, const std::string& tex_name) {
   }
   const Paths paths = pathsOf(tex_dir, tex_name);
   std::string tex;
-  if (!readFile(tex_dir + "/" + tex_name, tex)) {
+  if (!readWholeFile(tex_dir + "/" + tex_name, tex)) {
     choice.reason = "the .tex cannot be read";
     return choice;
   }
@@ -309,13 +290,13 @@ Choice choose(const std::string& tex_dir, const std::string& tex_name) {
     return choice;
   }
   std::string bad;
-  if (readFile(paths.bad, bad) && bad == text) {
+  if (readWholeFile(paths.bad, bad) && bad == text) {
     choice.reason = "it failed for this preamble";
     return choice;
   }
   choice.make = true;
   std::string stamp;
-  if (!readFile(paths.stamp, stamp) || fileState(paths.format).empty()) {
+  if (!readWholeFile(paths.stamp, stamp) || fileState(paths.format).empty()) {
     choice.reason = "not made yet";
     return choice;
   }
@@ -362,7 +343,7 @@ void make(const std::string& tex_dir, const std::string& tex_name, const std::st
   // The preamble as it is now: the .tex may be written anew while the
   // format is made, and a failure is this preamble's only.
   std::string tex;
-  if (!readFile(tex_dir + "/" + tex_name, tex)) return;
+  if (!readWholeFile(tex_dir + "/" + tex_name, tex)) return;
   const std::string text(preamble(tex));
   const std::string folder = identity(tex_dir);
   const auto work = [&] {
@@ -398,7 +379,7 @@ void forgetFormatRun(const std::string& build_dir, const std::string& tex_name) 
   std::string text;
   // Its own format, by the name the run gave it; pdflatex.fmt is in every record.
   const std::string name = baseName(tex_name) + ".fmt\"";
-  if (!readFile(record, text)) return;
+  if (!readWholeFile(record, text)) return;
   for (const char* prefix : {"\"./", "\""})
     if (text.find(prefix + name) != std::string::npos) {
       std::remove(record.c_str());
@@ -408,7 +389,7 @@ void forgetFormatRun(const std::string& build_dir, const std::string& tex_name) 
 
 void failedInUse(const std::string& tex_dir, const std::string& tex_name) {
   std::string tex;
-  if (readFile(tex_dir + "/" + tex_name, tex)) markBad(pathsOf(tex_dir, tex_name), preamble(tex));
+  if (readWholeFile(tex_dir + "/" + tex_name, tex)) markBad(pathsOf(tex_dir, tex_name), preamble(tex));
 }
 
 }  // namespace PdfFormat
