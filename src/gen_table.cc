@@ -40,6 +40,13 @@ void appendCaption(std::string& out, std::string_view caption, std::string_view 
 // "¡" and "¿"), its spans, citations, links and references as running text
 // has them.
 void appendCell(std::string& out, std::string_view cell, const InlineText& text) {
+  // Most cells hold nothing to escape and no markup: copied as they are.
+  // Cells are short: a look-up a byte, left at the first hit, beats the word scans.
+  if (std::none_of(cell.begin(), cell.end(),
+                   [](char c) { return ByteScan::kCellMarkup[static_cast<unsigned char>(c)] != 0; })) {
+    out += cell;
+    return;
+  }
   text(out, cell);
 }
 
@@ -347,9 +354,10 @@ void appendNumberCell(std::string& out, std::string_view cell, size_t column, bo
     out += '}';
     return;
   }
-  Code::Logic::appendEscaped(out, parts.whole);
+  // Digits, signs, separators and group blanks: nothing to escape.
+  out.append(parts.whole);
   out += '&';
-  Code::Logic::appendEscaped(out, parts.fraction);
+  out.append(parts.fraction);
 }
 
 // The data rows of a table with number columns, cell by cell.
@@ -623,35 +631,62 @@ char columnKind(std::string_view cell) {
   return 'l';
 }
 
+namespace {
+
+// Points at 10 pt of each byte that starts a character; 0 within one.
+struct Widths {
+  double of[256];
+  constexpr Widths() : of() {
+    for (int c = 0; c < 256; ++c)
+      of[c] = (c & 0xC0) == 0x80   ? 0    // within a character
+              : c == ' '           ? 3.3
+              : c >= 'A' && c <= 'Z' ? 7.2
+              : c >= 'a' && c <= 'z' ? 4.9
+              : c == '%'           ? 8.3
+                                   : 5.0;
+  }
+};
+constexpr Widths kWidths;
+
+double charWidth(unsigned char c) { return kWidths.of[c]; }
+
+}  // namespace
+
 double textWidth(std::string_view text) {
   double w = 0;
-  for (const char ch : text) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if ((c & 0xC0) == 0x80) continue;  // within a character
-    if (c == ' ') w += 3.3;
-    else if (c >= 'A' && c <= 'Z') w += 7.2;
-    else if (c >= 'a' && c <= 'z') w += 4.9;
-    else if (c == '%') w += 8.3;
-    else w += 5.0;
-  }
+  for (const char ch : text) w += charWidth(static_cast<unsigned char>(ch));
   return w;
 }
 
 void measureCell(std::string_view cell, bool header, ColumnSize& size) {
   const double weight = header ? 1.1 : 1.0;  // bold
-  const double width = weight * textWidth(cell);
+  // One pass for the cell and its words, each summed in order as textWidth
+  // sums it: every table's cells are measured, so this is a hot path.
+  double width = 0, word = 0;
+  size_t word_bytes = 0;
+  // A long word can be hyphenated about in the middle; a short word must fit
+  // whole, and the estimate errs: some room to spare.
+  const auto endWord = [&] {
+    size.word = std::max(size.word, weight * word * (word_bytes >= 8 ? 0.6 : 1.25));
+    word = 0;
+    word_bytes = 0;
+  };
+  for (const char ch : cell) {
+    const auto c = static_cast<unsigned char>(ch);
+    const double w = charWidth(c);
+    width += w;
+    if (c == ' ') {
+      endWord();
+      size.wraps = true;  // a long header over short values wraps too
+      continue;
+    }
+    word += w;
+    ++word_bytes;
+  }
+  endWord();
+  width *= weight;
   size.natural = std::max(size.natural, width);
   if (!header) size.text += width;
-  // A long word can be hyphenated about in the middle.
-  for (size_t from = 0; from < cell.size();) {
-    const size_t blank = std::min(cell.find(' ', from), cell.size());
-    const std::string_view word = cell.substr(from, blank - from);
-    // A short word must fit whole, and the estimate errs: some room to spare.
-    size.word = std::max(size.word, weight * textWidth(word) * (word.size() >= 8 ? 0.6 : 1.25));
-    // A long header over short values wraps too.
-    if (blank < cell.size()) size.wraps = true;
-    from = blank + 1;
-  }
 }
 
 Fit fitOf(const std::vector<char>& kinds, const std::vector<ColumnSize>& sizes, size_t rows,
