@@ -389,6 +389,13 @@ void appendNumberRows(std::string& out, std::string_view data, size_t n,
   out += e.last;
 }
 
+// The most a number column's cells add: "&" in a number, or a text cell
+// across both halves ("\\multicolumn{2}{|c|}{...}"). Room that is reserved
+// and never written costs no memory.
+size_t numberRoom(const std::vector<char>& kinds, size_t rows) {
+  return static_cast<size_t>(std::count(kinds.begin(), kinds.end(), 'S')) * (rows + 1) * 24;
+}
+
 // Both rule styles open and close the tabular with booktabs rules.
 const char kRulesHead[] = "} \n\t\t\t\\toprule\n\t\t\t";
 const char kRulesClose[] = "\t\t\t\\bottomrule\n\t\t\\end{tabular}\n";
@@ -456,7 +463,8 @@ void appendPipeTable(std::string& out, std::string_view body, std::string_view c
   const size_t size = 512 + sizeof kBegin + sizeof kCentering + 2 * b.align.size() +
                       2 * b.header.size() + 16 * std::count(b.header.begin(), b.header.end(), '|') +
                       head.size() + header_end.size() + close.size() + 2 * caption.size() +
-                      b.data.size() + b.data.size() / 16 + b.rows * e.longest();
+                      b.data.size() + b.data.size() / 16 + b.rows * e.longest() +
+                      numberRoom(kinds, b.rows) + (fit.long_table ? 4 * b.header.size() : 0);
   if (out.capacity() - out.size() < size) {
     out.reserve(out.size() + size);
     Memory::preferHugePages(out.data(), out.capacity());
