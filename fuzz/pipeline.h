@@ -256,7 +256,17 @@ inline std::string misreadLatex(const std::string& document) {
 /// quote outside braces; "" when every value is sound.
 inline std::string unsoundBibValue(const std::string& bib) {
   std::istringstream in(bib);
+  // Only folio's own entries ("@BOOK {" up to "}"): a BibTeX entry of the
+  // block is the writer's, copied as written.
+  bool own = false;
   for (std::string line; std::getline(in, line);) {
+    if (line.size() > 3 && line[0] == '@' && line.ends_with(" {") &&
+        std::all_of(line.begin() + 1, line.end() - 2, [](char c) { return c >= 'A' && c <= 'Z'; })) {
+      own = true;
+      continue;
+    }
+    if (line == "}") own = false;
+    if (!own) continue;
     const size_t open = line.find(" = \"");
     if (open == std::string::npos) continue;
     if (line.size() < open + 6 || line.compare(line.size() - 2, 2, "\",") != 0) return line;
