@@ -88,12 +88,14 @@ inline size_t mathEnd(const std::string& latex, size_t from) {
 /// The first \\begin or \\end that does not pair up, or "" when every
 /// environment is closed in order. Source text cannot forge either outside
 /// math and code: running text escapes the backslash and blocks do not admit
-/// it. Math and listings hold what the user typed, so they are skipped.
+/// it. Math, listings and an image's options hold what the user typed, so
+/// they are skipped.
 inline std::string unpairedEnvironment(const std::string& latex) {
   static const std::pair<const char*, const char*> kVerbatim[] = {
       {"\\begin{lstlisting}", "\\end{lstlisting}"},
       {"\\begin{equation}", "\\end{equation}"},
-      {"\\[", "\\]"}};
+      {"\\[", "\\]"},
+      {"\\includegraphics[", "]{"}};
   std::vector<std::string> open;
   for (size_t at = 0; at < latex.size(); ++at) {
     if (latex[at] == '$' && (at == 0 || latex[at - 1] != '\\')) {
