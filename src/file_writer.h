@@ -25,3 +25,6 @@ void removeStaleTemporaries(const std::string& folder);
 
 /// The whole file at path into text; false when it cannot be opened.
 bool readWholeFile(const std::string& path, std::string& text);
+
+/// The program's path through PATH, or "" when it is not there.
+std::string findProgram(const std::string& name);

@@ -387,18 +387,6 @@ class Checker {
 // ---------------------------------------------------------------------------
 // Running latexmk
 
-// The program's path through PATH, or "" when it is not there.
-std::string findProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path != nullptr ? path : "");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-    if (isFile(candidate) && access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return std::string();
-}
-
 // One progress line per program latexmk starts ("Running 'pdflatex ...'").
 void showProgress(const std::string& line) {
   static const char kRunning[] = "Running '";

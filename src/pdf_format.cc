@@ -89,17 +89,6 @@ std::string fileState(const std::string& path) {
          std::to_string(st.st_size);
 }
 
-std::string findProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path != nullptr ? path : "");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return std::string();
-}
-
 // The files a recorder file names as read, absolute, each once, in order.
 std::vector<std::string> inputs(std::string_view fls) {
   std::vector<std::string> files;
