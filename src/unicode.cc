@@ -129,6 +129,67 @@ constexpr Mapped kMathText[] = {
     {0x2030, "\\TextOrMath{\\textperthousand}{\\mbox{\\textperthousand}}"},
 };
 
+// The letters of Latin Extended-A that T1 lacks, drawn from the glyphs it
+// holds: a bar ruled across a letter, a middle dot set in or beside one, a
+// capital set small, the long s of TS1. Each is one box whose text in the
+// PDF is the letter itself (accsupp), so that it is found and copied as
+// typed. A letter brings its case partner: LaTeX upper-cases running heads
+// on its own, and ŉ upper-cases to ʼN.
+enum Helper : unsigned { kBarred = 1, kDotted = 2, kSmall = 4, kLongS = 8 };
+struct Letter {
+  char32_t code;
+  char32_t partner;  // 0 for none
+  unsigned helpers;
+  const char* latex;
+};
+constexpr Letter kLetters[] = {
+    {0x0126, 0x0127, kBarred, "\\foliobarred{H}{0}{100}{1.18ex}{1.28ex}"},
+    {0x0127, 0x0126, kBarred, "\\foliobarred{h}{-4}{60}{1.24ex}{1.34ex}"},
+    {0x0138, 0, kSmall, "\\foliosmall{K}"},
+    {0x013F, 0x0140, kDotted, "\\foliodotted{L}{55}"},
+    {0x0140, 0x013F, 0, "l\\kern-.1em\\textperiodcentered\\kern-.1em"},
+    {0x0149, 0x02BC, 0, "\\textquoteright n"},
+    {0x0166, 0x0167, kBarred, "\\foliobarred{T}{28}{72}{.7ex}{.8ex}"},
+    {0x0167, 0x0166, kBarred, "\\foliobarred{t}{5}{75}{.5ex}{.6ex}"},
+    {0x017F, 0, kLongS, "\\foliolongs"},
+    {0x02BC, 0, 0, "\\textquoteright"},
+};
+
+// The commands the lines of kLetters use, defined once before them.
+constexpr const char* kLetterHelpers =
+    "\\usepackage{accsupp}\n"
+    "\\makeatletter\n"
+    "\\newcommand*\\folioletter[2]{{\\mbox{\\BeginAccSupp{method=hex,unicode,ActualText=#1}#2\\EndAccSupp{}}}}\n";
+struct HelperCode {
+  Helper helper;
+  const char* latex;
+};
+constexpr HelperCode kHelperCode[] = {
+    // #1 with a bar from #2 to #3 percent of its width, #4 to #5 high,
+    // slanted as the font is.
+    {kBarred,
+     "\\newcommand*\\foliobarred[5]{\\sbox\\z@{#1}\\rlap{\\kern\\dimexpr\\wd\\z@*#2/100"
+     "+\\fontdimen\\@ne\\font*\\dimexpr#4\\relax/65536\\relax"
+     "\\vrule\\@height#5\\@depth-#4\\@width\\dimexpr\\wd\\z@*(#3-#2)/100\\relax}\\box\\z@}\n"},
+    // #1 with a middle dot at #2 percent of its width.
+    {kDotted,
+     "\\newcommand*\\foliodotted[2]{\\sbox\\z@{#1}\\sbox\\tw@{\\textperiodcentered}"
+     "\\rlap{\\kern\\dimexpr\\wd\\z@*#2/100-\\wd\\tw@/2"
+     "+\\fontdimen\\@ne\\font*\\dimexpr.25em\\relax/65536\\relax\\box\\tw@}\\box\\z@}\n"},
+    {kSmall, "\\newcommand*\\foliosmall[1]{{\\fontsize{\\dimexpr\\f@size pt*66/100}{\\z@}\\selectfont#1}}\n"},
+    // Small capitals have no long s: an s there, as upper case has.
+    {kLongS,
+     "\\newcommand*\\foliolongs{\\begingroup\\fontencoding{TS1}\\selectfont"
+     "\\iffontchar\\font115 \\char115 \\endgroup\\else\\endgroup s\\fi}\n"},
+};
+
+int letterOf(char32_t code) {
+  if (code < kLetters[0].code || code > std::end(kLetters)[-1].code) return -1;
+  for (size_t l = 0; l < std::size(kLetters); ++l)
+    if (kLetters[l].code == code) return static_cast<int>(l);
+  return -1;
+}
+
 // The characters beyond ASCII that LaTeX sets with T1, TS1 and its default
 // math encodings (its .dfu files and utf8.def), besides those of the maps.
 constexpr char32_t kLatexRanges[][2] = {
@@ -175,7 +236,8 @@ const std::vector<uint8_t>& mapIndex() {
 Characters::Characters()
     : mapped_used_(std::size(kMap), false),
       science_used_(std::size(kScience), false),
-      math_text_used_(std::size(kMathText), false) {}
+      math_text_used_(std::size(kMathText), false),
+      letters_used_(std::size(kLetters), false) {}
 
 inline size_t Characters::noteAt(std::string_view text, size_t i) {
   // The scanner let only well-formed UTF-8 through; a byte of anything else
@@ -193,6 +255,12 @@ inline size_t Characters::noteAt(std::string_view text, size_t i) {
       for (size_t m = 0; m < std::size(kMap); ++m)
         if (isGreek(kMap[m].code)) mapped_used_[m] = true;
     }
+    return len;
+  }
+  if (const int letter = letterOf(code); letter >= 0) {
+    letters_used_[static_cast<size_t>(letter)] = true;
+    if (kLetters[letter].partner != 0)
+      letters_used_[static_cast<size_t>(letterOf(kLetters[letter].partner))] = true;
     return len;
   }
   const std::vector<uint8_t>& index = mapIndex();
@@ -237,6 +305,26 @@ std::string Characters::fontCode() const {
     std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(m.code));
     out += std::string("\\DeclareUnicodeCharacter{") + hex + "}{" + m.latex + "}\n";
   };
+  unsigned helpers = 0;
+  bool letters = false;
+  for (size_t l = 0; l < std::size(kLetters); ++l)
+    if (letters_used_[l]) {
+      letters = true;
+      helpers |= kLetters[l].helpers;
+    }
+  if (letters) {
+    out += kLetterHelpers;
+    for (const HelperCode& h : kHelperCode)
+      if ((helpers & h.helper) != 0) out += h.latex;
+    out += "\\makeatother\n";
+    for (size_t l = 0; l < std::size(kLetters); ++l) {
+      if (!letters_used_[l]) continue;
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(kLetters[l].code));
+      out += std::string("\\DeclareUnicodeCharacter{") + hex + "}{\\folioletter{" + hex + "}{" +
+             kLetters[l].latex + "}}\n";
+    }
+  }
   for (size_t m = 0; m < std::size(kMap); ++m)
     if (mapped_used_[m]) declare(kMap[m]);
   for (size_t m = 0; m < std::size(kScience); ++m)
@@ -250,7 +338,7 @@ bool settable(char32_t code) {
   if (code < 0x80) return true;
   const std::vector<uint8_t>& index = mapIndex();
   if (code < index.size() && index[code] != 0) return true;
-  if (entryOf(kScience, code) >= 0) return true;
+  if (entryOf(kScience, code) >= 0 || letterOf(code) >= 0) return true;
   for (const auto& r : kLatexRanges)
     if (code >= r[0] && code <= r[1]) return true;
   return false;

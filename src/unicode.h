@@ -23,8 +23,8 @@ class Characters {
   void noteMath(std::string_view math);
   /// The font and character lines of the preamble: empty for a document whose
   /// only characters beyond ASCII are the inverted marks, which LaTeX's default
-  /// fonts print; otherwise T1 Latin Modern and the map of the Greek letters and
-  /// symbols the document uses, one line each.
+  /// fonts print; otherwise T1 Latin Modern and the map of the letters T1 lacks,
+  /// the Greek letters and the symbols the document uses, one line each.
   std::string fontCode() const;
 
   /// From now on note() keeps the characters that LaTeX cannot set, by their
@@ -53,6 +53,7 @@ class Characters {
   std::vector<bool> mapped_used_;  // by entry of the map of math characters
   std::vector<bool> science_used_;  // by entry of the characters of science
   std::vector<bool> math_text_used_;  // text symbols written inside math
+  std::vector<bool> letters_used_;  // by entry of the letters drawn from others
   bool keep_unsettable_ = false;
   std::vector<std::pair<size_t, char32_t>> pending_;  // offset into the text noted, code
   std::vector<std::pair<long, char32_t>> unsettable_;
