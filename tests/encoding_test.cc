@@ -200,6 +200,51 @@ TEST(Encoding, FontsOnlyForCharactersBeyondAscii) {
             head(compile("```bib\n[k]: book {\ntitle: Ökonomie\n}\nbib```\n")).find("fontenc"));
 }
 
+// The letters T1 lacks are drawn from letters it holds, with the helpers
+// their lines use and no other; a letter brings its case partner, as LaTeX
+// upper-cases running heads (ŉ to ʼN).
+TEST(Encoding, LettersTheFontsLackAreDrawn) {
+  const std::string fonts = "\\documentclass{article}\n\n\\usepackage[T1]{fontenc}\n\\usepackage{lmodern}\n";
+  const std::string helpers =
+      "\\usepackage{accsupp}\n\\makeatletter\n"
+      "\\newcommand*\\folioletter[2]{{\\mbox{\\BeginAccSupp{method=hex,unicode,ActualText=#1}#2\\EndAccSupp{}}}}\n";
+  const std::string barred =
+      "\\newcommand*\\foliobarred[5]{\\sbox\\z@{#1}\\rlap{\\kern\\dimexpr\\wd\\z@*#2/100"
+      "+\\fontdimen\\@ne\\font*\\dimexpr#4\\relax/65536\\relax"
+      "\\vrule\\@height#5\\@depth-#4\\@width\\dimexpr\\wd\\z@*(#3-#2)/100\\relax}\\box\\z@}\n";
+  const std::string longs =
+      "\\newcommand*\\foliolongs{\\begingroup\\fontencoding{TS1}\\selectfont"
+      "\\iffontchar\\font115 \\char115 \\endgroup\\else\\endgroup s\\fi}\n";
+  struct Letters {
+    const char* src;
+    std::string head;
+  };
+  const Letters cases[] = {
+      {"Il-ħobż\n",
+       fonts + helpers + barred + "\\makeatother\n" +
+           "\\DeclareUnicodeCharacter{0126}{\\folioletter{0126}{\\foliobarred{H}{0}{100}{1.18ex}{1.28ex}}}\n"
+           "\\DeclareUnicodeCharacter{0127}{\\folioletter{0127}{\\foliobarred{h}{-4}{60}{1.24ex}{1.34ex}}}\n\n"},
+      {"Waſſer und ŉ boek\n",
+       fonts + helpers + longs + "\\makeatother\n" +
+           "\\DeclareUnicodeCharacter{0149}{\\folioletter{0149}{\\textquoteright n}}\n"
+           "\\DeclareUnicodeCharacter{017F}{\\folioletter{017F}{\\foliolongs}}\n"
+           "\\DeclareUnicodeCharacter{02BC}{\\folioletter{02BC}{\\textquoteright}}\n\n"},
+      // Beside a Greek letter, in a heading: each map keeps its lines.
+      {"# ĸ Ω\n",
+       std::string("\\documentclass{article}\n\n\\usepackage[T1]{fontenc}\n\\usepackage{lmodern}\n") +
+           helpers + "\\newcommand*\\foliosmall[1]{{\\fontsize{\\dimexpr\\f@size pt*66/100}{\\z@}\\selectfont#1}}\n" +
+           "\\makeatother\n\\DeclareUnicodeCharacter{0138}{\\folioletter{0138}{\\foliosmall{K}}}\n"
+           "\\DeclareUnicodeCharacter{0391}{A}\n"},
+  };
+  for (const Letters& c : cases) {
+    SCOPED_TRACE(c.src);
+    const std::string h = head(compile(c.src));
+    EXPECT_EQ(c.head, h.substr(0, c.head.size()));
+  }
+  // Letters T1 holds draw nothing.
+  EXPECT_EQ(fonts + "\n", head(compile("Łódź, Ŋ, Ĳ, Ő\n")));
+}
+
 TEST(Encoding, WindowsCopiesOfTheGoldenDocumentsGiveTheSameOutput) {
   testing_util::ScratchFolder scratch;
   for (const auto& e : std::filesystem::directory_iterator(FOLIO_GOLDEN)) {

@@ -353,6 +353,8 @@ TEST_F(CheckDocument, CharactersLatexCannotSet) {
   const Case cases[] = {
       // What T1, TS1 and folio's own map set passes.
       {"Straße, ½, €, NO₂, s⁻¹, ✓, ℓ, 12′, ‰ e $m·a$ e Ω\n", ""},
+      // Every letter of Latin-1 and Latin Extended-A, those drawn by folio too.
+      {"Ħ ħ ĸ Ŀ ŀ ŉ ʼ Ŧ ŧ ſ Ŋ ĳ ÿ\n", ""},
       // Every other one, each on its line (a table's on its first), all in one run.
       {"# Отчёт\n\nUm Ж\ne outro Ж, ★ 😀.\n\n| a | b |\n|---|---|\n| ☃ | x |\n",
        "1: characters that LaTeX's fonts cannot set: \"О\" (U+041E), \"т\" (U+0442), \"ч\" (U+0447), "
