@@ -143,14 +143,14 @@ struct Letter {
   const char* latex;
 };
 constexpr Letter kLetters[] = {
-    {0x0126, 0x0127, kBarred, "\\foliobarred{H}{0}{100}{1.18ex}{1.28ex}"},
-    {0x0127, 0x0126, kBarred, "\\foliobarred{h}{-4}{60}{1.24ex}{1.34ex}"},
+    {0x0126, 0x0127, kBarred, "\\foliobarred{H}{0}{100}{74}"},
+    {0x0127, 0x0126, kBarred, "\\foliobarred{h}{-4}{60}{78}"},
     {0x0138, 0, kSmall, "\\foliosmall{K}"},
     {0x013F, 0x0140, kDotted, "\\foliodotted{L}{55}"},
     {0x0140, 0x013F, 0, "l\\kern-.1em\\textperiodcentered\\kern-.1em"},
     {0x0149, 0x02BC, 0, "\\textquoteright n"},
-    {0x0166, 0x0167, kBarred, "\\foliobarred{T}{28}{72}{.7ex}{.8ex}"},
-    {0x0167, 0x0166, kBarred, "\\foliobarred{t}{5}{75}{.5ex}{.6ex}"},
+    {0x0166, 0x0167, kBarred, "\\foliobarred{T}{28}{72}{44}"},
+    {0x0167, 0x0166, kBarred, "\\foliobarred{t}{5}{75}{34}"},
     {0x017F, 0, kLongS, "\\foliolongs"},
     {0x02BC, 0, 0, "\\textquoteright"},
 };
@@ -165,12 +165,13 @@ struct HelperCode {
   const char* latex;
 };
 constexpr HelperCode kHelperCode[] = {
-    // #1 with a bar from #2 to #3 percent of its width, #4 to #5 high,
-    // slanted as the font is.
+    // #1 with a bar from #2 to #3 percent of its width, at #4 percent of its
+    // height (a small capital's too), slanted as the font is.
     {kBarred,
-     "\\newcommand*\\foliobarred[5]{\\sbox\\z@{#1}\\rlap{\\kern\\dimexpr\\wd\\z@*#2/100"
-     "+\\fontdimen\\@ne\\font*\\dimexpr#4\\relax/65536\\relax"
-     "\\vrule\\@height#5\\@depth-#4\\@width\\dimexpr\\wd\\z@*(#3-#2)/100\\relax}\\box\\z@}\n"},
+     "\\newcommand*\\foliobarred[4]{\\sbox\\z@{#1}\\dimen@\\dimexpr\\ht\\z@*#4/100\\relax"
+     "\\rlap{\\kern\\dimexpr\\wd\\z@*#2/100+\\fontdimen\\@ne\\font*\\dimen@/65536\\relax"
+     "\\vrule\\@height\\dimexpr\\dimen@+.1ex\\relax\\@depth-\\dimen@"
+     "\\@width\\dimexpr\\wd\\z@*(#3-#2)/100\\relax}\\box\\z@}\n"},
     // #1 with a middle dot at #2 percent of its width.
     {kDotted,
      "\\newcommand*\\foliodotted[2]{\\sbox\\z@{#1}\\sbox\\tw@{\\textperiodcentered}"

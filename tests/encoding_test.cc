@@ -209,9 +209,10 @@ TEST(Encoding, LettersTheFontsLackAreDrawn) {
       "\\usepackage{accsupp}\n\\makeatletter\n"
       "\\newcommand*\\folioletter[2]{{\\mbox{\\BeginAccSupp{method=hex,unicode,ActualText=#1}#2\\EndAccSupp{}}}}\n";
   const std::string barred =
-      "\\newcommand*\\foliobarred[5]{\\sbox\\z@{#1}\\rlap{\\kern\\dimexpr\\wd\\z@*#2/100"
-      "+\\fontdimen\\@ne\\font*\\dimexpr#4\\relax/65536\\relax"
-      "\\vrule\\@height#5\\@depth-#4\\@width\\dimexpr\\wd\\z@*(#3-#2)/100\\relax}\\box\\z@}\n";
+      "\\newcommand*\\foliobarred[4]{\\sbox\\z@{#1}\\dimen@\\dimexpr\\ht\\z@*#4/100\\relax"
+      "\\rlap{\\kern\\dimexpr\\wd\\z@*#2/100+\\fontdimen\\@ne\\font*\\dimen@/65536\\relax"
+      "\\vrule\\@height\\dimexpr\\dimen@+.1ex\\relax\\@depth-\\dimen@"
+      "\\@width\\dimexpr\\wd\\z@*(#3-#2)/100\\relax}\\box\\z@}\n";
   const std::string longs =
       "\\newcommand*\\foliolongs{\\begingroup\\fontencoding{TS1}\\selectfont"
       "\\iffontchar\\font115 \\char115 \\endgroup\\else\\endgroup s\\fi}\n";
@@ -222,8 +223,8 @@ TEST(Encoding, LettersTheFontsLackAreDrawn) {
   const Letters cases[] = {
       {"Il-ħobż\n",
        fonts + helpers + barred + "\\makeatother\n" +
-           "\\DeclareUnicodeCharacter{0126}{\\folioletter{0126}{\\foliobarred{H}{0}{100}{1.18ex}{1.28ex}}}\n"
-           "\\DeclareUnicodeCharacter{0127}{\\folioletter{0127}{\\foliobarred{h}{-4}{60}{1.24ex}{1.34ex}}}\n\n"},
+           "\\DeclareUnicodeCharacter{0126}{\\folioletter{0126}{\\foliobarred{H}{0}{100}{74}}}\n"
+           "\\DeclareUnicodeCharacter{0127}{\\folioletter{0127}{\\foliobarred{h}{-4}{60}{78}}}\n\n"},
       {"Waſſer und ŉ boek\n",
        fonts + helpers + longs + "\\makeatother\n" +
            "\\DeclareUnicodeCharacter{0149}{\\folioletter{0149}{\\textquoteright n}}\n"
