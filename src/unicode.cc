@@ -133,18 +133,20 @@ constexpr Mapped kMathText[] = {
 // holds: a bar ruled across a letter, a middle dot set in or beside one, a
 // capital set small, the long s of TS1. Each is one box whose text in the
 // PDF is the letter itself (accsupp), so that it is found and copied as
-// typed. A letter brings its case partner: LaTeX upper-cases running heads
-// on its own, and ŉ upper-cases to ʼN.
+// typed. Inside math a letter is text of the math size, ħ Planck's constant.
+// A letter brings its case partner: LaTeX upper-cases running heads on its
+// own, and ŉ upper-cases to ʼN.
 enum Helper : unsigned { kBarred = 1, kDotted = 2, kSmall = 4, kLongS = 8 };
 struct Letter {
   char32_t code;
   char32_t partner;  // 0 for none
   unsigned helpers;
   const char* latex;
+  const char* math = "";  // empty: the text form
 };
 constexpr Letter kLetters[] = {
     {0x0126, 0x0127, kBarred, "\\foliobarred{H}{0}{100}{74}"},
-    {0x0127, 0x0126, kBarred, "\\foliobarred{h}{-4}{60}{78}"},
+    {0x0127, 0x0126, kBarred, "\\foliobarred{h}{-4}{60}{78}", "\\hbar"},
     {0x0138, 0, kSmall, "\\foliosmall{K}"},
     {0x013F, 0x0140, kDotted, "\\foliodotted{L}{55}"},
     {0x0140, 0x013F, 0, "l\\kern-.1em\\textperiodcentered\\kern-.1em"},
@@ -159,7 +161,10 @@ constexpr Letter kLetters[] = {
 constexpr const char* kLetterHelpers =
     "\\usepackage{accsupp}\n"
     "\\makeatletter\n"
-    "\\newcommand*\\folioletter[2]{{\\mbox{\\BeginAccSupp{method=hex,unicode,ActualText=#1}#2\\EndAccSupp{}}}}\n";
+    "\\newcommand*\\folio@box[2]{\\mbox{\\BeginAccSupp{method=hex,unicode,ActualText=#1}#2\\EndAccSupp{}}}\n"
+    // The outer braces make the letter one subscript or superscript.
+    "\\newcommand*\\folioletter[3]{{\\TextOrMath{\\folio@box{#1}{#2}}"
+    "{\\ifx\\relax#3\\relax\\text{\\folio@box{#1}{#2}}\\else#3\\fi}}}\n";
 struct HelperCode {
   Helper helper;
   const char* latex;
@@ -323,7 +328,7 @@ std::string Characters::fontCode() const {
       char hex[8];
       std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(kLetters[l].code));
       out += std::string("\\DeclareUnicodeCharacter{") + hex + "}{\\folioletter{" + hex + "}{" +
-             kLetters[l].latex + "}}\n";
+             kLetters[l].latex + "}{" + kLetters[l].math + "}}\n";
     }
   }
   for (size_t m = 0; m < std::size(kMap); ++m)

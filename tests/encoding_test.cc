@@ -207,7 +207,9 @@ TEST(Encoding, LettersTheFontsLackAreDrawn) {
   const std::string fonts = "\\documentclass{article}\n\n\\usepackage[T1]{fontenc}\n\\usepackage{lmodern}\n";
   const std::string helpers =
       "\\usepackage{accsupp}\n\\makeatletter\n"
-      "\\newcommand*\\folioletter[2]{{\\mbox{\\BeginAccSupp{method=hex,unicode,ActualText=#1}#2\\EndAccSupp{}}}}\n";
+      "\\newcommand*\\folio@box[2]{\\mbox{\\BeginAccSupp{method=hex,unicode,ActualText=#1}#2\\EndAccSupp{}}}\n"
+      "\\newcommand*\\folioletter[3]{{\\TextOrMath{\\folio@box{#1}{#2}}"
+      "{\\ifx\\relax#3\\relax\\text{\\folio@box{#1}{#2}}\\else#3\\fi}}}\n";
   const std::string barred =
       "\\newcommand*\\foliobarred[4]{\\sbox\\z@{#1}\\dimen@\\dimexpr\\ht\\z@*#4/100\\relax"
       "\\rlap{\\kern\\dimexpr\\wd\\z@*#2/100+\\fontdimen\\@ne\\font*\\dimen@/65536\\relax"
@@ -221,20 +223,21 @@ TEST(Encoding, LettersTheFontsLackAreDrawn) {
     std::string head;
   };
   const Letters cases[] = {
-      {"Il-ħobż\n",
+      // Inside math ħ is Planck's constant.
+      {"Il-ħobż, $E = ħω$\n",
        fonts + helpers + barred + "\\makeatother\n" +
-           "\\DeclareUnicodeCharacter{0126}{\\folioletter{0126}{\\foliobarred{H}{0}{100}{74}}}\n"
-           "\\DeclareUnicodeCharacter{0127}{\\folioletter{0127}{\\foliobarred{h}{-4}{60}{78}}}\n\n"},
+           "\\DeclareUnicodeCharacter{0126}{\\folioletter{0126}{\\foliobarred{H}{0}{100}{74}}{}}\n"
+           "\\DeclareUnicodeCharacter{0127}{\\folioletter{0127}{\\foliobarred{h}{-4}{60}{78}}{\\hbar}}\n"},
       {"Waſſer und ŉ boek\n",
        fonts + helpers + longs + "\\makeatother\n" +
-           "\\DeclareUnicodeCharacter{0149}{\\folioletter{0149}{\\textquoteright n}}\n"
-           "\\DeclareUnicodeCharacter{017F}{\\folioletter{017F}{\\foliolongs}}\n"
-           "\\DeclareUnicodeCharacter{02BC}{\\folioletter{02BC}{\\textquoteright}}\n\n"},
+           "\\DeclareUnicodeCharacter{0149}{\\folioletter{0149}{\\textquoteright n}{}}\n"
+           "\\DeclareUnicodeCharacter{017F}{\\folioletter{017F}{\\foliolongs}{}}\n"
+           "\\DeclareUnicodeCharacter{02BC}{\\folioletter{02BC}{\\textquoteright}{}}\n\n"},
       // Beside a Greek letter, in a heading: each map keeps its lines.
       {"# ĸ Ω\n",
        std::string("\\documentclass{article}\n\n\\usepackage[T1]{fontenc}\n\\usepackage{lmodern}\n") +
            helpers + "\\newcommand*\\foliosmall[1]{{\\fontsize{\\dimexpr\\f@size pt*66/100}{\\z@}\\selectfont#1}}\n" +
-           "\\makeatother\n\\DeclareUnicodeCharacter{0138}{\\folioletter{0138}{\\foliosmall{K}}}\n"
+           "\\makeatother\n\\DeclareUnicodeCharacter{0138}{\\folioletter{0138}{\\foliosmall{K}}{}}\n"
            "\\DeclareUnicodeCharacter{0391}{A}\n"},
   };
   for (const Letters& c : cases) {
