@@ -235,8 +235,7 @@ TEST(Encoding, LettersTheFontsLackAreDrawn) {
            "\\DeclareUnicodeCharacter{02BC}{\\folioletter{02BC}{\\textquoteright}{}}\n\n"},
       // Beside a Greek letter, in a heading: each map keeps its lines.
       {"# ĸ Ω\n",
-       std::string("\\documentclass{article}\n\n\\usepackage[T1]{fontenc}\n\\usepackage{lmodern}\n") +
-           helpers + "\\newcommand*\\foliosmall[1]{{\\fontsize{\\dimexpr\\f@size pt*66/100}{\\z@}\\selectfont#1}}\n" +
+       fonts + helpers + "\\newcommand*\\foliosmall[1]{{\\fontsize{\\dimexpr\\f@size pt*66/100}{\\z@}\\selectfont#1}}\n" +
            "\\makeatother\n\\DeclareUnicodeCharacter{0138}{\\folioletter{0138}{\\foliosmall{K}}{}}\n"
            "\\DeclareUnicodeCharacter{0391}{A}\n"},
   };
