@@ -235,7 +235,7 @@ struct Where {
   bool in_footnote;
   Xref::Registry& registry;
   bool note_citations;  // for the checks of --pdf: running text, not a setting's value
-  bool checked;         // its references and footnotes are checked: not a list's
+  bool checked;         // its references and footnotes are checked
   bool emphasis;        // markers open and close groups: not in a caption or a cell
 };
 
@@ -838,7 +838,7 @@ void appendLine(Xref::Registry& registry, std::string_view line, long source_lin
 
 std::string renderListText(Xref::Registry& registry, std::string_view text, bool& open, long line) {
   std::string out;
-  convert(text, false, open, out, Where{line, false, registry, false, false, true});
+  convert(text, false, open, out, Where{line, false, registry, false, true, true});
   return out;
 }
 

@@ -714,19 +714,6 @@ void Renderer::customContents(const Ast::CustomContents& custom) {
   out_ += rest;
 }
 
-// The title without its footnotes: what the contents, the bookmark and the
-// running head copy of a heading, where a footnote cannot stand.
-std::string withoutFootnotes(const std::string& title) {
-  std::string out;
-  for (size_t from = 0;;) {
-    const size_t mark = title.find(std::string(1, Xref::kMark) + 'F', from);
-    const size_t close = mark == std::string::npos ? mark : title.find(Xref::kMark, mark + 2);
-    if (close == std::string::npos) return out + title.substr(from);
-    out += title.substr(from, mark - from);
-    from = close + 1;
-  }
-}
-
 void Renderer::closeAbstract() {
   if (!abstract_open_) return;
   abstract_open_ = false;
@@ -755,7 +742,7 @@ void Renderer::heading(const Ast::Heading& h) {
   if (h.abstract) {
     // The heading is the abstract's title, up to the next heading.
     if (!h.label.empty()) registry_.setUnnumbered(h.label, title);
-    openAbstract(title, withoutFootnotes(title));
+    openAbstract(title, Xref::withoutFootnotes(title));
     return;
   }
   if (h.appendix) startAppendix();
@@ -765,7 +752,7 @@ void Renderer::heading(const Ast::Heading& h) {
   const std::string command = kCommands[index];
   const bool numbered = index <= 3 && numbered_ && !h.unnumbered;
   const bool starred = index <= 3 && !numbered;
-  const std::string short_title = withoutFootnotes(title);
+  const std::string short_title = Xref::withoutFootnotes(title);
   std::string text;
   if (!starred && short_title != title) {
     text = Code::headingWithShortTitle(command, short_title, title);

@@ -266,6 +266,15 @@ void Registry::appendResolved(const std::string& text, size_t from, size_t to, s
         appendResolved(it->second.text, 0, it->second.text.size(), out, language, true);
         out += "}";
       }
+    } else if (type == 'M' && !in_footnote) {
+      if (footnotes_.count(key) != 0) out += "\\footnotemark{}";
+    } else if (type == 'T' && !in_footnote) {
+      auto it = footnotes_.find(key);
+      if (it != footnotes_.end()) {
+        out += "\\footnotetext{";
+        appendResolved(it->second.text, 0, it->second.text.size(), out, language, true);
+        out += "}";
+      }
     }
     from = close + 1;
   }
@@ -288,5 +297,60 @@ void Registry::addCitation(std::string_view keys, long line) {
 }
 
 void Registry::reset() { *this = Registry(); }
+
+namespace {
+
+// Calls take(at, end) for each footnote mark of latex, [at, end) its bytes.
+template <typename Take>
+void forEachFootnoteMark(std::string_view latex, char type, Take take) {
+  const char open[] = {kMark, type};
+  for (size_t at = latex.find(std::string_view(open, 2)); at != std::string_view::npos;) {
+    const size_t close = latex.find(kMark, at + 2);
+    if (close == std::string_view::npos) return;
+    take(at, close + 1);
+    at = latex.find(std::string_view(open, 2), close + 1);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> footnoteIds(std::string_view latex) {
+  std::vector<std::string> ids;
+  forEachFootnoteMark(latex, 'F', [&](size_t at, size_t end) {
+    ids.emplace_back(latex.substr(at + 2, end - at - 3));
+  });
+  return ids;
+}
+
+std::string footnoteTexts(const std::vector<std::string>& ids) {
+  if (ids.empty()) return std::string();
+  // Each \footnotemark stepped the counter: back to the first, then one step
+  // between texts.
+  std::string out;
+  if (ids.size() > 1) out = "\\addtocounter{footnote}{-" + std::to_string(ids.size() - 1) + "}";
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (i > 0) out += "\\stepcounter{footnote}";
+    out += std::string(1, kMark) + 'T' + ids[i] + kMark;
+  }
+  return out;
+}
+
+std::string splitFootnotes(std::string& latex) {
+  const std::vector<std::string> ids = footnoteIds(latex);
+  if (ids.empty()) return std::string();
+  forEachFootnoteMark(latex, 'F', [&](size_t at, size_t) { latex[at + 1] = 'M'; });
+  return footnoteTexts(ids);
+}
+
+std::string withoutFootnotes(std::string_view latex) {
+  std::string out;
+  size_t from = 0;
+  forEachFootnoteMark(latex, 'F', [&](size_t at, size_t end) {
+    out.append(latex, from, at - from);
+    from = end;
+  });
+  out.append(latex, from);
+  return out;
+}
 
 }  // namespace Xref
