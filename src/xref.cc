@@ -267,11 +267,16 @@ void Registry::appendResolved(const std::string& text, size_t from, size_t to, s
         out += "}";
       }
     } else if (type == 'M' && !in_footnote) {
-      if (footnotes_.count(key) != 0) out += "\\footnotemark{}";
+      // Numbered by hand: hyperref would link it to a text it cannot find.
+      if (footnotes_.count(key) != 0) out += "\\stepcounter{footnote}\\footnotemark[\\value{footnote}]";
     } else if (type == 'T' && !in_footnote) {
-      auto it = footnotes_.find(key);
+      // "back:id": the text of the mark that many marks before the last.
+      const size_t colon = key.find(':');
+      auto it = colon == std::string::npos ? footnotes_.end() : footnotes_.find(key.substr(colon + 1));
       if (it != footnotes_.end()) {
-        out += "\\footnotetext{";
+        const std::string back = key.substr(0, colon);
+        out += back == "0" ? "\\footnotetext[\\value{footnote}]{"
+                           : "\\footnotetext[\\numexpr\\value{footnote}-" + back + "\\relax]{";
         appendResolved(it->second.text, 0, it->second.text.size(), out, language, true);
         out += "}";
       }
@@ -323,15 +328,9 @@ std::vector<std::string> footnoteIds(std::string_view latex) {
 }
 
 std::string footnoteTexts(const std::vector<std::string>& ids) {
-  if (ids.empty()) return std::string();
-  // Each \footnotemark stepped the counter: back to the first, then one step
-  // between texts.
   std::string out;
-  if (ids.size() > 1) out = "\\addtocounter{footnote}{-" + std::to_string(ids.size() - 1) + "}";
-  for (size_t i = 0; i < ids.size(); ++i) {
-    if (i > 0) out += "\\stepcounter{footnote}";
-    out += std::string(1, kMark) + 'T' + ids[i] + kMark;
-  }
+  for (size_t i = 0; i < ids.size(); ++i)
+    out += std::string(1, kMark) + 'T' + std::to_string(ids.size() - 1 - i) + ':' + ids[i] + kMark;
   return out;
 }
 

@@ -155,7 +155,7 @@ HeadingAttributes takeHeadingAttributes(std::string& text);
 /// stand: "" when latex holds none.
 std::string splitFootnotes(std::string& latex);
 /// The marks of the texts of footnotes whose marks were set in that order,
-/// the last one at the footnote counter's value.
+/// the last one at the footnote counter's value; each text names its number.
 std::string footnoteTexts(const std::vector<std::string>& ids);
 /// The footnote ids of the footnote marks of latex, in order.
 std::vector<std::string> footnoteIds(std::string_view latex);
