@@ -217,21 +217,14 @@ Fault Registry::checkFootnotes(std::vector<Use>& unused) {
 }
 
 void Registry::setUnnumbered(const std::string& key, const std::string& title) {
-  // The title is quoted where it is referred to: its own footnotes and
-  // references stay at the heading.
-  std::string plain;
-  bool in_mark = false;
-  for (char c : title) {
-    if (c == kMark)
-      in_mark = !in_mark;
-    else if (!in_mark)
-      plain += c;
-  }
-  unnumbered_[key] = plain;
+  // The title is quoted where it is referred to: its own footnotes stay at
+  // the heading, its references are written in the quote too.
+  unnumbered_[key] = withoutFootnotes(title);
 }
 
 void Registry::appendResolved(const std::string& text, size_t from, size_t to, std::string& out,
-                              const std::string& language, bool in_footnote) const {
+                              const std::string& language, bool in_footnote,
+                              bool quoted) const {
   while (from < to) {
     const size_t mark = text.find(kMark, from);
     if (mark == std::string::npos || mark >= to) {
@@ -248,17 +241,29 @@ void Registry::appendResolved(const std::string& text, size_t from, size_t to, s
     }
     const char type = text[mark + 1];
     const std::string key = text.substr(mark + 2, close - mark - 2);
-    if (type == 'R') {
+    if (type == 'R' || type == 'H') {
       const std::string kind = key.substr(0, key.find(':'));
       const char* word = appendices_.count(key) != 0 ? "app"
                          : chapters_.count(key) != 0 ? "chap"
                                                      : kind.c_str();
       out += referenceWord(language, word);
       auto unnumbered = unnumbered_.find(key);
-      if (unnumbered != unnumbered_.end())
-        out += "~``" + unnumbered->second + "''";
-      else
+      if (unnumbered != unnumbered_.end()) {
+        // Inside a quoted title the word alone: two headings may name each
+        // other.
+        if (!quoted) {
+          const std::string& title = unnumbered->second;
+          out += "~``";
+          appendResolved(title, 0, title.size(), out, language, in_footnote, true);
+          out += "''";
+        }
+      } else if (kind == "eq" && type == 'H') {
+        // A heading is copied into the contents, the bookmark and the
+        // running head, which \eqref's box and its upper-cased label break.
+        out += "~\\textup{(\\ref{" + key + "})}";
+      } else {
         out += (kind == "eq" ? "~\\eqref{" : "~\\ref{") + key + "}";
+      }
     } else if (type == 'F' && !in_footnote) {
       auto it = footnotes_.find(key);
       if (it != footnotes_.end()) {
@@ -305,9 +310,9 @@ void Registry::reset() { *this = Registry(); }
 
 namespace {
 
-// Calls take(at, end) for each footnote mark of latex, [at, end) its bytes.
+// Calls take(at, end) for each mark of the type in latex, [at, end) its bytes.
 template <typename Take>
-void forEachFootnoteMark(std::string_view latex, char type, Take take) {
+void forEachMark(std::string_view latex, char type, Take take) {
   const char open[] = {kMark, type};
   for (size_t at = latex.find(std::string_view(open, 2)); at != std::string_view::npos;) {
     const size_t close = latex.find(kMark, at + 2);
@@ -321,7 +326,7 @@ void forEachFootnoteMark(std::string_view latex, char type, Take take) {
 
 std::vector<std::string> footnoteIds(std::string_view latex) {
   std::vector<std::string> ids;
-  forEachFootnoteMark(latex, 'F', [&](size_t at, size_t end) {
+  forEachMark(latex, 'F', [&](size_t at, size_t end) {
     ids.emplace_back(latex.substr(at + 2, end - at - 3));
   });
   return ids;
@@ -337,14 +342,18 @@ std::string footnoteTexts(const std::vector<std::string>& ids) {
 std::string splitFootnotes(std::string& latex) {
   const std::vector<std::string> ids = footnoteIds(latex);
   if (ids.empty()) return std::string();
-  forEachFootnoteMark(latex, 'F', [&](size_t at, size_t) { latex[at + 1] = 'M'; });
+  forEachMark(latex, 'F', [&](size_t at, size_t) { latex[at + 1] = 'M'; });
   return footnoteTexts(ids);
+}
+
+void markHeadingReferences(std::string& latex) {
+  forEachMark(latex, 'R', [&](size_t at, size_t) { latex[at + 1] = 'H'; });
 }
 
 std::string withoutFootnotes(std::string_view latex) {
   std::string out;
   size_t from = 0;
-  forEachFootnoteMark(latex, 'F', [&](size_t at, size_t end) {
+  forEachMark(latex, 'F', [&](size_t at, size_t end) {
     out.append(latex, from, at - from);
     from = end;
   });

@@ -4,8 +4,9 @@
 //
 // The scanner cannot write a reference or a footnote yet (the words follow
 // the document's language, a footnote may be defined further down), so the
-// running text holds a mark for each: "\x01" 'R' key "\x01" for a reference,
-// "\x01" 'F' id "\x01" for a footnote. No text token can hold the byte 0x01.
+// running text holds a mark for each: "\x01" 'R' key "\x01" for a reference
+// ('H' in a heading), "\x01" 'F' id "\x01" for a footnote. No text token can
+// hold the byte 0x01.
 // Where LaTeX loses a footnote (a box, a float, a tabular) its mark is split
 // in two: 'M' for the \footnotemark where it stands, 'T' for the
 // \footnotetext set outside.
@@ -113,7 +114,8 @@ class Registry {
 
  private:
   void appendResolved(const std::string& text, size_t from, size_t to, std::string& out,
-                      const std::string& language, bool in_footnote) const;
+                      const std::string& language, bool in_footnote,
+                      bool quoted = false) const;
 
   std::map<std::string, long> labels_;
   std::vector<Use> references_;
@@ -159,6 +161,9 @@ std::string splitFootnotes(std::string& latex);
 std::string footnoteTexts(const std::vector<std::string>& ids);
 /// The footnote ids of the footnote marks of latex, in order.
 std::vector<std::string> footnoteIds(std::string_view latex);
+/// Marks the references of a heading's latex as a heading's: an equation's
+/// number is written so that the heading's copies print it too.
+void markHeadingReferences(std::string& latex);
 /// latex without its footnote marks: a copy of a text that LaTeX prints
 /// elsewhere (a running head, a bookmark, a repeated table header).
 std::string withoutFootnotes(std::string_view latex);
