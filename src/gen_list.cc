@@ -334,8 +334,11 @@ void descriptionItems(string_view body, std::string& out, const Code::ListSource
       texts = Xref::splitFootnotes(marked);
       term = marked;
     }
-    // Brackets in the term would end the label early: braces hide them.
-    const bool bracket = std::any_of(term.begin(), term.end(), [](char c) { return c == '[' || c == ']'; });
+    // Brackets in the term would end the label early, and so would those of a
+    // footnote mark: braces hide them.
+    const bool bracket = !texts.empty() || std::any_of(term.begin(), term.end(), [](char c) {
+      return c == '[' || c == ']';
+    });
     out += "\t\t\\item[";
     if (bracket) out += '{';
     out += term;

@@ -289,7 +289,7 @@ TEST(List, FootnotesPrintTheirTextOnce) {
       {"[nested-list]{\n1. Eins[^a]\n    - Zwei[^b]\n}\n",
        "\t\t\\item Eins\\footnote{A.}\n\t\t\\begin{enumerate}\n\t\t\t\\item Zwei\\footnote{B.}\n"},
       {"[description-list]{\nBegriff[^a] - Erkl\xc3\xa4rung[^b]\n}\n",
-       "\t\t\\item[Begriff" + mark + "] \\footnotetext[\\value{footnote}]{A.}Erkl\xc3\xa4rung\\footnote{B.}\n"},
+       "\t\t\\item[{Begriff" + mark + "}] \\footnotetext[\\value{footnote}]{A.}Erkl\xc3\xa4rung\\footnote{B.}\n"},
       // Several in one term: each text names its number.
       {"[description-list]{\nA[^a] und B[^b] [x][^c]\n}\n",
        "\t\t\\item[{A" + mark + " und B" + mark + " [x]" + mark + "}] "
