@@ -224,7 +224,7 @@ void Registry::setUnnumbered(const std::string& key, const std::string& title) {
 
 void Registry::appendResolved(const std::string& text, size_t from, size_t to, std::string& out,
                               const std::string& language, bool in_footnote,
-                              bool quoted) const {
+                              std::vector<std::string>* quoting) const {
   while (from < to) {
     const size_t mark = text.find(kMark, from);
     if (mark == std::string::npos || mark >= to) {
@@ -249,12 +249,16 @@ void Registry::appendResolved(const std::string& text, size_t from, size_t to, s
       out += referenceWord(language, word);
       auto unnumbered = unnumbered_.find(key);
       if (unnumbered != unnumbered_.end()) {
-        // Inside a quoted title the word alone: two headings may name each
-        // other.
-        if (!quoted) {
+        // A title inside its own quote is named by the word alone: headings
+        // may name each other.
+        std::vector<std::string> outer;
+        std::vector<std::string>& open = quoting != nullptr ? *quoting : outer;
+        if (std::find(open.begin(), open.end(), key) == open.end()) {
           const std::string& title = unnumbered->second;
           out += "~``";
-          appendResolved(title, 0, title.size(), out, language, in_footnote, true);
+          open.push_back(key);
+          appendResolved(title, 0, title.size(), out, language, in_footnote, &open);
+          open.pop_back();
           out += "''";
         }
       } else if (kind == "eq" && type == 'H') {

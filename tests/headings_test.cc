@@ -138,6 +138,8 @@ TEST(HeadingReferences, UnnumberedHeadingsByTheirTitle) {
       {numbered("# *Daten*[^n] {- #sec:x}\n[^n]: N.\n"), "Section~``\\textit{Daten}''"},
       {numbered("# Nach @fig:a und @eq:e {- #sec:x}\n$$ a $$ {#eq:e}\n"),
        "Section~``Nach Figure~\\ref{fig:a} und Equation~\\textup{(\\ref{eq:e})}''"},
+      {numbered("# Vorwort {- #sec:v}\n# Vergleich mit @sec:v {- #sec:x}\n"),
+       "Section~``Vergleich mit Section~``Vorwort''''"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c[0]);
