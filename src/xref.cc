@@ -357,10 +357,16 @@ void markHeadingReferences(std::string& latex) {
 std::string withoutFootnotes(std::string_view latex) {
   std::string out;
   size_t from = 0;
-  forEachMark(latex, 'F', [&](size_t at, size_t end) {
-    out.append(latex, from, at - from);
-    from = end;
-  });
+  for (size_t at = latex.find(kMark); at != std::string_view::npos;) {
+    const size_t close = latex.find(kMark, at + 1);
+    if (close == std::string_view::npos) break;
+    const char type = latex[at + 1];
+    if (type == 'F' || type == 'M' || type == 'T') {
+      out.append(latex, from, at - from);
+      from = close + 1;
+    }
+    at = latex.find(kMark, close + 1);
+  }
   out.append(latex, from);
   return out;
 }

@@ -99,6 +99,10 @@ TEST(InlineForms, Urls) {
 TEST(InlineForms, FootnotesAndReferences) {
   const Case cases[] = {
       {"a[^1] b\n[^1]: The *note* [2].", "a\\footnote{The \\textit{note} \\cite{2}.} b"},
+      // \\underline's box would lose it: the text follows the group.
+      {"~~x[^1]~~ y\n[^1]: N.",
+       "\\underline{x\\stepcounter{footnote}\\footnotemark[\\value{footnote}]}"
+       "\\footnotetext[\\value{footnote}]{N.} y"},
       {"x[^n-1]\n[^n-1]: see @fig:a and [^n-1].\n![A {#fig:a}](a.png)",
        "x\\footnote{see Figure~\\ref{fig:a} and [\\^{}n-1].}"},
       {"@fig:a, @tbl:b; (@eq:c) @sec:d-e.",
