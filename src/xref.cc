@@ -224,7 +224,7 @@ void Registry::setUnnumbered(const std::string& key, const std::string& title) {
 
 void Registry::appendResolved(const std::string& text, size_t from, size_t to, std::string& out,
                               const std::string& language, bool in_footnote,
-                              std::vector<std::string>* quoting) const {
+                              std::vector<std::string>* quoting, bool in_heading) const {
   while (from < to) {
     const size_t mark = text.find(kMark, from);
     if (mark == std::string::npos || mark >= to) {
@@ -255,11 +255,14 @@ void Registry::appendResolved(const std::string& text, size_t from, size_t to, s
         std::vector<std::string>& open = quoting != nullptr ? *quoting : outer;
         if (std::find(open.begin(), open.end(), key) == open.end()) {
           const std::string& title = unnumbered->second;
-          out += "~``";
+          // A bookmark would keep the quotes' ligature characters as typed;
+          // the outer quote decides for the inner ones.
+          const bool copied = quoting != nullptr ? in_heading : type == 'H';
+          out += copied ? "~\\textquotedblleft{}" : "~``";
           open.push_back(key);
-          appendResolved(title, 0, title.size(), out, language, in_footnote, &open);
+          appendResolved(title, 0, title.size(), out, language, in_footnote, &open, copied);
           open.pop_back();
-          out += "''";
+          out += copied ? "\\textquotedblright{}" : "''";
         }
       } else if (kind == "eq" && type == 'H') {
         // A heading is copied into the contents, the bookmark and the

@@ -115,7 +115,8 @@ class Registry {
  private:
   void appendResolved(const std::string& text, size_t from, size_t to, std::string& out,
                       const std::string& language, bool in_footnote,
-                      std::vector<std::string>* quoting = nullptr) const;
+                      std::vector<std::string>* quoting = nullptr,
+                      bool in_heading = false) const;
 
   std::map<std::string, long> labels_;
   std::vector<Use> references_;

@@ -258,7 +258,10 @@ TEST(References, UnnumberedHeadingsAreNamed) {
   const std::string b = body(compile(
       "# Intro @sec:i[^n] {#sec:i}\n[^n]: N\nsee @sec:i\n!--\nnumbered: yes\n--!\n## Later {#sec:l}\nsee @sec:l\n"));
   // A title quoted in its own title names it by the word alone.
-  EXPECT_NE(std::string::npos, b.find("\\section*{Intro Section~``Intro Section''\\footnote{N}}"));
+  // In a heading the quotes are the bookmark's too.
+  EXPECT_NE(std::string::npos,
+            b.find("\\section*{Intro Section~\\textquotedblleft{}Intro Section\\textquotedblright{}"
+                   "\\footnote{N}}"));
   EXPECT_NE(std::string::npos, b.find("see Section~``Intro Section''\n"));
   EXPECT_NE(std::string::npos, b.find("see Section~\\ref{sec:l}\n"));
   resetGlobalState();

@@ -113,6 +113,10 @@ TEST(HeadingReferences, PrintInEveryCopy) {
     const std::string b = body(compile(c[0]));
     EXPECT_EQ(c[1], b.substr(0, b.find("\t\\begin{equation}")));
   }
+  // A quoted title in a heading: the bookmark keeps no quote ligatures.
+  EXPECT_NE(std::string::npos,
+            body(compile(numbered("# Vorwort {- #sec:v}\n# Vergleich mit @sec:v\n")))
+                .find("\\section{Vergleich mit Section~\\textquotedblleft{}Vorwort\\textquotedblright{}}"));
   // In running text the number stays \eqref's.
   EXPECT_NE(std::string::npos,
             body(compile("Siehe @eq:e.\n" + eq)).find("\tSiehe Equation~\\eqref{eq:e}.\n"));
