@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <iostream>
 #include <set>
 #include <sstream>
@@ -1026,7 +1027,226 @@ struct Run {
   std::string output;
 };
 
+// ---------------------------------------------------------------------------
+// The passes without latexmk: after an edit that leaves the preamble as it
+// was, folio runs pdflatex (and biber) itself, deciding each next pass by the
+// rules latexmk follows: another pdflatex pass when a file the pass read
+// from the build folder differs from what it read, biber when the control
+// file changed. Whatever these rules do not cover goes to latexmk.
+
+// The first line of the note a complete build leaves in the build folder.
+const char kPassesHeader[] = "folio passes 1";
+// latexmk's own limit of pdflatex passes in one run.
+constexpr int kMaxPasses = 5;
+
+uint64_t fnv1a(std::string_view bytes) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (const char c : bytes) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 0x100000001b3ull;
+  }
+  return h;
+}
+
+std::string hashText(std::string_view bytes) {
+  char out[17];
+  std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(fnv1a(bytes)));
+  return out;
+}
+
+// The hash of a file's bytes, "absent" when it cannot be read.
+std::string fileHash(const std::string& path) {
+  std::string text;
+  if (!readWholeFile(path, text)) return "absent";
+  return hashText(text);
+}
+
+std::string passesNote(const std::string& base) { return base + ".passes"; }
+
+// The local data sources of the build's control file, as biber finds them
+// from the tex folder, where it runs.
+std::vector<std::string> biberSources(const std::string& base, const std::string& tex_dir) {
+  std::string bcf;
+  std::vector<std::string> files;
+  if (!readWholeFile(base + ".bcf", bcf)) return files;
+  const std::string cwd = absolute(tex_dir);
+  for (const Confine::DataSource& source : Confine::bcfSources(bcf))
+    files.push_back(source.local ? Confine::resolve(source.name, cwd) : source.name);
+  return files;
+}
+
+// What the next build needs to start without latexmk: the preamble the build
+// folder's files come from and the data sources biber read, by their bytes.
+void writePassesNote(const std::string& base, const std::string& tex_dir,
+                     std::string_view preamble) {
+  std::string note = std::string(kPassesHeader) + "\npreamble " + hashText(preamble) + "\n";
+  for (const std::string& file : biberSources(base, tex_dir))
+    note += "source " + fileHash(file) + " " + file + "\n";
+  std::ofstream out(passesNote(base), std::ios::binary | std::ios::trunc);
+  out << note;
+}
+
+// Why this build goes to latexmk, "" when folio can run the passes: the last
+// build was complete, from the same preamble, and biber's sources are as it
+// read them (a changed database is latexmk's to order).
+std::string passesRefusal(const std::string& base, const std::string& tex_dir,
+                          std::string_view preamble) {
+  const char* setting = std::getenv("FOLIO_LATEXMK");
+  if (setting != nullptr && std::strcmp(setting, "always") == 0) return "FOLIO_LATEXMK=always";
+  std::string note;
+  if (!readWholeFile(passesNote(base), note) || !completePdf(base + ".pdf") ||
+      !isFile(base + ".aux"))
+    return "no complete build before";
+  const std::vector<std::string> lines = splitLines(note);
+  if (lines.size() < 2 || lines[0] != kPassesHeader) return "no complete build before";
+  if (lines[1] != "preamble " + hashText(preamble)) return "the build is of another preamble";
+  std::vector<std::string> sources;
+  for (size_t i = 2; i < lines.size(); ++i) {
+    // "source HASH PATH"
+    const size_t space = lines[i].find(' ', 7);
+    if (!startsWith(lines[i], "source ") || space == std::string::npos)
+      return "no complete build before";
+    const std::string file = lines[i].substr(space + 1);
+    if (fileHash(file) != lines[i].substr(7, space - 7)) return file + " changed";
+    sources.push_back(file);
+  }
+  if (sources != biberSources(base, tex_dir)) return "biber's sources changed";
+  return std::string();
+}
+
+// The files of the build folder a pass may read, by their bytes before it.
+std::map<std::string, std::string> buildSnapshot(const std::string& build) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> files;
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(build, ec)) {
+    const std::string ext = entry.path().extension().string();
+    if (!entry.is_regular_file(ec) || ext == ".pdf" || ext == ".log" || ext == ".fls") continue;
+    std::string text;
+    if (readWholeFile(entry.path().string(), text)) files[entry.path().string()] = std::move(text);
+  }
+  return files;
+}
+
+// Starts program with its arguments in the tex folder, confined as under
+// latexmk, its output dropped; the exit status, kSignalBase + signal when a
+// signal ended it, -1 when it could not start.
+int runConfined(const std::vector<std::string>& args, const Project& project,
+                const std::string& roots, const std::string& self) {
+  std::vector<std::string> copy = args;
+  std::vector<char*> argv;
+  for (std::string& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string build = absolute(project.build_dir);
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      dup2(null, STDIN_FILENO);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+    }
+    confineEnvironment(build, roots, self);
+    if (chdir(project.tex_dir.c_str()) == 0) execv(argv[0], argv.data());
+    _exit(kExecFailed);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : kSignalBase + WTERMSIG(status);
+}
+
+// Whether the pass just run left its successor something new to read: a
+// file of the build folder it read (not written first) whose bytes differ
+// from before, or one it missed ("No file X.") that is there now. As
+// latexmk is told, biblatex's .run.xml takes no part.
+bool inputsChanged(const std::map<std::string, std::string>& before, const std::string& build,
+                   const std::string& base) {
+  std::string fls, log;
+  if (!readWholeFile(base + ".fls", fls) || !readWholeFile(base + ".log", log)) return true;
+  const std::string folder = build + "/";
+  std::set<std::string> written;
+  bool changed = false;
+  Confine::forEachRecorded(fls, [&](const Confine::Recorded& r) {
+    if (changed || !r.path.starts_with(folder)) return;
+    if (!r.read) {
+      written.insert(r.path);
+      return;
+    }
+    if (written.count(r.path) != 0 || r.path.ends_with(".run.xml")) return;
+    std::string now;
+    const bool there = readWholeFile(r.path, now);
+    const auto was = before.find(r.path);
+    changed = there != (was != before.end()) || (there && now != was->second);
+  });
+  if (changed) return true;
+  static const char kNoFile[] = "No file ";
+  for (size_t at = log.find(kNoFile); at != std::string::npos; at = log.find(kNoFile, at + 1)) {
+    if (at != 0 && log[at - 1] != '\n') continue;
+    const size_t end = log.find(".\n", at);
+    if (end == std::string::npos) break;
+    const std::string name = log.substr(at + sizeof kNoFile - 1, end - at - (sizeof kNoFile - 1));
+    if (name.find('/') == std::string::npos && isFile(folder + name)) return true;
+  }
+  return false;
+}
+
+enum class Passes { Done, Refused, ToLatexmk };
+
+// One build's passes from the preamble's format, as latexmk would run them;
+// reason says why latexmk is to take over.
+Passes runPasses(const Project& project, const std::string& roots, const std::string& format,
+                 std::string& reason) {
+  const std::string base = project.build_dir + "/" + baseName(project.tex_name);
+  const std::string build = absolute(project.build_dir);
+  const std::string self = ownPath();
+  // latexmk's record no longer tells what the build folder holds: without it
+  // latexmk, should it take over, runs again instead of taking a PDF of an
+  // earlier .tex for this one.
+  std::remove((base + ".fdb_latexmk").c_str());
+  std::string bcf_read;  // the control file biber last read
+  bool read_bcf = readWholeFile(base + ".bcf", bcf_read);
+  for (int pass = 1;; ++pass) {
+    if (pass > kMaxPasses) {
+      reason = "the passes do not settle";
+      return Passes::ToLatexmk;
+    }
+    const std::map<std::string, std::string> before = buildSnapshot(build);
+    std::remove(Confine::refusedFile(base).c_str());
+    Diagnostics::note("running pdflatex");
+    const int status = runConfined(
+        {self, Confine::kGuardLatex, "pdflatex", "-no-shell-escape", "-recorder", format,
+         "-interaction=nonstopmode", "-halt-on-error", "-recorder",
+         "-output-directory=" + build, project.tex_name},
+        project, roots, self);
+    if (isFile(Confine::refusedFile(base))) return Passes::Refused;
+    if (status != 0 || !completePdf(base + ".pdf")) {
+      reason = "pdflatex failed";
+      return Passes::ToLatexmk;
+    }
+    std::string bcf;
+    const bool has_bcf = readWholeFile(base + ".bcf", bcf);
+    if (has_bcf && (!read_bcf || bcf != bcf_read)) {
+      Diagnostics::note("running biber");
+      const int biber =
+          runConfined({self, Confine::kGuardBiber, build + "/" + baseName(project.tex_name) + ".bcf"},
+                      project, roots, self);
+      if (isFile(Confine::refusedFile(base))) return Passes::Refused;
+      if (biber != 0) {
+        reason = "biber failed";
+        return Passes::ToLatexmk;
+      }
+      bcf_read = bcf;
+      read_bcf = true;
+    }
+    if (!inputsChanged(before, build, base)) break;
+  }
+  return Passes::Done;
+}
+
 }  // namespace
+
 
 int typeset(const Ast::Document& root, const Render::Output& rendered, const Project& project,
             const std::vector<Problem>& problems) {
@@ -1050,10 +1270,14 @@ int typeset(const Ast::Document& root, const Render::Output& rendered, const Pro
   }
   PdfFormat::Choice format = PdfFormat::choose(project.tex_dir, project.tex_name);
   if (format.loaded_changed) PdfFormat::forgetFormatRun(project.build_dir, project.tex_name);
-  Diagnostics::note("typesetting " + project.tex_dir + "/" + project.tex_name +
-                    PdfFormat::describe(format));
   const std::string base = project.build_dir + "/" + baseName(project.tex_name);
   const std::string built = base + ".pdf";
+  std::string tex;
+  readWholeFile(project.tex_dir + "/" + project.tex_name, tex);
+  const std::string_view preamble = PdfFormat::preamble(tex);
+  const bool own_passes = format.use && passesRefusal(base, project.tex_dir, preamble).empty();
+  Diagnostics::note("typesetting " + project.tex_dir + "/" + project.tex_name +
+                    PdfFormat::describe(format) + (own_passes ? ", without latexmk" : ""));
   const std::string roots_value = Confine::encode(roots(project));
   // A failed run that started from earlier auxiliary files is tried once more
   // from none: a cut run may have left them damaged. The mark of a failure
@@ -1063,9 +1287,33 @@ int typeset(const Ast::Document& root, const Render::Output& rendered, const Pro
   // The files are about to change: a run cut short leaves no mark behind
   // that would keep the next one from starting again from clean files.
   std::remove(failure_mark.c_str());
+  // Nor a note that the build is complete.
+  std::remove(passesNote(base).c_str());
+  // What a pass read outside the project is reported, and nothing that pass
+  // wrote is kept: it may hold what was read.
+  const auto refuse = [&] {
+    const auto refused = takeRefused(base);
+    if (refused.empty()) return false;
+    const Reporter reporter(project);
+    // pdflatex is checked after each pass, biber before it starts.
+    for (const auto& [program, path] : refused)
+      reporter.error(0, (program == "biber" ? "biber would read " : program + " opened ") +
+                            path + ", which lies outside the project: no PDF is made");
+    clearBuild(project.build_dir);
+    std::ofstream(failure_mark).close();
+    return true;
+  };
+  bool done = false;
+  if (own_passes) {
+    std::string reason;
+    const Passes passes = runPasses(project, roots_value, PdfFormat::option(format), reason);
+    if (passes == Passes::Refused && refuse()) return kExitFailure;
+    done = passes == Passes::Done;
+    if (!done) Diagnostics::note("latexmk takes over: " + reason);
+  }
   Run run;
   bool format_failed = false;  // a run with the format failed, the plain one is next
-  for (int attempt = 0;; ++attempt) {
+  for (int attempt = 0; !done; ++attempt) {
     run = Run{};
     std::remove(Confine::refusedFile(base).c_str());
     run.status = runLatexmk(latexmk, project, roots_value,
@@ -1090,18 +1338,7 @@ int typeset(const Ast::Document& root, const Render::Output& rendered, const Pro
         return kExitFailure;
       }
     }
-    const auto refused = takeRefused(base);
-    if (!refused.empty()) {
-      const Reporter reporter(project);
-      // pdflatex is checked after each pass, biber before it starts.
-      for (const auto& [program, path] : refused)
-        reporter.error(0, (program == "biber" ? "biber would read " : program + " opened ") +
-                              path + ", which lies outside the project: no PDF is made");
-      // Nor any file that pass wrote: it may hold what was read.
-      clearBuild(project.build_dir);
-      std::ofstream(failure_mark).close();
-      return kExitFailure;
-    }
+    if (refuse()) return kExitFailure;
     if (run.status == 0 && completePdf(built)) break;
     if (attempt > 0 || !may_retry) {
       // What failed with the format is typeset once more without it, from
@@ -1146,6 +1383,7 @@ int typeset(const Ast::Document& root, const Render::Output& rendered, const Pro
     Diagnostics::writeError(pdf, err);
     return kExitFailure;
   }
+  writePassesNote(base, project.tex_dir, preamble);
   std::cout << pdf << std::endl;
   if (format.make) {
     const std::string self = ownPath();
