@@ -1192,7 +1192,8 @@ bool inputsChanged(const std::map<std::string, std::string>& before, const std::
   return false;
 }
 
-enum class Passes { Done, Refused, ToLatexmk };
+// Failed: a pass failed, to be reported from latexmk's runs.
+enum class Passes { Done, Refused, Failed, ToLatexmk };
 
 // One build's passes from the preamble's format, as latexmk would run them;
 // reason says why latexmk is to take over.
@@ -1220,10 +1221,13 @@ Passes runPasses(const Project& project, const std::string& roots, const std::st
          "-interaction=nonstopmode", "-halt-on-error", "-recorder",
          "-output-directory=" + build, project.tex_name},
         project, roots, self);
-    if (isFile(Confine::refusedFile(base))) return Passes::Refused;
+    if (isFile(Confine::refusedFile(base))) {
+      reason = "pdflatex was refused";
+      return Passes::Refused;
+    }
     if (status != 0 || !completePdf(base + ".pdf")) {
       reason = "pdflatex failed";
-      return Passes::ToLatexmk;
+      return Passes::Failed;
     }
     std::string bcf;
     const bool has_bcf = readWholeFile(base + ".bcf", bcf);
@@ -1232,7 +1236,10 @@ Passes runPasses(const Project& project, const std::string& roots, const std::st
       const int biber =
           runConfined({self, Confine::kGuardBiber, build + "/" + baseName(project.tex_name) + ".bcf"},
                       project, roots, self);
-      if (isFile(Confine::refusedFile(base))) return Passes::Refused;
+      if (isFile(Confine::refusedFile(base))) {
+        reason = "biber was refused";
+        return Passes::Refused;
+      }
       if (biber != 0) {
         reason = "biber failed";
         return Passes::ToLatexmk;
@@ -1304,16 +1311,28 @@ int typeset(const Ast::Document& root, const Render::Output& rendered, const Pro
     return true;
   };
   bool done = false;
+  bool format_failed = false;  // a run with the format failed, the plain one is next
+  int first_attempt = 0;
   if (own_passes) {
     std::string reason;
     const Passes passes = runPasses(project, roots_value, PdfFormat::option(format), reason);
     if (passes == Passes::Refused && refuse()) return kExitFailure;
     done = passes == Passes::Done;
     if (!done) Diagnostics::note("latexmk takes over: " + reason);
+    // The failed pass stands for latexmk's first run, which would fail the same way.
+    if (passes == Passes::Failed) {
+      first_attempt = 1;
+      clearBuild(project.build_dir);
+      if (may_retry) {
+        Diagnostics::note("typesetting again from clean auxiliary files");
+      } else {
+        format = PdfFormat::Choice{};
+        format_failed = true;
+      }
+    }
   }
   Run run;
-  bool format_failed = false;  // a run with the format failed, the plain one is next
-  for (int attempt = 0; !done; ++attempt) {
+  for (int attempt = first_attempt; !done; ++attempt) {
     run = Run{};
     std::remove(Confine::refusedFile(base).c_str());
     run.status = runLatexmk(latexmk, project, roots_value,

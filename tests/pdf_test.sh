@@ -202,7 +202,7 @@ folio: running pdflatex
     fail_run format-made
   printf '# Primero\nOtra palabra.\n' > doc.md
   capture "$folio" doc.md --pdf
-  [ "$status" = 0 ] && [ "$(typesetting)" = "folio: typesetting latex/tex/doc.tex with the preamble's format" ] &&
+  [ "$status" = 0 ] && [ "$(typesetting)" = "folio: typesetting latex/tex/doc.tex with the preamble's format, without latexmk" ] &&
     pdftotext latex/tex/doc.pdf - | grep -q 'Otra palabra' && pass || fail_run format-used
   # A package file newer than the format: the .tex typeset again without
   # it, though the .tex is the same, and the format made again.
@@ -231,7 +231,7 @@ folio: running pdflatex
   FOLIO_FORMAT=wait capture "$folio" doc.md --pdf
   printf '# Primero\nUna palabra.\n\n```{=latex}\n\\nosuchcommand\n```\n' > doc.md
   capture "$folio" doc.md --pdf
-  [ "$status" = 1 ] && [ "$(typesetting)" = "folio: typesetting latex/tex/doc.tex with the preamble's format" ] &&
+  [ "$status" = 1 ] && [ "$(typesetting)" = "folio: typesetting latex/tex/doc.tex with the preamble's format, without latexmk" ] &&
     case $err in *"doc.md:4: error: Undefined control sequence"*) true ;; *) false ;; esac &&
     pass || fail_run format-body-error
   printf '# Primero\nUna palabra.\n\n```{=latex}\n\\relax\n```\n' > doc.md
