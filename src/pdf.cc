@@ -1195,6 +1195,42 @@ bool inputsChanged(const std::map<std::string, std::string>& before, const std::
 // Failed: a pass failed, to be reported from latexmk's runs.
 enum class Passes { Done, Refused, Failed, ToLatexmk };
 
+// latexmk's record of its last run no longer tells what the build folder
+// holds once folio's passes ran: the .tex it names is marked changed, so
+// that latexmk, should it take over, runs pdflatex again instead of taking
+// the PDF of another .tex for this one ("nothing to do"); the rest of the
+// record, biber's part included, keeps its passes as few as before. A
+// record without that line is dropped.
+void staleRecord(const std::string& record, const std::string& tex_name) {
+  std::string text;
+  if (!readWholeFile(record, text)) return;
+  const std::string line = "  \"" + tex_name + "\" ";
+  bool marked = false;
+  std::string out;
+  out.reserve(text.size());
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view l(text.data() + start, end - start);
+    if (l.starts_with(line)) {
+      out.append(line).append("0 -1 00000000000000000000000000000000 \"\"");
+      marked = true;
+    } else {
+      out.append(l);
+    }
+    if (end < text.size()) out += '\n';
+    start = end + 1;
+  }
+  const std::string temp = record + ".tmp";
+  std::ofstream file(temp, std::ios::binary | std::ios::trunc);
+  file << out;
+  file.close();
+  if (!marked || !file || std::rename(temp.c_str(), record.c_str()) != 0) {
+    std::remove(temp.c_str());
+    std::remove(record.c_str());
+  }
+}
+
 // One build's passes from the preamble's format, as latexmk would run them;
 // reason says why latexmk is to take over.
 Passes runPasses(const Project& project, const std::string& roots, const std::string& format,
@@ -1202,10 +1238,7 @@ Passes runPasses(const Project& project, const std::string& roots, const std::st
   const std::string base = project.build_dir + "/" + baseName(project.tex_name);
   const std::string build = absolute(project.build_dir);
   const std::string self = ownPath();
-  // latexmk's record no longer tells what the build folder holds: without it
-  // latexmk, should it take over, runs again instead of taking a PDF of an
-  // earlier .tex for this one.
-  std::remove((base + ".fdb_latexmk").c_str());
+  staleRecord(base + ".fdb_latexmk", project.tex_name);
   std::string bcf_read;  // the control file biber last read
   bool read_bcf = readWholeFile(base + ".bcf", bcf_read);
   for (int pass = 1;; ++pass) {

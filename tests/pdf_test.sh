@@ -204,6 +204,13 @@ folio: running pdflatex
   capture "$folio" doc.md --pdf
   [ "$status" = 0 ] && [ "$(typesetting)" = "folio: typesetting latex/tex/doc.tex with the preamble's format, without latexmk" ] &&
     pdftotext latex/tex/doc.pdf - | grep -q 'Otra palabra' && pass || fail_run format-used
+  # Back to the first text, left to latexmk: its record, made for that
+  # text, must not let it keep the PDF of the other one.
+  printf '# Primero\nUna palabra.\n' > doc.md
+  FOLIO_LATEXMK=always capture "$folio" doc.md --pdf
+  [ "$status" = 0 ] && [ "$(typesetting)" = "folio: typesetting latex/tex/doc.tex with the preamble's format" ] &&
+    case $err in *"running pdflatex"*) true ;; *) false ;; esac &&
+    pdftotext latex/tex/doc.pdf - | grep -q 'Una palabra' && pass || fail_run latexmk-after-own-passes
   # A package file newer than the format: the .tex typeset again without
   # it, though the .tex is the same, and the format made again.
   name=$(grep -m1 '^file .*/article\.cls$' latex/tex/doc.fmt.deps | cut -d' ' -f4)
