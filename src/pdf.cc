@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <iostream>
@@ -1195,29 +1196,84 @@ bool inputsChanged(const std::map<std::string, std::string>& before, const std::
 // Failed: a pass failed, to be reported from latexmk's runs.
 enum class Passes { Done, Refused, Failed, ToLatexmk };
 
-// latexmk's record of its last run no longer tells what the build folder
-// holds once folio's passes ran: the .tex it names is marked changed, so
-// that latexmk, should it take over, runs pdflatex again instead of taking
-// the PDF of another .tex for this one ("nothing to do"); the rest of the
-// record, biber's part included, keeps its passes as few as before. A
-// record without that line is dropped.
-void staleRecord(const std::string& record, const std::string& tex_name) {
+// The MD5 of bytes in hex, as latexmk's record keeps it for each file.
+std::string md5Hex(std::string_view bytes) {
+  static constexpr uint32_t kSine[64] = {
+      0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
+      0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
+      0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
+      0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
+      0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
+      0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
+      0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
+      0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
+  static constexpr int kShift[16] = {7, 12, 17, 22, 5, 9, 14, 20, 4, 11, 16, 23, 6, 10, 15, 21};
+  std::string message(bytes);
+  const uint64_t bits = static_cast<uint64_t>(bytes.size()) * 8;
+  message += static_cast<char>(0x80);
+  while (message.size() % 64 != 56) message += '\0';
+  for (int i = 0; i < 8; ++i) message += static_cast<char>(bits >> (8 * i));
+  uint32_t h[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
+  for (size_t chunk = 0; chunk < message.size(); chunk += 64) {
+    uint32_t m[16];
+    for (int i = 0; i < 16; ++i) {
+      m[i] = 0;
+      for (int b = 3; b >= 0; --b)
+        m[i] = (m[i] << 8) | static_cast<unsigned char>(message[chunk + 4 * i + b]);
+    }
+    uint32_t a = h[0], b = h[1], c = h[2], d = h[3];
+    for (int i = 0; i < 64; ++i) {
+      uint32_t f;
+      int g;
+      if (i < 16) {
+        f = (b & c) | (~b & d);
+        g = i;
+      } else if (i < 32) {
+        f = (d & b) | (~d & c);
+        g = (5 * i + 1) % 16;
+      } else if (i < 48) {
+        f = b ^ c ^ d;
+        g = (3 * i + 5) % 16;
+      } else {
+        f = c ^ (b | ~d);
+        g = (7 * i) % 16;
+      }
+      f += a + kSine[i] + m[g];
+      a = d;
+      d = c;
+      c = b;
+      const int r = kShift[(i / 16) * 4 + i % 4];
+      b += (f << r) | (f >> (32 - r));
+    }
+    h[0] += a;
+    h[1] += b;
+    h[2] += c;
+    h[3] += d;
+  }
+  std::string hex;
+  char two[3];
+  for (const uint32_t word : h)
+    for (int i = 0; i < 4; ++i) {
+      std::snprintf(two, sizeof two, "%02x", (word >> (8 * i)) & 0xff);
+      hex += two;
+    }
+  return hex;
+}
+
+// Rewrites latexmk's record line by line through change, which may replace
+// a line; a record that cannot be rewritten is dropped.
+void rewriteRecord(const std::string& record,
+                   const std::function<bool(std::string_view, std::string&)>& change) {
   std::string text;
   if (!readWholeFile(record, text)) return;
-  const std::string line = "  \"" + tex_name + "\" ";
-  bool marked = false;
   std::string out;
   out.reserve(text.size());
   for (size_t start = 0; start < text.size();) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    const std::string_view l(text.data() + start, end - start);
-    if (l.starts_with(line)) {
-      out.append(line).append("0 -1 00000000000000000000000000000000 \"\"");
-      marked = true;
-    } else {
-      out.append(l);
-    }
+    const std::string_view line(text.data() + start, end - start);
+    std::string replaced;
+    out.append(change(line, replaced) ? std::string_view(replaced) : line);
     if (end < text.size()) out += '\n';
     start = end + 1;
   }
@@ -1225,10 +1281,51 @@ void staleRecord(const std::string& record, const std::string& tex_name) {
   std::ofstream file(temp, std::ios::binary | std::ios::trunc);
   file << out;
   file.close();
-  if (!marked || !file || std::rename(temp.c_str(), record.c_str()) != 0) {
+  if (!file || std::rename(temp.c_str(), record.c_str()) != 0) {
     std::remove(temp.c_str());
     std::remove(record.c_str());
   }
+}
+
+// After biber ran in folio's passes: latexmk's record of biber's run takes
+// the control file biber read, so that latexmk, taking over later, does not
+// run biber, and the passes after it, once more for nothing.
+void recordBiberRun(const std::string& record, const std::string& bcf) {
+  std::string bytes;
+  struct stat st {};
+  if (!readWholeFile(bcf, bytes) || stat(bcf.c_str(), &st) != 0) {
+    std::remove(record.c_str());
+    return;
+  }
+  const std::string prefix = "  \"" + bcf + "\" ";
+  const std::string state = std::to_string(st.st_mtime) + " " + std::to_string(st.st_size) + " " +
+                            md5Hex(bytes) + " ";
+  rewriteRecord(record, [&](std::string_view line, std::string& out) {
+    if (!line.starts_with(prefix)) return false;
+    // "PATH" TIME SIZE MD5 "FROM RULE"
+    const size_t from = line.find(" \"", prefix.size());
+    if (from == std::string_view::npos) return false;
+    out = prefix + state + std::string(line.substr(from + 1));
+    return true;
+  });
+}
+
+// latexmk's record of its last run no longer tells what the build folder
+// holds once folio's passes ran: the .tex it names is marked changed, so
+// that latexmk, should it take over, runs pdflatex again instead of taking
+// the PDF of another .tex for this one ("nothing to do"); the rest of the
+// record, biber's part included, keeps its passes as few as before. A
+// record without that line is dropped.
+void staleRecord(const std::string& record, const std::string& tex_name) {
+  const std::string prefix = "  \"" + tex_name + "\" ";
+  bool marked = false;
+  rewriteRecord(record, [&](std::string_view line, std::string& out) {
+    if (!line.starts_with(prefix)) return false;
+    out = prefix + "0 -1 00000000000000000000000000000000 \"\"";
+    marked = true;
+    return true;
+  });
+  if (!marked) std::remove(record.c_str());
 }
 
 // One build's passes from the preamble's format, as latexmk would run them;
@@ -1279,6 +1376,7 @@ Passes runPasses(const Project& project, const std::string& roots, const std::st
       }
       bcf_read = bcf;
       read_bcf = true;
+      recordBiberRun(base + ".fdb_latexmk", build + "/" + baseName(project.tex_name) + ".bcf");
     }
     if (!inputsChanged(before, build, base)) break;
   }

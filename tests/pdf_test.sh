@@ -249,6 +249,26 @@ folio: running pdflatex
   [ "$(typesetting)" = "folio: typesetting latex/tex/doc.tex without the preamble's format (FOLIO_FORMAT=off)" ] &&
     pass || fail_run format-off
 
+  # A citation added runs biber in folio's own passes; latexmk, taking over
+  # afterwards, knows that run and runs no biber for a word.
+  cited() {
+    printf '# Primero\n%s\n\n```bib\n[a]: book {\n    author: Ana Ruiz\n    title: Libro\n' "$1"
+    printf '    publisher: Sur\n    year: 2001\n}\n[b]: book {\n    author: Luis Gil\n'
+    printf '    title: Otro\n    publisher: Sur\n    year: 2002\n}\nbib```\n'
+  }
+  rm -rf latex
+  cited 'Una palabra [@a].' > doc.md
+  FOLIO_FORMAT=wait capture "$folio" doc.md --pdf
+  cited 'Una palabra [@a] [@b].' > doc.md
+  capture "$folio" doc.md --pdf
+  [ "$status" = 0 ] && [ "$(typesetting)" = "folio: typesetting latex/tex/doc.tex with the preamble's format, without latexmk" ] &&
+    case $err in *"running biber"*) true ;; *) false ;; esac &&
+    pdftotext latex/tex/doc.pdf - | grep -q 'Otro' && pass || fail_run citation-without-latexmk
+  cited 'Otra palabra [@a] [@b].' > doc.md
+  FOLIO_LATEXMK=always capture "$folio" doc.md --pdf
+  [ "$status" = 0 ] && case $err in *"running biber"*) false ;; *"running pdflatex"*) true ;; *) false ;; esac &&
+    pdftotext latex/tex/doc.pdf - | grep -q 'Otra palabra' && pass || fail_run latexmk-knows-biber-run
+
   # The examples as they are kept, images and data beside the source.
   rm -rf latex examples
   cp -r "$examples" examples
