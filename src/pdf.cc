@@ -1187,7 +1187,9 @@ bool inputsChanged(const std::map<std::string, std::string>& before, const std::
     if (at != 0 && log[at - 1] != '\n') continue;
     const size_t end = log.find(".\n", at);
     if (end == std::string::npos) break;
-    const std::string name = log.substr(at + sizeof kNoFile - 1, end - at - (sizeof kNoFile - 1));
+    std::string name = log.substr(at + sizeof kNoFile - 1, end - at - (sizeof kNoFile - 1));
+    // A long name is wrapped over lines of the log.
+    std::erase(name, '\n');
     if (name.find('/') == std::string::npos && isFile(folder + name)) return true;
   }
   return false;
