@@ -1078,11 +1078,30 @@ std::vector<std::string> biberSources(const std::string& base, const std::string
 
 // What the next build needs to start without latexmk: the preamble the build
 // folder's files come from and the data sources biber read, by their bytes.
+// "SECONDS.NANOSECONDS SIZE" of a file, "absent" when it is not there.
+std::string fileState(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return "absent";
+  return std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + " " +
+         std::to_string(st.st_size);
+}
+
 void writePassesNote(const std::string& base, const std::string& tex_dir,
                      std::string_view preamble) {
   std::string note = std::string(kPassesHeader) + "\npreamble " + hashText(preamble) + "\n";
   for (const std::string& file : biberSources(base, tex_dir))
     note += "source " + fileHash(file) + " " + file + "\n";
+  // What the last pass read from outside the build folder, the .tex among
+  // it: when none of it changed, there is nothing to typeset.
+  std::string fls;
+  if (readWholeFile(base + ".fls", fls)) {
+    const std::string folder = absolute(base.substr(0, base.rfind('/'))) + "/";
+    std::set<std::string> seen;
+    Confine::forEachRecorded(fls, [&](const Confine::Recorded& r) {
+      if (r.read && !r.path.starts_with(folder) && seen.insert(r.path).second)
+        note += "input " + fileState(r.path) + " " + r.path + "\n";
+    });
+  }
   std::ofstream out(passesNote(base), std::ios::binary | std::ios::trunc);
   out << note;
 }
@@ -1103,7 +1122,8 @@ std::string passesRefusal(const std::string& base, const std::string& tex_dir,
   if (lines[1] != "preamble " + hashText(preamble)) return "the build is of another preamble";
   std::vector<std::string> sources;
   for (size_t i = 2; i < lines.size(); ++i) {
-    // "source HASH PATH"
+    // "source HASH PATH"; the "input" lines are for inputsUnchanged.
+    if (startsWith(lines[i], "input ")) continue;
     const size_t space = lines[i].find(' ', 7);
     if (!startsWith(lines[i], "source ") || space == std::string::npos)
       return "no complete build before";
@@ -1113,6 +1133,27 @@ std::string passesRefusal(const std::string& base, const std::string& tex_dir,
   }
   if (sources != biberSources(base, tex_dir)) return "biber's sources changed";
   return std::string();
+}
+
+// Whether every file the last complete build's last pass read from outside
+// the build folder is as it was then: the build folder's PDF is this
+// build's, as latexmk finds when it has nothing to do.
+bool inputsUnchanged(const std::string& base) {
+  std::string note;
+  if (!readWholeFile(passesNote(base), note)) return false;
+  bool any = false;
+  for (const std::string& line : splitLines(note)) {
+    // "input SECONDS.NANOSECONDS SIZE PATH", or "input absent PATH"
+    if (!startsWith(line, "input ")) continue;
+    const size_t first = line.find(' ', 6);
+    const size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
+    const bool absent = line.compare(6, 7, "absent ") == 0;
+    const size_t path = absent ? 13 : second == std::string::npos ? second : second + 1;
+    if (path == std::string::npos) return false;
+    if (fileState(line.substr(path)) != line.substr(6, path - 7)) return false;
+    any = true;
+  }
+  return any;
 }
 
 // The files of the build folder a pass may read, by their bytes before it.
@@ -1416,6 +1457,7 @@ int typeset(const Ast::Document& root, const Render::Output& rendered, const Pro
   readWholeFile(project.tex_dir + "/" + project.tex_name, tex);
   const std::string_view preamble = PdfFormat::preamble(tex);
   const bool own_passes = format.use && passesRefusal(base, project.tex_dir, preamble).empty();
+  const bool unchanged = own_passes && inputsUnchanged(base);
   Diagnostics::note("typesetting " + project.tex_dir + "/" + project.tex_name +
                     PdfFormat::describe(format) + (own_passes ? ", without latexmk" : ""));
   const std::string roots_value = Confine::encode(roots(project));
@@ -1446,7 +1488,10 @@ int typeset(const Ast::Document& root, const Render::Output& rendered, const Pro
   bool done = false;
   bool format_failed = false;  // a run with the format failed, the plain one is next
   int first_attempt = 0;
-  if (own_passes) {
+  if (unchanged) {
+    Diagnostics::note("nothing changed since the last build");
+    done = true;
+  } else if (own_passes) {
     std::string reason;
     const Passes passes = runPasses(project, roots_value, PdfFormat::option(format), reason);
     if (passes == Passes::Refused && refuse()) return kExitFailure;

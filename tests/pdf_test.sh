@@ -268,6 +268,16 @@ folio: running pdflatex
   FOLIO_LATEXMK=always capture "$folio" doc.md --pdf
   [ "$status" = 0 ] && case $err in *"running biber"*) false ;; *"running pdflatex"*) true ;; *) false ;; esac &&
     pdftotext latex/tex/doc.pdf - | grep -q 'Otra palabra' && pass || fail_run latexmk-knows-biber-run
+  # Nothing changed since: no pass, the PDF left as it is.
+  pdf_time=$(stat -c %y latex/tex/doc.pdf)
+  capture "$folio" doc.md --pdf
+  [ "$status" = 0 ] && case $err in *"running pdflatex"*) false ;; *"nothing changed since the last build"*) true ;; *) false ;; esac &&
+    [ "$(stat -c %y latex/tex/doc.pdf)" = "$pdf_time" ] && pass || fail_run nothing-changed-without-latexmk
+  # A file the pass read changed, though the .tex is the same: typeset again.
+  sed -i 's/year: 2002/year: 2003/' doc.md
+  capture "$folio" doc.md --pdf
+  [ "$status" = 0 ] && case $err in *"running pdflatex"*) true ;; *) false ;; esac &&
+    pdftotext latex/tex/doc.pdf - | grep -q '2003' && pass || fail_run database-changed
 
   # The examples as they are kept, images and data beside the source.
   rm -rf latex examples
