@@ -27,7 +27,7 @@ Beside each document, NAME.words lists words that its PDF must show (checked by
 random_docs.sh with pdftotext): what a fault would silently lose.
 
 --without=PART,... leaves parts of the second stream out (the other draws stay
-as they are): code (its code blocks and lines), latin (its Latin-1 and Latin
+as they are): code (every code block), latin (its Latin-1 and Latin
 Extended-A letters in text), xref (references in headings, captions and cells),
 notes (its footnotes), inline (its code spans and e-mail addresses).
 
@@ -134,7 +134,8 @@ class Extras:
         x = self.x
         return x.choice([
             "`{a}[b] % # \\ $ & ^ _ ~ |`", "`\\end{lstlisting}`", "`` a`b ``", "`50% of {x}`",
-            "`" + self.sentinel() + " = x_1`", utf8("`\u00e9\u00f1 \u03a9 \u2014 \u0127\u0142 \u2264`"),
+            "`" + self.sentinel() + " = x_1`",
+            utf8("`\u00e9\u00f1 \u03a9 \u2014 " + ("\u0127" if self.on("latin") else "") + "\u0142 \u2264`"),
             "`#include <stdio.h>`", "`a\\\\b`", "`$HOME ~/x`", "`@key [^n] *a*`"])
 
     def email(self):
@@ -160,13 +161,13 @@ class Extras:
         x.shuffle(parts)
         return " ".join(parts)
 
-    def flush(self):
-        """The definitions the block needs, after it and a blank line."""
-        if not self.defs:
-            return []
-        out = [""] + self.defs + [""]
+    def flush(self, lines):
+        """The definitions that the block's lines refer to, after it and a blank
+        line (a text drawn but not used leaves its notes behind)."""
+        text = "\n".join(lines)
+        defs = [d for d in self.defs if d[:d.index("]") + 1] in text]
         self.defs = []
-        return out
+        return [""] + defs + [""] if defs else []
 
 
 def code_line(ex, fence):
@@ -646,6 +647,8 @@ def code_block(r):
                      ["echo $HOME | grep ~", utf8("# \u00bfqu\u00e9? \u2014 \u0394t")]])
     if EX and EX.chance(0.5, "code"):
         body = body + [code_line(EX, fence)]
+    if EX and not EX.on("code"):
+        return []
     return [fence + lang] + body + [fence]
 
 
@@ -668,14 +671,16 @@ def extra_heading(text, attr):
     """A heading with a reference, a footnote, a word to find and a label of its own."""
     x = EX.x
     refers = EX.chance(0.3, "xref")
-    words = text.split(" ")
+    # Added at the end: a blank of the text may stand inside a span.
+    words = []
     if refers:
-        words.insert(x.randint(1, len(words)), "see \x01")
+        words.append(" see \x01")
     if EX.chance(0.25, "notes"):
-        words.insert(x.randint(1, len(words)), EX.note())
+        words.append(EX.note())
     if EX.chance(0.3):
-        words.insert(x.randint(1, len(words)), EX.sentinel())
-    text = " ".join(words)
+        words.append(" " + EX.sentinel())
+    x.shuffle(words)
+    text += "".join(words)
     if EX.chance(0.5):
         name = "sec:s%d" % len(EX.secs)
         EX.secs.append(name)
@@ -699,13 +704,13 @@ def extra_blocks(keys, notes):
         text, attr = extra_heading(text, x.choice(["", "", " {-}"]))
         if text[:1] in "#-!`[{}:$~":
             text = "The " + text
-        chunks.append([level + text + attr] + EX.flush())
+        chunks.append([level + text + attr] + EX.flush([text]))
     # Inline code, e-mail addresses and links in one paragraph.
     code = EX.inline_code() if EX.on("inline") else "code"
     parts = [code, "Write to", EX.email(), "or", "[" + EX.sentinel() + " us](mailto:info@example.org)",
              EX.latin_word(), "or read", "[the " + EX.sentinel() + " guide](https://example.org/guide#a_b)", "."]
     x.shuffle(parts)
-    chunks.append(["Then " + " ".join(parts), ""])
+    chunks.append(["Then " + " ".join(parts), ""] + EX.flush(parts))
     # A description list whose terms hold footnotes.
     if x.random() < 0.6:
         lines = ["[description-list" + x.choice(["", "; nextline", "; noitemsep"]) + "]{"]
@@ -715,7 +720,7 @@ def extra_blocks(keys, notes):
                 term += EX.note()
             lines.append(term + x.choice([" - ", ". "]) + " ".join(x.choice(PLAIN).replace("{", "(")
                                                                     .replace("}", ")") for _ in range(3)))
-        chunks.append(lines + ["}"] + EX.flush())
+        chunks.append(lines + ["}"] + EX.flush(lines))
     return chunks
 
 
@@ -762,7 +767,7 @@ def document(r):
     if r.random() < 0.4:
         out += abstract(r, keys)
     if EX:
-        out += EX.flush()
+        out += EX.flush(out)
     chunks = []
     blocks = [
         lambda: heading(r, keys, notes, "# "),
@@ -778,7 +783,8 @@ def document(r):
     order = list(range(len(blocks))) + [r.randrange(len(blocks)) for _ in range(r.randint(2, 8))]
     r.shuffle(order)
     for i in order:
-        chunks.append(blocks[i]() + (EX.flush() if EX else []))
+        chunk = blocks[i]()
+        chunks.append(chunk + (EX.flush(chunk) if EX else []))
     if EX:
         for chunk in extra_blocks(keys, notes):
             chunks.insert(EX.x.randint(0, len(chunks)), chunk)
@@ -795,7 +801,7 @@ def document(r):
     # Every entry is cited once, so that the reference list holds all of them.
     out += ["Cited: " + " ".join("[" + k + "]" if k.isdigit() else "[@" + k + "]" for k in keys)]
     if EX:
-        out += EX.flush()
+        out += EX.flush(out)
         resolve_refs(out, labels)
     eol = "\r\n" if r.random() < 0.2 else "\n"
     return eol.join(out) + eol
