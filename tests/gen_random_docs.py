@@ -131,12 +131,14 @@ class Extras:
         return utf8(x.choice(TEXT_SYMBOLS))
 
     def inline_code(self):
+        # No footnote mark here: a "?`" before the span on its line pairs its
+        # backquote with the span's first (a code span wins), and the rest is text.
         x = self.x
         return x.choice([
             "`{a}[b] % # \\ $ & ^ _ ~ |`", "`\\end{lstlisting}`", "`` a`b ``", "`50% of {x}`",
             "`" + self.sentinel() + " = x_1`",
             utf8("`\u00e9\u00f1 \u03a9 \u2014 " + ("\u0127" if self.on("latin") else "") + "\u0142 \u2264`"),
-            "`#include <stdio.h>`", "`a\\\\b`", "`$HOME ~/x`", "`@key [^n] *a*`"])
+            "`#include <stdio.h>`", "`a\\\\b`", "`$HOME ~/x`", "`@key *a* [x]`"])
 
     def email(self):
         return self.x.choice(["ana.", "l.gil.", "info-"]) + self.sentinel() + "@" + \
@@ -707,7 +709,7 @@ def extra_blocks(keys, notes):
         chunks.append([level + text + attr] + EX.flush([text]))
     # Inline code, e-mail addresses and links in one paragraph.
     code = EX.inline_code() if EX.on("inline") else "code"
-    parts = [code, "Write to", EX.email(), "or", "[" + EX.sentinel() + " us](mailto:info@example.org)",
+    parts = [code, "Write (`[^n] @key`) to", EX.email(), "or", "[" + EX.sentinel() + " us](mailto:info@example.org)",
              EX.latin_word(), "or read", "[the " + EX.sentinel() + " guide](https://example.org/guide#a_b)", "."]
     x.shuffle(parts)
     chunks.append(["Then " + " ".join(parts), ""] + EX.flush(parts))
