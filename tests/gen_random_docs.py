@@ -303,6 +303,18 @@ def citation(r, keys):
     ])
 
 
+def inverted_marks(line):
+    """A "!`" or "?`" before a code span on its line gives its backquote to the
+    span (a code span wins): there the writer types the inverted mark itself."""
+    for mark, glyph in (("!`", utf8("\u00a1")), ("?`", utf8("\u00bf"))):
+        at = line.find(mark)
+        while at >= 0:
+            if "`" in line[at + 2:]:
+                line = line[:at] + glyph + line[at + 2:]
+            at = line.find(mark, at + 1)
+    return line
+
+
 def text_line(r, keys, lo=3, hi=10):
     parts = [decorated(r, keys) for _ in range(r.randint(lo, hi))]
     if EX and EX.chance(0.06, "notes"):
@@ -311,6 +323,8 @@ def text_line(r, keys, lo=3, hi=10):
     # A text line must not look like the start of another element.
     while line[:1] in ("#", "-", "!", "[", "`", "{", "}", ":", "$", "~") or line.startswith(" "):
         line = "Then " + line
+    if EX:
+        line = inverted_marks(line)
     if r.random() < 0.1:
         line += "  "  # hard line break
     return line
@@ -468,6 +482,8 @@ def entry_text(r):
         # After a word: a list entry's leading marks are stripped at times.
         parts.insert(EX.x.randint(1, len(parts)), EX.x.choice(["river", "lamp"]) + EX.note())
     t = " ".join(parts)
+    if EX:
+        t = inverted_marks(t)
     return t.replace("{", "(").replace("}", ")")
 
 
