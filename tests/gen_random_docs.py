@@ -283,6 +283,9 @@ def decorated(r, keys):
     if kind == 10:
         return "[]"
     if kind == 11:
+        # Digits alone in brackets cite by number: only a key of the document.
+        if EX and w.isdigit() and w not in keys:
+            return "[" + w + " items]"
         return "[" + w + "]"
     return w
 
@@ -590,8 +593,10 @@ def markdown_table(r, labels):
     cols = r.randint(1, 4)
     cell = lambda: extra_cell(r.choice(["Ann", "12", "3,5", "a \\| b", "$R_a$", "`x_1`", "**bold**",
                                         "aq_05", utf8("Stra\u00dfe"), ""]), True)
-    row = lambda cells: ("| " if r.random() < 0.7 else "") + " | ".join(cells) + \
-        (" |" if r.random() < 0.7 else "")
+    def row(cells):
+        line = ("| " if r.random() < 0.7 else "") + " | ".join(cells) + (" |" if r.random() < 0.7 else "")
+        # A row holds a bar, or it is text that ends the table.
+        return "| " + line if EX and "|" not in line.replace("\\|", "") else line
     out = [row([r.choice(["Name", "Value", "Sensor", utf8("Ma\u00df")]) for _ in range(cols)])]
     out.append(row([r.choice(["---", ":--", "--:", ":-:"]) for _ in range(cols)]))
     for _ in range(r.randint(0, 4)):

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Typesets COUNT random documents (tests/gen_random_docs.py, seed SEED) with
 # folio and latexmk, JOBS at a time, and fails when folio rejects one or LaTeX
-# or biber stops on one, or its PDF lacks a word the generator listed for it.
+# or biber stops on one, or its log names an undefined reference or citation,
+# or its PDF lacks a word the generator listed for it.
 # The failing documents and the first lines of their errors are listed;
 # everything stays in WORKDIR.
 # usage: random_docs.sh FOLIO WORKDIR COUNT [SEED] [JOBS] [GENERATOR OPTION]...
@@ -45,6 +46,11 @@ one() {
       grep ERROR "$name.blg" 2>/dev/null | head -3; } >"$work/failed.$name"
   elif [ -f "$name.blg" ] && grep -q ERROR "$name.blg"; then
     { echo "$name: biber reported an error"; grep ERROR "$name.blg" | head -3; } >"$work/failed.$name"
+  elif grep -aq "There were undefined references\|Citation .* undefined" "$name.log"; then
+    # Every label and key that a document names is its own: an undefined one
+    # was lost on the way (a running head, a copy of a caption).
+    { echo "$name: undefined references or citations"
+      grep -a "Reference .* undefined\|Citation .* undefined" "$name.log" | sort -u | head -3; } >"$work/failed.$name"
   elif [ -s "${src%.md}.words" ]; then
     # Words the document holds where a fault would lose them silently.
     pdftotext -enc UTF-8 "$name.pdf" "$name.txt"
