@@ -30,8 +30,10 @@ random_docs.sh with pdftotext): what a fault would silently lose.
 as they are): code (every code block), latin (its Latin-1 and Latin
 Extended-A letters in text), xref (references in headings, captions and cells),
 notes (its footnotes), inline (its code spans and e-mail addresses).
+--with=notes-in-captions adds footnotes to captions and table cells, which the
+README does not allow yet (they print as typed, with a warning).
 
-usage: gen_random_docs.py [--classic] [--without=PART,...] OUTDIR COUNT [SEED]
+usage: gen_random_docs.py [--classic] [--without=PART,...] [--with=PART,...] OUTDIR COUNT [SEED]
 """
 import random
 import sys
@@ -87,9 +89,10 @@ KNOWN_LANGUAGES = ("awk bash c c# c++ cobol cpp csharp cxx erlang fortran gnuplo
 class Extras:
     """The second stream's draws and what they leave for the end of the document."""
 
-    def __init__(self, seed, without=()):
+    def __init__(self, seed, without=(), with_=()):
         self.x = random.Random(seed)
         self.without = set(without)
+        self.with_ = set(with_)
         self.defs = []      # footnote definitions, written after the current block
         self.words = []     # words that the PDF must show
         self.notes = 0
@@ -440,10 +443,14 @@ def extra_caption(cap):
         cap += ", see \x02"
     if EX.chance(0.2):
         cap += " " + EX.sentinel()
+    if "notes-in-captions" in EX.with_ and EX.chance(0.2, "notes"):
+        cap += EX.note()
     return cap
 
 
 def extra_cell(cell, refs=False):
+    if EX and "notes-in-captions" in EX.with_ and EX.chance(0.05, "notes"):
+        return "cell" + EX.note()
     if EX and EX.chance(0.2):
         return EX.latin_word()
     if EX and refs and EX.chance(0.05, "xref"):
@@ -835,12 +842,13 @@ def main():
     args = sys.argv[1:]
     classic = "--classic" in args
     without = [w for a in args if a.startswith("--without=") for w in a[10:].split(",")]
+    with_ = [w for a in args if a.startswith("--with=") for w in a[7:].split(",")]
     args = [a for a in args if not a.startswith("--")]
     outdir, count = args[0], int(args[1])
     seed = int(args[2]) if len(args) > 2 else 1
     for n in range(count):
         r = random.Random(seed * 100003 + n)
-        EX = None if classic else Extras(seed * 100003 + n + 7919 * 1000003, without)
+        EX = None if classic else Extras(seed * 100003 + n + 7919 * 1000003, without, with_)
         text = document(r)
         name = "%s/doc%04d" % (outdir, n)
         with open(name + ".md", "w", encoding="latin-1", newline="") as f:
