@@ -29,7 +29,8 @@ random_docs.sh with pdftotext): what a fault would silently lose.
 --without=PART,... leaves parts of the second stream out (the other draws stay
 as they are): code (every code block), latin (its Latin-1 and Latin
 Extended-A letters in text), xref (references in headings, captions and cells),
-notes (its footnotes), inline (its code spans and e-mail addresses).
+notes (its footnotes), inline (its code spans and e-mail addresses),
+code-letters (the letters beyond Latin-1's accented ones in code blocks).
 --with=notes-in-captions adds footnotes to captions and table cells, which the
 README does not allow yet (they print as typed, with a warning).
 
@@ -185,7 +186,8 @@ def code_line(ex, fence):
         return x.choice(["\\end{lstlisting}", "  \\end{lstlisting} % done", "\\begin{lstlisting}",
                          "\\end{verbatim}", "\\end{Verbatim}", "\\end{document}"])
     if kind == 2:
-        return utf8("# " + " ".join(x.choice(LATIN1 + LATIN_A) for _ in range(x.randint(3, 12))))
+        letters = LATIN1 + LATIN_A if ex.on("code-letters") else list("\u00e1\u00e9\u00f1\u00fc\u00e7\u00f6")
+        return utf8("# " + " ".join(x.choice(letters) for _ in range(x.randint(3, 12))))
     if kind == 3:
         return utf8("-- " + "".join(x.choice(GREEK) for _ in range(x.randint(2, 10))))
     if kind == 4:
@@ -213,7 +215,8 @@ def code_line(ex, fence):
         return utf8(x.choice(["printf(\"\u00bfqu\u00e9? \u2014 \u00a1s\u00ed!\");",
                               "s = '\u201eAnf\u00fchrung\u201c \u00abguillemets\u00bb'",
                               "r = 10 \u2126 \u00b1 5 %; t = 25 \u00b0C",
-                              "// \u0141\u00f3d\u017a, \u010cesk\u00fd, \u0150rs, \u0127ob, \u0131\u0130"]))
+                              "// \u0141\u00f3d\u017a, \u010cesk\u00fd, \u0150rs, \u0127ob, \u0131\u0130"
+                              if ex.on("code-letters") else "// Lodz"]))
     line = "".join(x.choice("{}[]()%#\\$&^_~<>|@!?*\"'`:;=+-/") for _ in range(x.randint(5, 40)))
     # A run of the fence's character at the start would close the block.
     return "x" + line if line.startswith(fence[0] * 3) else line
