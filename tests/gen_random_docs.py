@@ -214,7 +214,7 @@ def code_line(ex, fence):
     if kind == 12:
         return utf8(x.choice(["printf(\"\u00bfqu\u00e9? \u2014 \u00a1s\u00ed!\");",
                               "s = '\u201eAnf\u00fchrung\u201c \u00abguillemets\u00bb'",
-                              "r = 10 \u2126 \u00b1 5 %; t = 25 \u00b0C",
+                              "r = 10 \u03a9 \u00b1 5 %; t = 25 \u00b0C",
                               "// \u0141\u00f3d\u017a, \u010cesk\u00fd, \u0150rs, \u0127ob, \u0131\u0130"
                               if ex.on("code-letters") else "// Lodz"]))
     line = "".join(x.choice("{}[]()%#\\$&^_~<>|@!?*\"'`:;=+-/") for _ in range(x.randint(5, 40)))
