@@ -535,6 +535,10 @@ def flat_list(r):
             line = r.choice("-+*") + " " + start(r)
         elif kind == "ordered-list":
             line = str(n) + r.choice([". ", "- ", ".", ") "]) + start(r)
+            # "4) a-b": the number ends at the first "." or "-", and the entry's
+            # text starts after it; write the marker that keeps the whole text.
+            if EX and line.startswith(str(n) + ") ") and any(c in line for c in ".-"):
+                line = str(n) + ". " + line[len(str(n)) + 2:]
         elif kind == "description-list":
             term = extra_term(r.choice(["Apple", "Term [a]b", "*Bold term", "x_y", "Key"]))
             line = term + r.choice([" - ", ". ", "-"]) + entry_text(r)
