@@ -31,8 +31,9 @@ as they are): code (every code block), latin (its Latin-1 and Latin
 Extended-A letters in text), xref (references in headings, captions and cells),
 notes (its footnotes), inline (its code spans and e-mail addresses),
 code-letters (the letters beyond Latin-1's accented ones in code blocks).
---with=notes-in-captions adds footnotes to captions and table cells, which the
-README does not allow yet (they print as typed, with a warning).
+Footnotes stand in the cells and captions of Markdown tables; --with=notes-in-captions
+adds them to figure captions and block tables too, which take none (they print as
+typed, with a warning).
 
 usage: gen_random_docs.py [--classic] [--without=PART,...] [--with=PART,...] OUTDIR COUNT [SEED]
 """
@@ -436,7 +437,7 @@ def figure(r, labels, keys):
     return ["![{" + cap + ", t}: " + left + ", width=3cm; " + right + ", width=3cm](left.png, right.png)"]
 
 
-def extra_caption(cap):
+def extra_caption(cap, notes=False):
     """A caption with Latin letters, a reference (resolved at the end) or a word to find."""
     if not EX:
         return cap
@@ -446,13 +447,13 @@ def extra_caption(cap):
         cap += ", see \x02"
     if EX.chance(0.2):
         cap += " " + EX.sentinel()
-    if "notes-in-captions" in EX.with_ and EX.chance(0.2, "notes"):
+    if (notes or "notes-in-captions" in EX.with_) and EX.chance(0.2, "notes"):
         cap += EX.note()
     return cap
 
 
-def extra_cell(cell, refs=False):
-    if EX and "notes-in-captions" in EX.with_ and EX.chance(0.05, "notes"):
+def extra_cell(cell, refs=False, notes=False):
+    if EX and (notes or "notes-in-captions" in EX.with_) and EX.chance(0.05, "notes"):
         return "cell" + EX.note()
     if EX and EX.chance(0.2):
         return EX.latin_word()
@@ -606,7 +607,7 @@ def markdown_quote(r, keys):
 def markdown_table(r, labels):
     cols = r.randint(1, 4)
     cell = lambda: extra_cell(r.choice(["Ann", "12", "3,5", "a \\| b", "$R_a$", "`x_1`", "**bold**",
-                                        "aq_05", utf8("Stra\u00dfe"), ""]), True)
+                                        "aq_05", utf8("Stra\u00dfe"), ""]), True, True)
     def row(cells):
         line = ("| " if r.random() < 0.7 else "") + " | ".join(cells) + (" |" if r.random() < 0.7 else "")
         # A row holds a bar, or it is text that ends the table.
@@ -616,7 +617,7 @@ def markdown_table(r, labels):
     for _ in range(r.randint(0, 4)):
         out.append(row([cell() for _ in range(r.randint(1, cols + 1))]))
     if r.random() < 0.5:
-        caption = "Table: " + maybe_label(r, labels, "tbl", extra_caption(r.choice(["Medidas", "Runs, first set"])))
+        caption = "Table: " + maybe_label(r, labels, "tbl", extra_caption(r.choice(["Medidas", "Runs, first set"]), True))
         out = [caption, ""] + out if r.random() < 0.5 else out + [caption]
     return [""] + out + [""]
 
