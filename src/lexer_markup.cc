@@ -35,7 +35,8 @@ bool isWordChar(char c) { return Xref::isNameChar(c) && c != '-'; }
 
 // The characters of a code span as typed. The typewriter font has every
 // ASCII glyph at its code, so the specials are set by number, not through
-// text commands that borrow other fonts.
+// text commands that borrow other fonts; so is the double quote, which
+// babel makes a shorthand in Spanish, German, Catalan and others.
 void appendTyped(std::string_view code, std::string& out) {
   for (size_t i = 0; i < code.size(); ++i) {
     const char c = code[i];
@@ -44,7 +45,7 @@ void appendTyped(std::string_view code, std::string& out) {
         out += '\\';
         out += c;
         break;
-      case '\\': case '{': case '}': case '<': case '>': case '^': case '~': case '_':
+      case '\\': case '{': case '}': case '<': case '>': case '^': case '~': case '_': case '"':
         out += "\\char" + std::to_string(static_cast<int>(c)) + "{}";
         break;
       case '\'': out += "\\textquotesingle{}"; break;
@@ -237,6 +238,7 @@ struct Where {
   bool note_citations;  // for the checks of --pdf: running text, not a setting's value
   bool checked;         // its references and footnotes are checked
   bool emphasis;        // markers open and close groups: not in a caption or a cell
+  bool heading = false;  // copied into a running head, which upper-cases it
 };
 
 void convert(std::string_view in, bool text_line, bool& open, std::string& out, const Where& where);
@@ -489,8 +491,15 @@ bool textualCitation(std::string_view in, size_t& i, std::string& out, std::stri
 inline bool citation(std::string_view in, size_t& i, std::string& out, long line,
                      const Where& where) {
   std::string keys;
-  if (in[i] == '@' ? !textualCitation(in, i, out, keys) : !citationCommand(in, i, out, keys, where))
+  // A running head upper-cases its heading, and with it a key or note that
+  // follows a citation's optional argument: "GARCIA1967" is no key.
+  const size_t from = out.size();
+  if (where.heading) out += "\\NoCaseChange{";
+  if (in[i] == '@' ? !textualCitation(in, i, out, keys) : !citationCommand(in, i, out, keys, where)) {
+    out.resize(from);
     return false;
+  }
+  if (where.heading) out += '}';
   if (where.note_citations) where.registry.addCitation(keys, line);
   return true;
 }
@@ -786,6 +795,11 @@ bool citationCommand(std::string_view in, size_t& i, std::string& out, std::stri
       out += item.key;
       out += '}';
     }
+    // biblatex reads a bracket after the last key, blanks skipped, as the
+    // notes of one more citation: "[@a; @b] [sic]" would lose its "[sic]".
+    size_t next = j + 1;
+    while (next < in.size() && Text::isBlank(in[next])) ++next;
+    if (next < in.size() && in[next] == '[') out += "\\relax{}";
   }
   for (const CiteItem& item : items) {
     if (!keys.empty()) keys += ',';
@@ -863,6 +877,17 @@ void appendLine(Xref::Registry& registry, std::string_view line, long source_lin
   // A heading or a text line must leave its LaTeX balanced.
   if (open) out += '}';
   splitUnderlined(out, from);
+}
+
+std::string renderHeading(Xref::Registry& registry, std::string_view text, long source_line) {
+  std::string out;
+  bool open = false;
+  Where where{source_line, false, registry, true, true, true};
+  where.heading = true;
+  convert(text, true, open, out, where);
+  if (open) out += '}';
+  splitUnderlined(out, 0);
+  return out;
 }
 
 std::string renderListText(Xref::Registry& registry, std::string_view text, bool& open, long line) {

@@ -114,6 +114,10 @@ TEST(MarkdownTable, AlignmentBarsAndCaptions) {
       {"| A |\n|---|\n| $R_a$ |\nTable: Rugosidad\n",
        head + "\t\t\\begin{tabular}{|l|} \\hline\n\t\t\t\\textbf{A} \\\\ \\hline\n"
               "\t\t\t$R_a$ \\\\ \\hline\n\t\t\\end{tabular}\n\t\t\\caption{Rugosidad}\n" + tail},
+      // A table without data rows keeps the caption after it as its caption.
+      {"| A |\n|---|\nTable: Leer {#tbl:e}\n",
+       head + "\t\t\\begin{tabular}{|l|} \\hline\n\t\t\t\\textbf{A} \\\\ \\hline\n"
+              "\t\t\\end{tabular}\n\t\t\\caption{Leer}\n\t\t\\label{tbl:e}\n" + tail},
       // A row longer than the header widens the table: no value is dropped.
       {"| A |\n|---|\n| 1 | 2 | 3 |\n",
        head + "\t\t\\begin{tabular}{|l|l|l|} \\hline\n\t\t\t\\textbf{A} &  &  \\\\ \\hline\n"
@@ -145,6 +149,15 @@ TEST(MarkdownTable, FootnotesFollowTheTable) {
       body(compile("| Ort[^o] | Wert |\n|---|---|\n| Lyon | 3[^w] |\n\n"
                    "Table: Messung[^m] und mehr[^n] {#tbl:m}\n\n"
                    "[^o]: O.\n[^w]: W.\n[^m]: M.\n[^n]: N.\n")));
+  // A note in the caption alone still has its text after the table.
+  EXPECT_EQ(
+      "\n\t\\begin{table}[h!]\n\t\t\\centering\n"
+      "\t\t\\begin{tabular}{|l|} \\hline\n\t\t\t\\textbf{A} \\\\ \\hline\n"
+      "\t\t\t1 \\\\ \\hline\n\t\t\\end{tabular}\n"
+      "\t\t\\addtocounter{footnote}{1}\n"
+      "\t\t\\caption[{Läufe}]{Läufe\\footnotemark[\\value{footnote}]}\n\t\\end{table}\n"
+      "\t\\footnotetext[\\value{footnote}]{Gezählt.}\n",
+      body(compile("| A |\n|---|\n| 1 |\nTable: Läufe[^n]\n\n[^n]: Gezählt.\n")));
   resetGlobalState();
 }
 
