@@ -157,12 +157,12 @@ TEST(BlockForms, CodeHoldingTheListingsEnd) {
             head(doc).find("\\lstnewenvironment{foliocodex}[1][]{\\lstset{#1}}{}\n\n"));
   EXPECT_EQ(std::string::npos, head(doc).find("{foliocode}["));
   resetGlobalState();
-  // LaTeX's optional argument would end at the dialect's "]": the name is braced.
+  // The options would end at the dialect's "]": the name is braced.
   EXPECT_EQ("\t\\begin{foliocode}[language={[LaTeX]TeX}]\n\\begin{lstlisting}\nx\n\\end{lstlisting}\n"
             "\\end{foliocode}\n",
             body(compile("```latex\n\\begin{lstlisting}\nx\n\\end{lstlisting}\n```\n")));
   resetGlobalState();
-  EXPECT_EQ("\t\\begin{lstlisting}[language=[LaTeX]TeX]\nx\n\\end{lstlisting}\n",
+  EXPECT_EQ("\t\\begin{lstlisting}[language={[LaTeX]TeX}]\nx\n\\end{lstlisting}\n",
             body(compile("```latex\nx\n```\n")));
 }
 
