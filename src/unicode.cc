@@ -268,7 +268,9 @@ std::vector<CodeCharacter> codeCharacters(std::string_view text) {
     const char32_t code = u.code;
     CodeCharacter c{std::string(text.substr(i, len)), nullptr, false};
     i += len;
-    if (!seen.insert(code).second) continue;
+    // One that no font has is left to the checks, which name it on its own
+    // line: written into the options it would be named on the fence's too.
+    if (!seen.insert(code).second || !settable(code)) continue;
     const std::vector<uint8_t>& index = mapIndex();
     if (code < index.size() && index[code] != 0) c.command = kMap[index[code] - 1].latex;
     if (const int t = entryOf(kTextCommands, code); t >= 0) c.command = kTextCommands[t].latex;

@@ -68,7 +68,8 @@ struct CodeCharacter {
   const char* command;    // the command that writes it; nullptr for none
   bool roman;             // the typewriter font lacks it: the roman font's glyph
 };
-/// The characters beyond ASCII of a code block, each once, in order of appearance.
+/// The characters beyond ASCII of a code block that LaTeX sets, each once, in
+/// order of appearance.
 std::vector<CodeCharacter> codeCharacters(std::string_view text);
 
 }  // namespace Unicode

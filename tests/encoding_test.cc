@@ -142,14 +142,12 @@ TEST(Encoding, BracesInAValueDoNotCloseTheEntry) {
 
 TEST(Encoding, CodeBlocksSpellWhatListingsCannotRead) {
   const std::string doc = compile("```\n# Coffin–Manson: Δε ≤ 2 ★\n```\n```\nplain é\n```\n");
-  // The first block gets its own literate list with the extra characters, once each;
-  // one without a command of its own is named by its bytes.
+  // The first block gets its own literate list with the extra characters, once
+  // each; the star, which no font has, is left to --pdf's checks.
   EXPECT_NE(std::string::npos,
             doc.find(" {–}{{\\textendash{}}}1 {Δ}{{\\ensuremath{\\Delta}}}1 "
-                     "{ε}{{\\ensuremath{\\varepsilon}}}1 {≤}{{\\ensuremath{\\leq}}}1 "
-                     "{★}{{\\foliochar{★}}}1]\n"))
+                     "{ε}{{\\ensuremath{\\varepsilon}}}1 {≤}{{\\ensuremath{\\leq}}}1]\n"))
       << doc;
-  EXPECT_NE(std::string::npos, doc.find("\\newcommand*\\foliochar[1]")) << doc;
   // A block with only the common letters keeps the plain environment.
   EXPECT_NE(std::string::npos, doc.find("\t\\begin{lstlisting}\nplain é\n")) << doc;
 }

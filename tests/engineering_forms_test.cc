@@ -166,6 +166,54 @@ TEST(BlockForms, CodeHoldingTheListingsEnd) {
             body(compile("```latex\nx\n```\n")));
 }
 
+// listings cuts a character it has no spelling for into its bytes: every
+// one a block holds gets one in the block's options.
+TEST(BlockForms, CodeBlocksSpellEveryCharacter) {
+  struct Fixture {
+    const char* src;
+    const char* body_part;  // where the block's options end, and after
+    const char* head_part;  // nullptr: nothing asked of the preamble
+  };
+  const char* const kCharacter =
+      "\\makeatletter\n\\newcommand*\\foliochar[1]{\\expandafter\\UTFviii@defined"
+      "\\csname u8:\\detokenize{#1}\\endcsname}\n\\makeatother\n\n";
+  const Fixture cases[] = {
+      // A letter of no list: the character UTF-8 reading gives for its bytes.
+      {"```\nð ¤ ā\n```\n",
+       "1 {ð}{{\\foliochar{ð}}}1 {¤}{{\\foliochar{¤}}}1 {ā}{{\\foliochar{ā}}}1]\nð ¤ ā\n", kCharacter},
+      // What the typewriter font lacks comes from the roman one.
+      {"```\n™ ĳ\n```\n", "1 {™}{{\\textrm{\\texttrademark{}}}}1 {ĳ}{{\\textrm{\\foliochar{ĳ}}}}1]\n",
+       kCharacter},
+      // A dialect is braced, also before the letters.
+      {"```fortran\nx – y\n```\n", "\t\\begin{lstlisting}[language={[95]Fortran}, literate={á}{{\\'a}}1 ",
+       nullptr},
+      {"```fortran\nx – y\n```\n", " {–}{{\\textendash{}}}1]\nx – y\n\\end{lstlisting}\n", nullptr},
+      // No font has it: no spelling, the checks of --pdf name it on its line.
+      {"```\nx ☃\n```\n", "\t\\begin{lstlisting}\nx ☃\n\\end{lstlisting}\n", nullptr},
+      // French reads the languages' definitions in the preamble, each once.
+      {"!--\nlanguage: french\n--!\n```r\nx\n```\n```latex\ny\n```\n```R\nz\n```\n",
+       "\t\\begin{lstlisting}[language=R]\nz\n", "\\lstloadlanguages{R,{[LaTeX]TeX}}\n\n"},
+  };
+  for (const Fixture& c : cases) {
+    SCOPED_TRACE(c.src);
+    const std::string doc = compile(c.src);
+    EXPECT_NE(std::string::npos, body(doc).find(c.body_part)) << body(doc);
+    if (c.head_part != nullptr) {
+      EXPECT_NE(std::string::npos, head(doc).find(c.head_part)) << head(doc);
+    }
+    if (c.head_part != kCharacter) {
+      EXPECT_EQ(std::string::npos, head(doc).find("foliochar"));
+    }
+    resetGlobalState();
+  }
+  // Other languages, and French without a highlighted block, load nothing.
+  for (const char* src : {"!--\nlanguage: ngerman\n--!\n```r\nx\n```\n",
+                          "!--\nlanguage: french\n--!\n```\nx\n```\n"}) {
+    EXPECT_EQ(std::string::npos, compile(src).find("lstloadlanguages")) << src;
+    resetGlobalState();
+  }
+}
+
 TEST(BlockForms, BibliographyFenceKeepsItsMeaning) {
   for (const char* src : {"```bib\n[1]: misc {\ntitle: T\n}\nbib```\n",
                           "```bibliography\n[1]: misc {\ntitle: T\n}\nbib```\n"}) {
