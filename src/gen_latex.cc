@@ -847,13 +847,13 @@ std::string listingsSetup() {
 
 std::string listingsPreload(const std::string& language, const std::vector<std::string>& names) {
   // listings reads a language's definition where a block first uses it; in
-  // the body babel's French has made ; : ! ? active, and a definition that
-  // holds one (R's) no longer reads. In the preamble they are plain.
-  if (language != "french" || names.empty()) return std::string();
-  std::string list;
+  // the body babel's French has made ; : ! ? active, and R's, which holds
+  // them, no longer reads (the other definitions read as they are). In the
+  // preamble they are plain.
+  if (language != "french") return std::string();
   for (const std::string& n : names)
-    list += (list.empty() ? "" : ",") + (n.find(']') == std::string::npos ? n : "{" + n + "}");
-  return "\\lstloadlanguages{" + list + "}\n\n";
+    if (n == "R") return "\\lstloadlanguages{R}\n\n";
+  return std::string();
 }
 
 std::string listingsStyle() {

@@ -233,9 +233,9 @@ std::string multipleFigureEnvironment(const FigureEntries& entries, const std::s
 std::string listingsLanguage(const std::string& language);
 std::string listingsSetup();
 std::string listingsStyle();
-/// The preamble line that reads the block languages' definitions before the
-/// body, for a document language whose babel makes characters active that
-/// they hold; "" when none is needed.
+/// The preamble line that reads a block language's definition before the
+/// body, where the document language's babel would make characters of it
+/// active; "" when none is needed.
 std::string listingsPreload(const std::string& language, const std::vector<std::string>& names);
 /// The command a code block's listing options use for a character that has
 /// none of its own, and the preamble lines that define it.

@@ -190,9 +190,9 @@ TEST(BlockForms, CodeBlocksSpellEveryCharacter) {
       {"```fortran\nx – y\n```\n", " {–}{{\\textendash{}}}1]\nx – y\n\\end{lstlisting}\n", nullptr},
       // No font has it: no spelling, the checks of --pdf name it on its line.
       {"```\nx ☃\n```\n", "\t\\begin{lstlisting}\nx ☃\n\\end{lstlisting}\n", nullptr},
-      // French reads the languages' definitions in the preamble, each once.
-      {"!--\nlanguage: french\n--!\n```r\nx\n```\n```latex\ny\n```\n```R\nz\n```\n",
-       "\t\\begin{lstlisting}[language=R]\nz\n", "\\lstloadlanguages{R,{[LaTeX]TeX}}\n\n"},
+      // French reads R's definition in the preamble, once.
+      {"!--\nlanguage: french\n--!\n```latex\ny\n```\n```r\nx\n```\n```R\nz\n```\n",
+       "\t\\begin{lstlisting}[language=R]\nz\n", "\n\\lstloadlanguages{R}\n\n"},
   };
   for (const Fixture& c : cases) {
     SCOPED_TRACE(c.src);
@@ -206,9 +206,9 @@ TEST(BlockForms, CodeBlocksSpellEveryCharacter) {
     }
     resetGlobalState();
   }
-  // Other languages, and French without a highlighted block, load nothing.
+  // Other languages, and French without R, read nothing there.
   for (const char* src : {"!--\nlanguage: ngerman\n--!\n```r\nx\n```\n",
-                          "!--\nlanguage: french\n--!\n```\nx\n```\n"}) {
+                          "!--\nlanguage: french\n--!\n```python\nx\n```\n"}) {
     EXPECT_EQ(std::string::npos, compile(src).find("lstloadlanguages")) << src;
     resetGlobalState();
   }
