@@ -256,10 +256,13 @@ bool settable(char32_t code) {
   return false;
 }
 
+bool notInTypewriter(char32_t code) {
+  // Measured on Latin Modern's lmtt, T1 and TS1; the roman font has each.
+  static constexpr char32_t kMissing[] = {0x0132, 0x0133, 0x1E9E, 0x2031, 0x2120, 0x2122};
+  return std::find(std::begin(kMissing), std::end(kMissing), code) != std::end(kMissing);
+}
+
 std::vector<CodeCharacter> codeCharacters(std::string_view text) {
-  // Letters and signs the typewriter font lacks, measured on Latin Modern's
-  // lmtt: the roman font has them.
-  static constexpr char32_t kNotInTypewriter[] = {0x0132, 0x0133, 0x1E9E, 0x2031, 0x2120, 0x2122};
   std::vector<CodeCharacter> found;
   std::set<char32_t> seen;
   for (size_t i = ByteScan::firstHigh(text, 0); i < text.size(); i = ByteScan::firstHigh(text, i)) {
@@ -275,8 +278,7 @@ std::vector<CodeCharacter> codeCharacters(std::string_view text) {
     if (code < index.size() && index[code] != 0) c.command = kMap[index[code] - 1].latex;
     if (const int t = entryOf(kTextCommands, code); t >= 0) c.command = kTextCommands[t].latex;
     if (const int s = entryOf(kScience, code); s >= 0) c.command = kScience[s].latex;
-    c.roman = std::find(std::begin(kNotInTypewriter), std::end(kNotInTypewriter), code) !=
-              std::end(kNotInTypewriter);
+    c.roman = notInTypewriter(code);
     found.push_back(std::move(c));
   }
   return found;

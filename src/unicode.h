@@ -62,6 +62,10 @@ class Characters {
 /// Whether LaTeX, with the fonts and lines of fontCode, sets the character.
 bool settable(char32_t code);
 
+/// Whether the typewriter font lacks a character that LaTeX sets in running
+/// text (™, Ĳ, ...): code prints it in the roman font.
+bool notInTypewriter(char32_t code);
+
 /// A character beyond ASCII of a code block, as listings is to print it.
 struct CodeCharacter {
   std::string bytes;      // its UTF-8 sequence

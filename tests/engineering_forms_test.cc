@@ -72,6 +72,8 @@ TEST(InlineForms, CodeSpans) {
       {"`a  b`", "\\texttt{a \\ b}"},
       {"`` a`b ``", "\\texttt{a\\textasciigrave{}b}"},
       {"`[1] $x$ https://x.org`", "\\texttt{[1] \\$x\\$ https://x.org}"},
+      // What the typewriter font lacks comes from the roman one; the rest as typed.
+      {"`a™ ĳ é ‱`", "\\texttt{a\\textrm{™} \\textrm{ĳ} é \\textrm{‱}}"},
       // Without its closing run the backquote is text.
       {"a `b", "a `b"},
       {"``a`", "``a`"},
