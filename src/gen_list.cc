@@ -325,17 +325,31 @@ void descriptionItems(string_view body, std::string& out, const Code::ListSource
     const Labelled cut = splitAtMarker(line, DotOrDash());
     // The term and the description are each a whole entry for the markup.
     bool open = false;
-    const string_view term = markup.convert(trimmed(cut.label), open);
-    // Brackets in the term would end the label early: braces hide them.
-    const bool bracket = std::any_of(term.begin(), term.end(), [](char c) { return c == '[' || c == ']'; });
+    string_view term = markup.convert(trimmed(cut.label), open);
+    // The term is set in a box, which loses a footnote: its mark stays, its
+    // text follows the label.
+    std::string marked, texts;
+    if (term.find(Xref::kMark) != npos) {
+      marked = term;
+      texts = Xref::splitFootnotes(marked);
+      term = marked;
+    }
+    // Brackets in the term would end the label early, and so would those of a
+    // footnote mark: braces hide them.
+    const bool bracket = !texts.empty() || std::any_of(term.begin(), term.end(), [](char c) {
+      return c == '[' || c == ']';
+    });
     out += "\t\t\\item[";
     if (bracket) out += '{';
     out += term;
     if (open) out += '}';
     if (bracket) out += '}';
     out += "] ";
+    out += texts;
     open = false;
-    out += markup.convert(cut.rest, open);
+    const string_view rest = markup.convert(cut.rest, open);
+    // After the text no blank is skipped as after the label.
+    out += texts.empty() ? rest : rest.substr(std::min(rest.size(), firstNonBlank(rest)));
     if (open) out += '}';
     out += '\n';
   });

@@ -251,7 +251,7 @@ struct Where {
   bool in_footnote;
   Xref::Registry& registry;
   bool note_citations;  // for the checks of --pdf: running text, not a setting's value
-  bool checked;         // its references and footnotes are checked: not a list's
+  bool checked;         // its references and footnotes are checked
   bool emphasis;        // markers open and close groups: not in a caption or a cell
 };
 
@@ -843,18 +843,48 @@ void renderLine(Xref::Registry& registry, std::string_view line, long source_lin
   appendLine(registry, line, source_line, in_footnote, note_citations, out);
 }
 
+namespace {
+
+// \underline sets its text in a box, which loses a footnote: the mark stays
+// in the group, the text follows it. Groups that close after out's end are
+// left as they are.
+void splitUnderlined(std::string& out, size_t from) {
+  if (out.find(Xref::kMark, from) == std::string::npos) return;
+  constexpr std::string_view kOpen = "\\underline{";
+  for (size_t at = out.find(kOpen, from); at != std::string::npos; at = out.find(kOpen, at + 1)) {
+    size_t end = at + kOpen.size();
+    int depth = 1;
+    for (; end < out.size() && depth > 0; ++end) {
+      if (out[end] == '\\')
+        ++end;
+      else
+        depth += out[end] == '{' ? 1 : out[end] == '}' ? -1 : 0;
+    }
+    if (depth > 0) return;
+    std::string group = out.substr(at, end - at);
+    const std::string texts = Xref::splitFootnotes(group);
+    if (texts.empty()) continue;
+    out.replace(at, end - at, group + texts);
+  }
+}
+
+}  // namespace
+
 void appendLine(Xref::Registry& registry, std::string_view line, long source_line,
                 bool in_footnote, bool note_citations, std::string& out) {
   bool open = false;
+  const size_t from = out.size();
   convert(line, true, open, out,
           Where{source_line, in_footnote, registry, note_citations, true, true});
   // A heading or a text line must leave its LaTeX balanced.
   if (open) out += '}';
+  splitUnderlined(out, from);
 }
 
 std::string renderListText(Xref::Registry& registry, std::string_view text, bool& open, long line) {
   std::string out;
-  convert(text, false, open, out, Where{line, false, registry, false, false, true});
+  convert(text, false, open, out, Where{line, false, registry, false, true, true});
+  splitUnderlined(out, 0);
   return out;
 }
 

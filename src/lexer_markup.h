@@ -28,8 +28,8 @@ void appendLine(Xref::Registry& registry, std::string_view line, long source_lin
 /// The LaTeX of a piece of a list entry: emphasis, quotes and escapes, no
 /// citations or breaks. `open` tells whether an emphasis group is open before
 /// and after it, so that a group may run on over the lines of one entry; the
-/// caller closes it where the entry ends. References in it name line, the
-/// list's source line; neither they nor its footnote references are checked.
+/// caller closes it where the entry ends. Its references and footnote
+/// references name line, the list's source line.
 std::string renderListText(Xref::Registry& registry, std::string_view text, bool& open,
                            long line = 0);
 /// Appends the LaTeX of a caption's or a table cell's text: the spans,

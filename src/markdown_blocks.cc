@@ -538,6 +538,7 @@ void appendPipeTable(std::string& out, std::string_view block, const Source& sou
   }
   const Code::Tables::FitFrame frame = Code::Tables::fitFrame(fit);
   const bool wraps = !fit.widths.empty();
+  const size_t table_at = out.size();
   if (fit.long_table) {
     source.tables->longtable = true;
     source.tables->array = source.tables->array || wraps;
@@ -554,13 +555,59 @@ void appendPipeTable(std::string& out, std::string_view block, const Source& sou
       }
   }
   const std::string text = trimmed(caption).empty() ? std::string() : std::string(trimmed(caption));
+  // A float or a tabular loses a footnote: each cell and the caption keep its
+  // mark, and the texts follow the table.
+  std::vector<std::string> caption_notes;
   const auto appendCaption = [&] {
     if (!text.empty()) {
-      out += "\t\t\\caption{";
-      appendText(out, text, caption_line, source.registry);
-      out += "}\n";
+      std::string latex;
+      appendText(latex, text, caption_line, source.registry);
+      caption_notes = Xref::footnoteIds(latex);
+      if (caption_notes.empty()) {
+        out += "\t\t\\caption{" + latex + "}\n";
+      } else {
+        // A long caption is set twice: its marks name their numbers instead
+        // of stepping the counter, which steps once before it. The list of
+        // tables gets the caption without them.
+        const size_t k = caption_notes.size();
+        const std::string step = "\t\t\\addtocounter{footnote}{" + std::to_string(k) + "}\n";
+        // A long table's caption is a row of it: the step goes before the table.
+        if (fit.long_table)
+          out.insert(table_at, step);
+        else
+          out += step;
+        out += "\t\t\\caption[{" + Xref::withoutFootnotes(latex) + "}]{";
+        size_t i = 0;
+        for (size_t at = 0; at < latex.size();) {
+          const size_t mark = latex.find(Xref::kMark, at);
+          const size_t close = mark == std::string::npos ? mark : latex.find(Xref::kMark, mark + 1);
+          if (close == std::string::npos || latex[mark + 1] != 'F') {
+            const size_t to = close == std::string::npos ? latex.size() : close + 1;
+            out.append(latex, at, to - at);
+            at = to;
+            continue;
+          }
+          out.append(latex, at, mark - at);
+          ++i;
+          out += i == k ? "\\footnotemark[\\value{footnote}]"
+                        : "\\footnotemark[\\numexpr\\value{footnote}-" + std::to_string(k - i) + "\\relax]";
+          at = close + 1;
+        }
+        out += "}\n";
+      }
     }
     if (!label.empty()) out += "\t\t\\label{" + label + "}\n";
+  };
+  const auto appendFootnoteTexts = [&](bool caption_first) {
+    if (out.find(Xref::kMark, table_at) == std::string::npos) return;
+    std::string table = out.substr(table_at);
+    std::vector<std::string> notes = Xref::footnoteIds(table);
+    if (notes.empty() && caption_notes.empty()) return;
+    Xref::splitFootnotes(table);
+    out.resize(table_at);
+    out += table;
+    notes.insert(caption_first ? notes.begin() : notes.end(), caption_notes.begin(), caption_notes.end());
+    out += "\t" + Xref::footnoteTexts(notes) + "\n";
   };
   std::string cell;
   const auto appendRow = [&](size_t r) {
@@ -595,7 +642,9 @@ void appendPipeTable(std::string& out, std::string_view block, const Source& sou
     // The header's text once: what it notes (a footnote, a citation) is noted once.
     const size_t header_at = out.size();
     if (!rows.empty()) appendRow(0);
-    const std::string header = out.substr(header_at);
+    // The header again on later pages, without footnote marks: its notes
+    // are told once.
+    const std::string header = Xref::withoutFootnotes(std::string_view(out).substr(header_at));
     out += "\t\t\\endfirsthead\n\t\t\\hline\n";
     out += header;
     out += "\t\t\\endhead\n";
@@ -607,12 +656,14 @@ void appendPipeTable(std::string& out, std::string_view block, const Source& sou
   if (fit.long_table) {
     out += "\t\\end{longtable}\n";
     out += frame.close;
+    appendFootnoteTexts(true);
     return;
   }
   out += "\t\t\\end{tabular}\n";
   if (fit.wide && !wraps) out += frame.close;
   appendCaption();
   out += "\t\\end{table}\n";
+  appendFootnoteTexts(false);
 }
 
 void appendRule(std::string& out) { out += "\t\\begin{center}\\rule{0.5\\linewidth}{0.5pt}\\end{center}\n"; }

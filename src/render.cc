@@ -144,8 +144,12 @@ class Renderer {
   long body_line_ = 1;             // the line at the end of what was settled
   bool spilling_ = false;          // whether the body goes on into output_.spilled
 
+  // Whether LaTeX numbers a \subsubsection: the class's depth of numbers.
+  bool numbersThirdLevel() const;
+
   // The settings, in the order the parameters come.
   std::string language_;  // babel name, "" when none: the last valid one decides
+  std::string class_name_ = "article";  // the last class parameter's, read before the body
   std::string class_line_;  // set by a class parameter: the last one decides
   long class_source_line_ = 0;
   bool numbered_ = false;
@@ -174,12 +178,15 @@ void Renderer::document(const Ast::Document& doc) {
   for (const Ast::Node* e : doc.elements) {
     if (e->kind != Kind::ParameterBlock) continue;
     for (const Ast::Node* p : static_cast<const Ast::ParameterBlock*>(e)->params) {
-      if (p->kind != Kind::Language) continue;
+      if (p->kind != Kind::Language && p->kind != Kind::DocumentClass) continue;
       // Rendered for a look only: what it notes is noted when it is written.
       Xref::Registry scratch;
       const auto* setting = static_cast<const Ast::Setting*>(p);
       const std::string name = Code::Logic::trim(Markup::renderLine(scratch, setting->value, p->line));
-      if (Code::knownLanguage(name)) language_ = name;
+      if (p->kind == Kind::DocumentClass)
+        class_name_ = name;
+      else if (Code::knownLanguage(name))
+        language_ = name;
     }
   }
   // So does the page set-up: a numbering switch must know whether pages are
@@ -722,19 +729,6 @@ void Renderer::customContents(const Ast::CustomContents& custom) {
   out_ += rest;
 }
 
-// The title without its footnotes: what the contents, the bookmark and the
-// running head copy of a heading, where a footnote cannot stand.
-std::string withoutFootnotes(const std::string& title) {
-  std::string out;
-  for (size_t from = 0;;) {
-    const size_t mark = title.find(std::string(1, Xref::kMark) + 'F', from);
-    const size_t close = mark == std::string::npos ? mark : title.find(Xref::kMark, mark + 2);
-    if (close == std::string::npos) return out + title.substr(from);
-    out += title.substr(from, mark - from);
-    from = close + 1;
-  }
-}
-
 void Renderer::closeAbstract() {
   if (!abstract_open_) return;
   abstract_open_ = false;
@@ -755,15 +749,23 @@ void Renderer::startAppendix() {
   out_ += Code::appendix();
 }
 
+bool Renderer::numbersThirdLevel() const {
+  for (const char* c : {"report", "book", "scrreprt", "scrbook", "memoir", "extreport", "extbook"})
+    if (class_name_ == c) return false;
+  // Another class with chapters is taken to number as report and book do.
+  return !chapters_ || class_name_ == "amsbook";
+}
+
 // With chapters every heading level moves one step up; levels 4 and 5 are
 // never numbered without chapters, level 5 never.
 void Renderer::heading(const Ast::Heading& h) {
   closeAbstract();
-  const std::string title = Code::bookmarkSafe(Markup::renderLine(registry_, h.text, h.line));
+  std::string title = Code::bookmarkSafe(Markup::renderLine(registry_, h.text, h.line));
+  Xref::markHeadingReferences(title);
   if (h.abstract) {
     // The heading is the abstract's title, up to the next heading.
     if (!h.label.empty()) registry_.setUnnumbered(h.label, title);
-    openAbstract(title, withoutFootnotes(title));
+    openAbstract(title, Xref::withoutFootnotes(title));
     return;
   }
   if (h.appendix) startAppendix();
@@ -773,7 +775,7 @@ void Renderer::heading(const Ast::Heading& h) {
   const std::string command = kCommands[index];
   const bool numbered = index <= 3 && numbered_ && !h.unnumbered;
   const bool starred = index <= 3 && !numbered;
-  const std::string short_title = withoutFootnotes(title);
+  const std::string short_title = Xref::withoutFootnotes(title);
   std::string text;
   if (!starred && short_title != title) {
     text = Code::headingWithShortTitle(command, short_title, title);
@@ -790,7 +792,8 @@ void Renderer::heading(const Ast::Heading& h) {
   // The label goes after the heading, not into its argument, which the table
   // of contents would define a second time.
   if (!h.label.empty()) {
-    if (!numbered) registry_.setUnnumbered(h.label, title);
+    // A class may leave a level without numbers that folio writes numbered.
+    if (!numbered || (index == 3 && !numbersThirdLevel())) registry_.setUnnumbered(h.label, title);
     if (index == 0) registry_.setChapter(h.label);
     if (appendix_ && h.level == 1) registry_.setAppendix(h.label);
     text.insert(text.size() - 1, "\\label{" + h.label + "}");

@@ -217,21 +217,14 @@ Fault Registry::checkFootnotes(std::vector<Use>& unused) {
 }
 
 void Registry::setUnnumbered(const std::string& key, const std::string& title) {
-  // The title is quoted where it is referred to: its own footnotes and
-  // references stay at the heading.
-  std::string plain;
-  bool in_mark = false;
-  for (char c : title) {
-    if (c == kMark)
-      in_mark = !in_mark;
-    else if (!in_mark)
-      plain += c;
-  }
-  unnumbered_[key] = plain;
+  // The title is quoted where it is referred to: its own footnotes stay at
+  // the heading, its references are written in the quote too.
+  unnumbered_[key] = withoutFootnotes(title);
 }
 
 void Registry::appendResolved(const std::string& text, size_t from, size_t to, std::string& out,
-                              const std::string& language, bool in_footnote) const {
+                              const std::string& language, bool in_footnote,
+                              std::vector<std::string>* quoting, bool in_heading) const {
   while (from < to) {
     const size_t mark = text.find(kMark, from);
     if (mark == std::string::npos || mark >= to) {
@@ -248,21 +241,54 @@ void Registry::appendResolved(const std::string& text, size_t from, size_t to, s
     }
     const char type = text[mark + 1];
     const std::string key = text.substr(mark + 2, close - mark - 2);
-    if (type == 'R') {
+    if (type == 'R' || type == 'H') {
       const std::string kind = key.substr(0, key.find(':'));
       const char* word = appendices_.count(key) != 0 ? "app"
                          : chapters_.count(key) != 0 ? "chap"
                                                      : kind.c_str();
       out += referenceWord(language, word);
       auto unnumbered = unnumbered_.find(key);
-      if (unnumbered != unnumbered_.end())
-        out += "~``" + unnumbered->second + "''";
-      else
+      if (unnumbered != unnumbered_.end()) {
+        // A title inside its own quote is named by the word alone: headings
+        // may name each other.
+        std::vector<std::string> outer;
+        std::vector<std::string>& open = quoting != nullptr ? *quoting : outer;
+        if (std::find(open.begin(), open.end(), key) == open.end()) {
+          const std::string& title = unnumbered->second;
+          // A bookmark would keep the quotes' ligature characters as typed;
+          // the outer quote decides for the inner ones.
+          const bool copied = quoting != nullptr ? in_heading : type == 'H';
+          out += copied ? "~\\textquotedblleft{}" : "~``";
+          open.push_back(key);
+          appendResolved(title, 0, title.size(), out, language, in_footnote, &open, copied);
+          open.pop_back();
+          out += copied ? "\\textquotedblright{}" : "''";
+        }
+      } else if (kind == "eq" && type == 'H') {
+        // A heading is copied into the contents, the bookmark and the
+        // running head, which \eqref's box and its upper-cased label break.
+        out += "~\\textup{(\\ref{" + key + "})}";
+      } else {
         out += (kind == "eq" ? "~\\eqref{" : "~\\ref{") + key + "}";
+      }
     } else if (type == 'F' && !in_footnote) {
       auto it = footnotes_.find(key);
       if (it != footnotes_.end()) {
         out += "\\footnote{";
+        appendResolved(it->second.text, 0, it->second.text.size(), out, language, true);
+        out += "}";
+      }
+    } else if (type == 'M' && !in_footnote) {
+      // Numbered by hand: hyperref would link it to a text it cannot find.
+      if (footnotes_.count(key) != 0) out += "\\stepcounter{footnote}\\footnotemark[\\value{footnote}]";
+    } else if (type == 'T' && !in_footnote) {
+      // "back:id": the text of the mark that many marks before the last.
+      const size_t colon = key.find(':');
+      auto it = colon == std::string::npos ? footnotes_.end() : footnotes_.find(key.substr(colon + 1));
+      if (it != footnotes_.end()) {
+        const std::string back = key.substr(0, colon);
+        out += back == "0" ? "\\footnotetext[\\value{footnote}]{"
+                           : "\\footnotetext[\\numexpr\\value{footnote}-" + back + "\\relax]{";
         appendResolved(it->second.text, 0, it->second.text.size(), out, language, true);
         out += "}";
       }
@@ -288,5 +314,64 @@ void Registry::addCitation(std::string_view keys, long line) {
 }
 
 void Registry::reset() { *this = Registry(); }
+
+namespace {
+
+// Calls take(at, end) for each mark of the type in latex, [at, end) its bytes.
+template <typename Take>
+void forEachMark(std::string_view latex, char type, Take take) {
+  const char open[] = {kMark, type};
+  for (size_t at = latex.find(std::string_view(open, 2)); at != std::string_view::npos;) {
+    const size_t close = latex.find(kMark, at + 2);
+    if (close == std::string_view::npos) return;
+    take(at, close + 1);
+    at = latex.find(std::string_view(open, 2), close + 1);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> footnoteIds(std::string_view latex) {
+  std::vector<std::string> ids;
+  forEachMark(latex, 'F', [&](size_t at, size_t end) {
+    ids.emplace_back(latex.substr(at + 2, end - at - 3));
+  });
+  return ids;
+}
+
+std::string footnoteTexts(const std::vector<std::string>& ids) {
+  std::string out;
+  for (size_t i = 0; i < ids.size(); ++i)
+    out += std::string(1, kMark) + 'T' + std::to_string(ids.size() - 1 - i) + ':' + ids[i] + kMark;
+  return out;
+}
+
+std::string splitFootnotes(std::string& latex) {
+  const std::vector<std::string> ids = footnoteIds(latex);
+  if (ids.empty()) return std::string();
+  forEachMark(latex, 'F', [&](size_t at, size_t) { latex[at + 1] = 'M'; });
+  return footnoteTexts(ids);
+}
+
+void markHeadingReferences(std::string& latex) {
+  forEachMark(latex, 'R', [&](size_t at, size_t) { latex[at + 1] = 'H'; });
+}
+
+std::string withoutFootnotes(std::string_view latex) {
+  std::string out;
+  size_t from = 0;
+  for (size_t at = latex.find(kMark); at != std::string_view::npos;) {
+    const size_t close = latex.find(kMark, at + 1);
+    if (close == std::string_view::npos) break;
+    const char type = latex[at + 1];
+    if (type == 'F' || type == 'M' || type == 'T') {
+      out.append(latex, from, at - from);
+      from = close + 1;
+    }
+    at = latex.find(kMark, close + 1);
+  }
+  out.append(latex, from);
+  return out;
+}
 
 }  // namespace Xref

@@ -4,8 +4,12 @@
 //
 // The scanner cannot write a reference or a footnote yet (the words follow
 // the document's language, a footnote may be defined further down), so the
-// running text holds a mark for each: "\x01" 'R' key "\x01" for a reference,
-// "\x01" 'F' id "\x01" for a footnote. No text token can hold the byte 0x01.
+// running text holds a mark for each: "\x01" 'R' key "\x01" for a reference
+// ('H' in a heading), "\x01" 'F' id "\x01" for a footnote. No text token can
+// hold the byte 0x01.
+// Where LaTeX loses a footnote (a box, a float, a tabular) its mark is split
+// in two: 'M' for the \footnotemark where it stands, 'T' for the
+// \footnotetext set outside.
 
 #include <map>
 #include <set>
@@ -46,10 +50,10 @@ class Registry {
   Fault addLabel(const std::string& key, long line);
   bool hasLabel(const std::string& key) const { return labels_.count(key) != 0; }
   /// Returns the mark of "@kind:name"; notes the use for the checks when
-  /// checked (running text, not a list).
+  /// checked.
   std::string reference(const std::string& key, long line, bool checked = true);
   /// Returns the mark of "[^id]"; notes the use for the check of footnotes
-  /// when checked (running text, not a list).
+  /// when checked.
   std::string footnoteReference(const std::string& id, long line, bool checked = true);
   /// Notes "[^id]: text"; a second definition of the id is a fault on its line.
   Fault addFootnote(const std::string& id, std::string text, long line);
@@ -110,7 +114,9 @@ class Registry {
 
  private:
   void appendResolved(const std::string& text, size_t from, size_t to, std::string& out,
-                      const std::string& language, bool in_footnote) const;
+                      const std::string& language, bool in_footnote,
+                      std::vector<std::string>* quoting = nullptr,
+                      bool in_heading = false) const;
 
   std::map<std::string, long> labels_;
   std::vector<Use> references_;
@@ -146,6 +152,22 @@ struct HeadingAttributes {
   bool unnumbered = false, abstract = false, appendix = false;
 };
 HeadingAttributes takeHeadingAttributes(std::string& text);
+
+/// Turns the footnote marks of latex into marks of \footnotemark and returns
+/// what sets their texts, to be written after latex where a footnote can
+/// stand: "" when latex holds none.
+std::string splitFootnotes(std::string& latex);
+/// The marks of the texts of footnotes whose marks were set in that order,
+/// the last one at the footnote counter's value; each text names its number.
+std::string footnoteTexts(const std::vector<std::string>& ids);
+/// The footnote ids of the footnote marks of latex, in order.
+std::vector<std::string> footnoteIds(std::string_view latex);
+/// Marks the references of a heading's latex as a heading's: an equation's
+/// number is written so that the heading's copies print it too.
+void markHeadingReferences(std::string& latex);
+/// latex without its footnote marks: a copy of a text that LaTeX prints
+/// elsewhere (a running head, a bookmark, a repeated table header).
+std::string withoutFootnotes(std::string_view latex);
 
 /// True for the bytes of a label name or a footnote id.
 bool isNameChar(char c);

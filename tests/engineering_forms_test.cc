@@ -101,6 +101,10 @@ TEST(InlineForms, Urls) {
 TEST(InlineForms, FootnotesAndReferences) {
   const Case cases[] = {
       {"a[^1] b\n[^1]: The *note* [2].", "a\\footnote{The \\textit{note} \\cite{2}.} b"},
+      // \\underline's box would lose it: the text follows the group.
+      {"~~x[^1]~~ y\n[^1]: N.",
+       "\\underline{x\\stepcounter{footnote}\\footnotemark[\\value{footnote}]}"
+       "\\footnotetext[\\value{footnote}]{N.} y"},
       {"x[^n-1]\n[^n-1]: see @fig:a and [^n-1].\n![A {#fig:a}](a.png)",
        "x\\footnote{see Figure~\\ref{fig:a} and [\\^{}n-1].}"},
       {"@fig:a, @tbl:b; (@eq:c) @sec:d-e.",
@@ -303,8 +307,12 @@ TEST(References, WordsFollowTheLanguage) {
 TEST(References, UnnumberedHeadingsAreNamed) {
   const std::string b = body(compile(
       "# Intro @sec:i[^n] {#sec:i}\n[^n]: N\nsee @sec:i\n!--\nnumbered: yes\n--!\n## Later {#sec:l}\nsee @sec:l\n"));
-  EXPECT_NE(std::string::npos, b.find("\\section*{Intro Section~``Intro ''\\footnote{N}}"));
-  EXPECT_NE(std::string::npos, b.find("see Section~``Intro ''\n"));
+  // A title quoted in its own title names it by the word alone.
+  // In a heading the quotes are the bookmark's too.
+  EXPECT_NE(std::string::npos,
+            b.find("\\section*{Intro Section~\\textquotedblleft{}Intro Section\\textquotedblright{}"
+                   "\\footnote{N}}"));
+  EXPECT_NE(std::string::npos, b.find("see Section~``Intro Section''\n"));
   EXPECT_NE(std::string::npos, b.find("see Section~\\ref{sec:l}\n"));
   resetGlobalState();
 }

@@ -98,6 +98,15 @@ TEST(Figure, DocumentText) {
        "\t\t\\subfigure[ B]{\n"
        "\t\t\t\\includegraphics[width=1cm, height=2cm]{../images/b.png}\n\t\t}\n"
        "\t\t\\caption{Pair}\n\t\\end{figure}\n"},
+      // "=" belongs to image names: the figure and its label stand.
+      {"![Run {#fig:r}, w=1cm](run=3.png)\n",
+       "\n\t\\begin{figure}[!h]\n\t\t\\centering\n"
+       "\t\t\\includegraphics[width=1cm]{../images/run=3.png}\n"
+       "\t\t\\caption{Run}\n\t\t\\label{fig:r}\n\t\\end{figure}\n"},
+      {"![{G {#fig:g}, t}: Left, width=3cm](a=1.png, b=2.png)\n",
+       "\n\t\\begin{figure}[t]\n\t\t\\centering\n"
+       "\t\t\\subfigure[ Left]{\n\t\t\t\\includegraphics[width=3cm]{../images/a=1.png}\n\t\t}\n"
+       "\t\t\\caption{G}\n\t\t\\label{fig:g}\n\t\\end{figure}\n"},
       // Surplus names are ignored; sub-figures without a name are left out.
       {"![{G, t}: Left, width=3cm](a.png, b.png, c.png)\n", kGroupOfLeft},
       {"![{G, t}: Left, width=3cm; Mid, w=1cm; Right](a.png)\n", kGroupOfLeft},

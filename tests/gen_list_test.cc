@@ -276,6 +276,40 @@ TEST(List, BodyMarkup) {
             entries("unordered-list", "- \"quoted\" 50% & C:\\x !` [1]"));
 }
 
+// A footnote prints its text once in every kind of list; a description term
+// is set in a box, which would lose it: the term keeps the mark, the text
+// follows the term.
+TEST(List, FootnotesPrintTheirTextOnce) {
+  const std::string notes = "[^a]: A.\n[^b]: B.\n[^c]: C.\n";
+  const std::string mark = "\\stepcounter{footnote}\\footnotemark[\\value{footnote}]";
+  const Case cases[] = {
+      {"[unordered-list]{\n- Brot[^a]\n}\n", "\t\t\\item Brot\\footnote{A.}\n"},
+      {"[ordered-list]{\n1. Eins[^a]\n}\n", "\t\t\\item Eins\\footnote{A.}\n"},
+      {"[todo-list]{\n+ fertig[^a]\n}\n", "\t\t\t\\item[\\done] fertig\\footnote{A.}\n"},
+      {"[nested-list]{\n1. Eins[^a]\n    - Zwei[^b]\n}\n",
+       "\t\t\\item Eins\\footnote{A.}\n\t\t\\begin{enumerate}\n\t\t\t\\item Zwei\\footnote{B.}\n"},
+      {"[description-list]{\nBegriff[^a] - Erkl\xc3\xa4rung[^b]\n}\n",
+       "\t\t\\item[{Begriff" + mark + "}] \\footnotetext[\\value{footnote}]{A.}Erkl\xc3\xa4rung\\footnote{B.}\n"},
+      // Several in one term: each text names its number.
+      {"[description-list]{\nA[^a] und B[^b] [x][^c]\n}\n",
+       "\t\t\\item[{A" + mark + " und B" + mark + " [x]" + mark + "}] "
+       "\\footnotetext[\\numexpr\\value{footnote}-2\\relax]{A.}"
+       "\\footnotetext[\\numexpr\\value{footnote}-1\\relax]{B.}\\footnotetext[\\value{footnote}]{C.}\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    testing::internal::CaptureStdout();
+    const std::string b = body(compile(c.in + notes));
+    // What a list refers to counts as used.
+    EXPECT_EQ(std::string::npos, testing::internal::GetCapturedStdout().find("[^a]"));
+    EXPECT_NE(std::string::npos, b.find(c.want)) << b;
+  }
+  // A reference without its definition is an error, as in running text.
+  EXPECT_NE(std::string::npos,
+            testing_util::parseMessage("[unordered-list]{\n- Brot[^x]\n}\n").find("[^x] has no definition"));
+  resetGlobalState();
+}
+
 TEST(List, BodyLines) {
   const Case cases[] = {
       // Empty lines produce nothing; the indentation before "}" is no entry.

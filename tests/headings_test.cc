@@ -92,6 +92,69 @@ TEST(HeadingFootnotes, OutOfTheContentsBookmarkAndRunningHead) {
   }
 }
 
+// A heading is copied into the contents, the bookmark and the running head:
+// a reference in it prints in each copy.
+TEST(HeadingReferences, PrintInEveryCopy) {
+  const std::string eq = "$$ a $$ {#eq:e}\n";
+  const std::string cases[][2] = {
+      // \eqref's box and its label in capitals break the copies; \ref does not.
+      {numbered("# Lösung von @eq:e\n") + eq,
+       "\n\t\\section{Lösung von Equation~\\textup{(\\ref{eq:e})}}\n"},
+      {numbered("# Kurve nach @fig:a und @tbl:t\n"),
+       "\n\t\\section{Kurve nach Figure~\\ref{fig:a} und Table~\\ref{tbl:t}}\n"},
+      {chapters("# Dank für @eq:e {-}\n") + eq,
+       "\n\t\\chapter*{Dank für Equation~\\textup{(\\ref{eq:e})}}\n"
+       "\t\\addcontentsline{toc}{chapter}{Dank für Equation~\\textup{(\\ref{eq:e})}}\n"
+       "\t\\markboth{\\MakeUppercase{Dank für Equation~\\textup{(\\ref{eq:e})}}}"
+       "{\\MakeUppercase{Dank für Equation~\\textup{(\\ref{eq:e})}}}\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c[0]);
+    const std::string b = body(compile(c[0]));
+    EXPECT_EQ(c[1], b.substr(0, b.find("\t\\begin{equation}")));
+  }
+  // A quoted title in a heading: the bookmark keeps no quote ligatures.
+  EXPECT_NE(std::string::npos,
+            body(compile(numbered("# Vorwort {- #sec:v}\n# Vergleich mit @sec:v\n")))
+                .find("\\section{Vergleich mit Section~\\textquotedblleft{}Vorwort\\textquotedblright{}}"));
+  // In running text the number stays \eqref's.
+  EXPECT_NE(std::string::npos,
+            body(compile("Siehe @eq:e.\n" + eq)).find("\tSiehe Equation~\\eqref{eq:e}.\n"));
+  resetGlobalState();
+}
+
+// A reference to a heading that LaTeX does not number prints its title.
+TEST(HeadingReferences, UnnumberedHeadingsByTheirTitle) {
+  const std::string report = "!--\nclass: report\nnumbered: yes\n--!\n";
+  const std::string cases[][2] = {
+      {"# Ergebnisse {#sec:x}\n", "Section~``Ergebnisse''"},
+      {numbered("#### Detail {#sec:x}\n"), "Section~``Detail''"},
+      {numbered("### Tief {#sec:x}\n"), "Section~\\ref{sec:x}"},
+      // report and book number down to \subsection only.
+      {report + "### Tief {#sec:x}\n", "Section~``Tief''"},
+      {chapters("#### Tief {#sec:x}\n"), "Section~``Tief''"},
+      {chapters("### Mitte {#sec:x}\n"), "Section~\\ref{sec:x}"},
+      {"!--\nclass: book\nchapters: yes\n--!\n# Kapitel {#sec:x}\n", "Chapter~``Kapitel''"},
+      {"# Daten {.appendix #sec:x}\n", "Appendix~``Daten''"},
+      {"# Kurz {.abstract #sec:x}\n", "Section~``Kurz''"},
+      // Its markup stays, its footnote stays at the heading, its references
+      // are written in the quote too.
+      {numbered("# *Daten*[^n] {- #sec:x}\n[^n]: N.\n"), "Section~``\\textit{Daten}''"},
+      {numbered("# Nach @fig:a und @eq:e {- #sec:x}\n$$ a $$ {#eq:e}\n"),
+       "Section~``Nach Figure~\\ref{fig:a} und Equation~\\textup{(\\ref{eq:e})}''"},
+      {numbered("# Vorwort {- #sec:v}\n# Vergleich mit @sec:v {- #sec:x}\n"),
+       "Section~``Vergleich mit Section~``Vorwort''''"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c[0]);
+    const std::string b = body(compile(c[0] + "Siehe @sec:x.\n"));
+    const size_t at = b.find("Siehe ");
+    ASSERT_NE(std::string::npos, at);
+    EXPECT_EQ("Siehe " + c[1] + ".", b.substr(at, b.find('\n', at) - at));
+  }
+  resetGlobalState();
+}
+
 TEST(Abstract, ParameterAndHeading) {
   const Case cases[] = {
       // The parameter: its text where it stands, under the class's title.

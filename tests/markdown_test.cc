@@ -125,6 +125,29 @@ TEST(MarkdownTable, AlignmentBarsAndCaptions) {
   }
 }
 
+// A float and a tabular lose a footnote: the cells and the caption keep the
+// marks, the texts follow the table, each naming its number.
+TEST(MarkdownTable, FootnotesFollowTheTable) {
+  const std::string mark = "\\stepcounter{footnote}\\footnotemark[\\value{footnote}]";
+  EXPECT_EQ(
+      "\n\t\\begin{table}[h!]\n\t\t\\centering\n"
+      "\t\t\\begin{tabular}{|l|l|} \\hline\n"
+      "\t\t\t\\textbf{Ort" + mark + "} & \\textbf{Wert} \\\\ \\hline\n"
+      "\t\t\tLyon & 3" + mark + " \\\\ \\hline\n\t\t\\end{tabular}\n"
+      // A long caption is set twice: its marks step no counter.
+      "\t\t\\addtocounter{footnote}{2}\n"
+      "\t\t\\caption[{Messung und mehr}]{Messung\\footnotemark[\\numexpr\\value{footnote}-1\\relax] "
+      "und mehr\\footnotemark[\\value{footnote}]}\n"
+      "\t\t\\label{tbl:m}\n\t\\end{table}\n"
+      "\t\\footnotetext[\\numexpr\\value{footnote}-3\\relax]{O.}"
+      "\\footnotetext[\\numexpr\\value{footnote}-2\\relax]{W.}"
+      "\\footnotetext[\\numexpr\\value{footnote}-1\\relax]{M.}\\footnotetext[\\value{footnote}]{N.}\n",
+      body(compile("| Ort[^o] | Wert |\n|---|---|\n| Lyon | 3[^w] |\n\n"
+                   "Table: Messung[^m] und mehr[^n] {#tbl:m}\n\n"
+                   "[^o]: O.\n[^w]: W.\n[^m]: M.\n[^n]: N.\n")));
+  resetGlobalState();
+}
+
 TEST(MarkdownRule, StarsAndUnderscores) {
   const char* rule = "\t\\begin{center}\\rule{0.5\\linewidth}{0.5pt}\\end{center}\n";
   for (const char* src : {"***\n", "___\n", "* * *\n", "_____\n"}) {
