@@ -214,25 +214,32 @@ std::vector<std::string> outsideFls(std::string_view fls, const Roots& roots) {
   return outside;
 }
 
-std::vector<std::string> outsideBcf(std::string_view bcf, const std::string& cwd,
-                                    const Roots& roots) {
+std::vector<DataSource> bcfSources(std::string_view bcf) {
   static const char kOpen[] = "<bcf:datasource";
   static const char kClose[] = "</bcf:datasource>";
-  std::vector<std::string> outside;
+  std::vector<DataSource> sources;
   for (size_t at = bcf.find(kOpen); at != std::string_view::npos; at = bcf.find(kOpen, at + 1)) {
     const size_t tag_end = bcf.find('>', at);
     if (tag_end == std::string_view::npos) break;
     const size_t close = bcf.find(kClose, tag_end);
     if (close == std::string_view::npos) break;
     const std::string attributes = xmlText(bcf.substr(at, tag_end - at));
-    const std::string name = xmlText(bcf.substr(tag_end + 1, close - tag_end - 1));
+    std::string name = xmlText(bcf.substr(tag_end + 1, close - tag_end - 1));
     // Biber fetches a remote source over the network and expands a glob.
     const bool remote = name.find("://") != std::string::npos ||
                         attributes.find("remote") != std::string::npos;
     const bool glob = name.find_first_of("*?[{") != std::string::npos;
-    if (remote || glob || !inside(resolve(name, cwd), roots.read))
-      add(outside, remote || glob ? name : resolve(name, cwd));
+    sources.push_back({std::move(name), !remote && !glob});
   }
+  return sources;
+}
+
+std::vector<std::string> outsideBcf(std::string_view bcf, const std::string& cwd,
+                                    const Roots& roots) {
+  std::vector<std::string> outside;
+  for (const DataSource& source : bcfSources(bcf))
+    if (!source.local || !inside(resolve(source.name, cwd), roots.read))
+      add(outside, source.local ? resolve(source.name, cwd) : source.name);
   return outside;
 }
 

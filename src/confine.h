@@ -39,6 +39,15 @@ void forEachRecorded(std::string_view fls, const std::function<void(const Record
 /// outside `read`, writes outside `write`, each once, in order.
 std::vector<std::string> outsideFls(std::string_view fls, const Roots& roots);
 
+/// A data source that a biber control file (.bcf) names, as written there.
+struct DataSource {
+  std::string name;
+  bool local;  ///< a plain file name: no URL, no glob
+};
+
+/// The data sources of a biber control file, in order.
+std::vector<DataSource> bcfSources(std::string_view bcf);
+
 /// The data sources of a biber control file (.bcf) that lie outside the
 /// readable roots or are no local file; relative names are taken from cwd.
 std::vector<std::string> outsideBcf(std::string_view bcf, const std::string& cwd,

@@ -1,6 +1,7 @@
 #include "gen_table.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cmath>
 #include <cstdio>
@@ -302,21 +303,8 @@ std::vector<char> kindsOf(const Body& b) {
 // What each column's cells ask of the line.
 std::vector<Code::Tables::ColumnSize> columnSizes(const Body& b, size_t columns) {
   std::vector<Code::Tables::ColumnSize> sizes(columns);
-  const auto measure = [&sizes](std::string_view row, bool header) {
-    size_t column = 0;
-    for (size_t start = 0; column < sizes.size(); ++column) {
-      const size_t bar = row.find('|', start);
-      Code::Tables::measureCell(Text::trimmed(row.substr(start, bar - start)), header, sizes[column]);
-      if (bar == std::string_view::npos) break;
-      start = bar + 1;
-    }
-  };
-  measure(b.header, true);
-  for (size_t from = 0; b.rows != 0 && from <= b.data.size();) {
-    const size_t feed = std::min(b.data.find('\n', from), b.data.size());
-    measure(b.data.substr(from, feed - from), false);
-    from = feed + 1;
-  }
+  Code::Tables::measureRows(b.header, true, sizes);
+  if (b.rows != 0) Code::Tables::measureRows(b.data, false, sizes);
   return sizes;
 }
 
@@ -569,9 +557,16 @@ bool digit(char c) { return c >= '0' && c <= '9'; }
 
 // The length of a group blank at v[i] (a blank, an apostrophe, a thin or
 // narrow no-break space), 0 for none.
+// Whether the three bytes of a character beyond ASCII start v at i: every
+// cell of a number column is asked, so no call to compare.
+bool threeAt(std::string_view v, size_t i, const char (&c)[4]) {
+  return v.size() - i >= 3 && v[i] == c[0] && v[i + 1] == c[1] && v[i + 2] == c[2];
+}
+
 size_t groupBlank(std::string_view v, size_t i) {
   if (v[i] == ' ' || v[i] == '\'') return 1;
-  if (v.compare(i, 3, "\xe2\x80\x89") == 0 || v.compare(i, 3, "\xe2\x80\xaf") == 0) return 3;
+  if (v[i] != '\xe2') return 0;
+  if (threeAt(v, i, "\xe2\x80\x89") || threeAt(v, i, "\xe2\x80\xaf")) return 3;
   return 0;
 }
 
@@ -581,7 +576,7 @@ NumberParts numberParts(std::string_view cell) {
   const std::string_view v = Text::trimmed(cell);
   NumberParts text{v, {}, false};
   size_t i = 0;
-  if (v.compare(0, 3, "\xe2\x88\x92") == 0)  // the minus sign
+  if (threeAt(v, 0, "\xe2\x88\x92"))  // the minus sign
     i = 3;
   else if (!v.empty() && (v[0] == '-' || v[0] == '+'))
     i = 1;
@@ -697,6 +692,97 @@ void measureCell(std::string_view cell, bool header, ColumnSize& size) {
   if (!header) size.text += width;
 }
 
+namespace {
+
+// What a byte is to the walk over a table's rows.
+enum ByteKind : unsigned char { kPlain, kBlankByte, kBar, kFeed };
+
+struct RowBytes {
+  ByteKind of[256];
+  constexpr RowBytes() : of() {
+    for (int c = 0; c < 256; ++c)
+      of[c] = c == '|' ? kBar : c == '\n' ? kFeed : Text::isBlank(static_cast<char>(c)) ? kBlankByte : kPlain;
+  }
+};
+constexpr RowBytes kRowBytes;
+
+}  // namespace
+
+void measureRows(std::string_view rows, bool header, std::vector<ColumnSize>& sizes) {
+  if (sizes.empty()) return;
+  // The sums are those of measureCell on the trimmed cell, added in the same
+  // order: blanks inside a cell are added once the next letter shows they
+  // are not its trailing ones, so that the fit, and the LaTeX, stay the same.
+  const double weight = header ? 1.1 : 1.0;  // bold
+  ColumnSize* size = sizes.data();
+  ColumnSize* const last = size + sizes.size();
+  double width = 0, word = 0;
+  size_t word_bytes = 0;
+  bool started = false;             // a byte other than a blank seen in the cell
+  const char* blanks = nullptr;     // the blanks since its last such byte
+  const auto endWord = [&] {
+    size->word = std::max(size->word, weight * word * (word_bytes >= 8 ? 0.6 : 1.25));
+    word = 0;
+    word_bytes = 0;
+  };
+  const auto endCell = [&] {
+    endWord();
+    width *= weight;
+    size->natural = std::max(size->natural, width);
+    if (!header) size->text += width;
+    width = 0;
+    started = false;
+    blanks = nullptr;
+  };
+  const char* p = rows.data();
+  const char* const end = p + rows.size();
+  while (p != end) {
+    const auto c = static_cast<unsigned char>(*p);
+    const ByteKind kind = kRowBytes.of[c];
+    if (kind == kPlain) {
+      for (; blanks != nullptr && blanks != p; ++blanks) {
+        const double w = charWidth(static_cast<unsigned char>(*blanks));
+        width += w;
+        if (*blanks == ' ') {
+          endWord();
+          size->wraps = true;  // a long header over short values wraps too
+        } else {
+          word += w;
+          ++word_bytes;
+        }
+      }
+      blanks = nullptr;
+      started = true;
+      // The run of letters up to the next blank, bar or line feed.
+      const char* const run = p;
+      do {
+        const double w = charWidth(static_cast<unsigned char>(*p));
+        width += w;
+        word += w;
+        ++p;
+      } while (p != end && kRowBytes.of[static_cast<unsigned char>(*p)] == kPlain);
+      word_bytes += static_cast<size_t>(p - run);
+      continue;
+    }
+    if (kind == kBlankByte) {
+      if (started && blanks == nullptr) blanks = p;
+    } else {
+      endCell();
+      if (kind == kFeed) {
+        size = sizes.data();
+      } else if (++size == last) {
+        // The rest of the row has no column.
+        const void* feed = std::memchr(p, '\n', static_cast<size_t>(end - p));
+        if (feed == nullptr) return;
+        p = static_cast<const char*>(feed);
+        size = sizes.data();
+      }
+    }
+    ++p;
+  }
+  endCell();
+}
+
 Fit fitOf(const std::vector<char>& kinds, const std::vector<ColumnSize>& sizes, size_t rows,
           const TextArea& area) {
   Fit fit;
@@ -783,11 +869,16 @@ std::string fitColumns(const std::vector<char>& kinds, const Fit& fit, bool boxe
     if (k == 'S') {
       cols += "r@{}l";
     } else if (c < fit.widths.size() && fit.widths[c] > 0) {
-      // \hspace{0pt} lets the first word hyphenate too.
-      char share[16];
-      std::snprintf(share, sizeof share, "%.3f", fit.widths[c]);
-      cols += std::string(">{") + (k == 'c' ? "\\centering" : k == 'r' ? "\\raggedleft" : "\\raggedright") +
-              "\\arraybackslash\\hspace{0pt}}p{" + share + "\\linewidth}";
+      // \hspace{0pt} lets the first word hyphenate too. to_chars writes
+      // what "%.3f" writes, without printf's parsing.
+      char share[32];
+      const auto written = std::to_chars(share, share + sizeof share, fit.widths[c],
+                                         std::chars_format::fixed, 3);
+      cols += ">{";
+      cols += k == 'c' ? "\\centering" : k == 'r' ? "\\raggedleft" : "\\raggedright";
+      cols += "\\arraybackslash\\hspace{0pt}}p{";
+      cols.append(share, written.ptr);
+      cols += "\\linewidth}";
     } else {
       cols += k;
     }

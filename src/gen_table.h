@@ -76,6 +76,10 @@ struct ColumnSize {
 };
 /// Notes one cell in its column's size.
 void measureCell(std::string_view cell, bool header, ColumnSize& size);
+/// Notes every cell of rows (separated by line feeds, cells by bars), each
+/// trimmed, in the size of its column as measureCell would; cells beyond
+/// the last column are left out.
+void measureRows(std::string_view rows, bool header, std::vector<ColumnSize>& sizes);
 /// The text area of LaTeX's standard classes under a page set-up.
 TextArea textArea(const PageSetup& setup);
 /// kinds: a column letter per column ('S' numbers); rows: every row, header included.

@@ -12,7 +12,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <iostream>
 #include <set>
 #include <sstream>
@@ -1026,7 +1028,406 @@ struct Run {
   std::string output;
 };
 
+// ---------------------------------------------------------------------------
+// The passes without latexmk: after an edit that leaves the preamble as it
+// was, folio runs pdflatex (and biber) itself, deciding each next pass by the
+// rules latexmk follows: another pdflatex pass when a file the pass read
+// from the build folder differs from what it read, biber when the control
+// file changed. Whatever these rules do not cover goes to latexmk.
+
+// The first line of the note a complete build leaves in the build folder.
+const char kPassesHeader[] = "folio passes 1";
+// latexmk's own limit of pdflatex passes in one run.
+constexpr int kMaxPasses = 5;
+
+uint64_t fnv1a(std::string_view bytes) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (const char c : bytes) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 0x100000001b3ull;
+  }
+  return h;
+}
+
+std::string hashText(std::string_view bytes) {
+  char out[17];
+  std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(fnv1a(bytes)));
+  return out;
+}
+
+// The hash of a file's bytes, "absent" when it cannot be read.
+std::string fileHash(const std::string& path) {
+  std::string text;
+  if (!readWholeFile(path, text)) return "absent";
+  return hashText(text);
+}
+
+std::string passesNote(const std::string& base) { return base + ".passes"; }
+
+// The local data sources of the build's control file, as biber finds them
+// from the tex folder, where it runs.
+std::vector<std::string> biberSources(const std::string& base, const std::string& tex_dir) {
+  std::string bcf;
+  std::vector<std::string> files;
+  if (!readWholeFile(base + ".bcf", bcf)) return files;
+  const std::string cwd = absolute(tex_dir);
+  for (const Confine::DataSource& source : Confine::bcfSources(bcf))
+    files.push_back(source.local ? Confine::resolve(source.name, cwd) : source.name);
+  return files;
+}
+
+// What the next build needs to start without latexmk: the preamble the build
+// folder's files come from and the data sources biber read, by their bytes.
+// "SECONDS.NANOSECONDS SIZE" of a file, "absent" when it is not there.
+std::string fileState(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return "absent";
+  return std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + " " +
+         std::to_string(st.st_size);
+}
+
+void writePassesNote(const std::string& base, const std::string& tex_dir,
+                     std::string_view preamble) {
+  std::string note = std::string(kPassesHeader) + "\npreamble " + hashText(preamble) + "\n";
+  for (const std::string& file : biberSources(base, tex_dir))
+    note += "source " + fileHash(file) + " " + file + "\n";
+  // What the last pass read from outside the build folder, the .tex among
+  // it: when none of it changed, there is nothing to typeset.
+  std::string fls;
+  if (readWholeFile(base + ".fls", fls)) {
+    const std::string folder = absolute(base.substr(0, base.rfind('/'))) + "/";
+    std::set<std::string> seen;
+    Confine::forEachRecorded(fls, [&](const Confine::Recorded& r) {
+      if (r.read && !r.path.starts_with(folder) && seen.insert(r.path).second)
+        note += "input " + fileState(r.path) + " " + r.path + "\n";
+    });
+  }
+  std::ofstream out(passesNote(base), std::ios::binary | std::ios::trunc);
+  out << note;
+}
+
+// Why this build goes to latexmk, "" when folio can run the passes: the last
+// build was complete, from the same preamble, and biber's sources are as it
+// read them (a changed database is latexmk's to order).
+std::string passesRefusal(const std::string& base, const std::string& tex_dir,
+                          std::string_view preamble) {
+  const char* setting = std::getenv("FOLIO_LATEXMK");
+  if (setting != nullptr && std::strcmp(setting, "always") == 0) return "FOLIO_LATEXMK=always";
+  std::string note;
+  if (!readWholeFile(passesNote(base), note) || !completePdf(base + ".pdf") ||
+      !isFile(base + ".aux"))
+    return "no complete build before";
+  const std::vector<std::string> lines = splitLines(note);
+  if (lines.size() < 2 || lines[0] != kPassesHeader) return "no complete build before";
+  if (lines[1] != "preamble " + hashText(preamble)) return "the build is of another preamble";
+  std::vector<std::string> sources;
+  for (size_t i = 2; i < lines.size(); ++i) {
+    // "source HASH PATH"; the "input" lines are for inputsUnchanged.
+    if (startsWith(lines[i], "input ")) continue;
+    const size_t space = lines[i].find(' ', 7);
+    if (!startsWith(lines[i], "source ") || space == std::string::npos)
+      return "no complete build before";
+    const std::string file = lines[i].substr(space + 1);
+    if (fileHash(file) != lines[i].substr(7, space - 7)) return file + " changed";
+    sources.push_back(file);
+  }
+  if (sources != biberSources(base, tex_dir)) return "biber's sources changed";
+  return std::string();
+}
+
+// Whether every file the last complete build's last pass read from outside
+// the build folder is as it was then: the build folder's PDF is this
+// build's, as latexmk finds when it has nothing to do.
+bool inputsUnchanged(const std::string& base) {
+  std::string note;
+  if (!readWholeFile(passesNote(base), note)) return false;
+  bool any = false;
+  for (const std::string& line : splitLines(note)) {
+    // "input SECONDS.NANOSECONDS SIZE PATH", or "input absent PATH"
+    if (!startsWith(line, "input ")) continue;
+    const size_t first = line.find(' ', 6);
+    const size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
+    const bool absent = line.compare(6, 7, "absent ") == 0;
+    const size_t path = absent ? 13 : second == std::string::npos ? second : second + 1;
+    if (path == std::string::npos) return false;
+    if (fileState(line.substr(path)) != line.substr(6, path - 7)) return false;
+    any = true;
+  }
+  return any;
+}
+
+// The files of the build folder a pass may read, by their bytes before it.
+std::map<std::string, std::string> buildSnapshot(const std::string& build) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> files;
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(build, ec)) {
+    const std::string ext = entry.path().extension().string();
+    if (!entry.is_regular_file(ec) || ext == ".pdf" || ext == ".log" || ext == ".fls") continue;
+    std::string text;
+    if (readWholeFile(entry.path().string(), text)) files[entry.path().string()] = std::move(text);
+  }
+  return files;
+}
+
+// Starts program with its arguments in the tex folder, confined as under
+// latexmk, its output dropped; the exit status, kSignalBase + signal when a
+// signal ended it, -1 when it could not start.
+int runConfined(const std::vector<std::string>& args, const Project& project,
+                const std::string& roots, const std::string& self) {
+  std::vector<std::string> copy = args;
+  std::vector<char*> argv;
+  for (std::string& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string build = absolute(project.build_dir);
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      dup2(null, STDIN_FILENO);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+    }
+    confineEnvironment(build, roots, self);
+    if (chdir(project.tex_dir.c_str()) == 0) execv(argv[0], argv.data());
+    _exit(kExecFailed);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : kSignalBase + WTERMSIG(status);
+}
+
+// Whether the pass just run left its successor something new to read: a
+// file of the build folder it read (not written first) whose bytes differ
+// from before, or one it missed ("No file X.") that is there now. As
+// latexmk is told, biblatex's .run.xml takes no part.
+bool inputsChanged(const std::map<std::string, std::string>& before, const std::string& build,
+                   const std::string& base) {
+  std::string fls, log;
+  if (!readWholeFile(base + ".fls", fls) || !readWholeFile(base + ".log", log)) return true;
+  const std::string folder = build + "/";
+  std::set<std::string> written;
+  bool changed = false;
+  Confine::forEachRecorded(fls, [&](const Confine::Recorded& r) {
+    if (changed || !r.path.starts_with(folder)) return;
+    if (!r.read) {
+      written.insert(r.path);
+      return;
+    }
+    if (written.count(r.path) != 0 || r.path.ends_with(".run.xml")) return;
+    std::string now;
+    const bool there = readWholeFile(r.path, now);
+    const auto was = before.find(r.path);
+    changed = there != (was != before.end()) || (there && now != was->second);
+  });
+  if (changed) return true;
+  static const char kNoFile[] = "No file ";
+  for (size_t at = log.find(kNoFile); at != std::string::npos; at = log.find(kNoFile, at + 1)) {
+    if (at != 0 && log[at - 1] != '\n') continue;
+    const size_t end = log.find(".\n", at);
+    if (end == std::string::npos) break;
+    std::string name = log.substr(at + sizeof kNoFile - 1, end - at - (sizeof kNoFile - 1));
+    // A long name is wrapped over lines of the log.
+    std::erase(name, '\n');
+    if (name.find('/') == std::string::npos && isFile(folder + name)) return true;
+  }
+  return false;
+}
+
+// Failed: a pass failed, to be reported from latexmk's runs.
+enum class Passes { Done, Refused, Failed, ToLatexmk };
+
+// The MD5 of bytes in hex, as latexmk's record keeps it for each file.
+std::string md5Hex(std::string_view bytes) {
+  static constexpr uint32_t kSine[64] = {
+      0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
+      0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
+      0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
+      0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
+      0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
+      0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
+      0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
+      0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
+  static constexpr int kShift[16] = {7, 12, 17, 22, 5, 9, 14, 20, 4, 11, 16, 23, 6, 10, 15, 21};
+  std::string message(bytes);
+  const uint64_t bits = static_cast<uint64_t>(bytes.size()) * 8;
+  message += static_cast<char>(0x80);
+  while (message.size() % 64 != 56) message += '\0';
+  for (int i = 0; i < 8; ++i) message += static_cast<char>(bits >> (8 * i));
+  uint32_t h[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
+  for (size_t chunk = 0; chunk < message.size(); chunk += 64) {
+    uint32_t m[16];
+    for (int i = 0; i < 16; ++i) {
+      m[i] = 0;
+      for (int b = 3; b >= 0; --b)
+        m[i] = (m[i] << 8) | static_cast<unsigned char>(message[chunk + 4 * i + b]);
+    }
+    uint32_t a = h[0], b = h[1], c = h[2], d = h[3];
+    for (int i = 0; i < 64; ++i) {
+      uint32_t f;
+      int g;
+      if (i < 16) {
+        f = (b & c) | (~b & d);
+        g = i;
+      } else if (i < 32) {
+        f = (d & b) | (~d & c);
+        g = (5 * i + 1) % 16;
+      } else if (i < 48) {
+        f = b ^ c ^ d;
+        g = (3 * i + 5) % 16;
+      } else {
+        f = c ^ (b | ~d);
+        g = (7 * i) % 16;
+      }
+      f += a + kSine[i] + m[g];
+      a = d;
+      d = c;
+      c = b;
+      const int r = kShift[(i / 16) * 4 + i % 4];
+      b += (f << r) | (f >> (32 - r));
+    }
+    h[0] += a;
+    h[1] += b;
+    h[2] += c;
+    h[3] += d;
+  }
+  std::string hex;
+  char two[3];
+  for (const uint32_t word : h)
+    for (int i = 0; i < 4; ++i) {
+      std::snprintf(two, sizeof two, "%02x", (word >> (8 * i)) & 0xff);
+      hex += two;
+    }
+  return hex;
+}
+
+// Rewrites latexmk's record line by line through change, which may replace
+// a line; a record that cannot be rewritten is dropped.
+void rewriteRecord(const std::string& record,
+                   const std::function<bool(std::string_view, std::string&)>& change) {
+  std::string text;
+  if (!readWholeFile(record, text)) return;
+  std::string out;
+  out.reserve(text.size());
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line(text.data() + start, end - start);
+    std::string replaced;
+    out.append(change(line, replaced) ? std::string_view(replaced) : line);
+    if (end < text.size()) out += '\n';
+    start = end + 1;
+  }
+  const std::string temp = record + ".tmp";
+  std::ofstream file(temp, std::ios::binary | std::ios::trunc);
+  file << out;
+  file.close();
+  if (!file || std::rename(temp.c_str(), record.c_str()) != 0) {
+    std::remove(temp.c_str());
+    std::remove(record.c_str());
+  }
+}
+
+// After biber ran in folio's passes: latexmk's record of biber's run takes
+// the control file biber read, so that latexmk, taking over later, does not
+// run biber, and the passes after it, once more for nothing.
+void recordBiberRun(const std::string& record, const std::string& bcf) {
+  std::string bytes;
+  struct stat st {};
+  if (!readWholeFile(bcf, bytes) || stat(bcf.c_str(), &st) != 0) {
+    std::remove(record.c_str());
+    return;
+  }
+  const std::string prefix = "  \"" + bcf + "\" ";
+  const std::string state = std::to_string(st.st_mtime) + " " + std::to_string(st.st_size) + " " +
+                            md5Hex(bytes) + " ";
+  rewriteRecord(record, [&](std::string_view line, std::string& out) {
+    if (!line.starts_with(prefix)) return false;
+    // "PATH" TIME SIZE MD5 "FROM RULE"
+    const size_t from = line.find(" \"", prefix.size());
+    if (from == std::string_view::npos) return false;
+    out = prefix + state + std::string(line.substr(from + 1));
+    return true;
+  });
+}
+
+// latexmk's record of its last run no longer tells what the build folder
+// holds once folio's passes ran: the .tex it names is marked changed, so
+// that latexmk, should it take over, runs pdflatex again instead of taking
+// the PDF of another .tex for this one ("nothing to do"); the rest of the
+// record, biber's part included, keeps its passes as few as before. A
+// record without that line is dropped.
+void staleRecord(const std::string& record, const std::string& tex_name) {
+  const std::string prefix = "  \"" + tex_name + "\" ";
+  bool marked = false;
+  rewriteRecord(record, [&](std::string_view line, std::string& out) {
+    if (!line.starts_with(prefix)) return false;
+    out = prefix + "0 -1 00000000000000000000000000000000 \"\"";
+    marked = true;
+    return true;
+  });
+  if (!marked) std::remove(record.c_str());
+}
+
+// One build's passes from the preamble's format, as latexmk would run them;
+// reason says why latexmk is to take over.
+Passes runPasses(const Project& project, const std::string& roots, const std::string& format,
+                 std::string& reason) {
+  const std::string base = project.build_dir + "/" + baseName(project.tex_name);
+  const std::string build = absolute(project.build_dir);
+  const std::string self = ownPath();
+  staleRecord(base + ".fdb_latexmk", project.tex_name);
+  std::string bcf_read;  // the control file biber last read
+  bool read_bcf = readWholeFile(base + ".bcf", bcf_read);
+  for (int pass = 1;; ++pass) {
+    if (pass > kMaxPasses) {
+      reason = "the passes do not settle";
+      return Passes::ToLatexmk;
+    }
+    const std::map<std::string, std::string> before = buildSnapshot(build);
+    std::remove(Confine::refusedFile(base).c_str());
+    Diagnostics::note("running pdflatex");
+    const int status = runConfined(
+        {self, Confine::kGuardLatex, "pdflatex", "-no-shell-escape", "-recorder", format,
+         "-interaction=nonstopmode", "-halt-on-error", "-recorder",
+         "-output-directory=" + build, project.tex_name},
+        project, roots, self);
+    if (isFile(Confine::refusedFile(base))) {
+      reason = "pdflatex was refused";
+      return Passes::Refused;
+    }
+    if (status != 0 || !completePdf(base + ".pdf")) {
+      reason = "pdflatex failed";
+      return Passes::Failed;
+    }
+    std::string bcf;
+    const bool has_bcf = readWholeFile(base + ".bcf", bcf);
+    if (has_bcf && (!read_bcf || bcf != bcf_read)) {
+      Diagnostics::note("running biber");
+      const int biber =
+          runConfined({self, Confine::kGuardBiber, build + "/" + baseName(project.tex_name) + ".bcf"},
+                      project, roots, self);
+      if (isFile(Confine::refusedFile(base))) {
+        reason = "biber was refused";
+        return Passes::Refused;
+      }
+      if (biber != 0) {
+        reason = "biber failed";
+        return Passes::ToLatexmk;
+      }
+      bcf_read = bcf;
+      read_bcf = true;
+      recordBiberRun(base + ".fdb_latexmk", build + "/" + baseName(project.tex_name) + ".bcf");
+    }
+    if (!inputsChanged(before, build, base)) break;
+  }
+  return Passes::Done;
+}
+
 }  // namespace
+
 
 int typeset(const Ast::Document& root, const Render::Output& rendered, const Project& project,
             const std::vector<Problem>& problems) {
@@ -1050,10 +1451,15 @@ int typeset(const Ast::Document& root, const Render::Output& rendered, const Pro
   }
   PdfFormat::Choice format = PdfFormat::choose(project.tex_dir, project.tex_name);
   if (format.loaded_changed) PdfFormat::forgetFormatRun(project.build_dir, project.tex_name);
-  Diagnostics::note("typesetting " + project.tex_dir + "/" + project.tex_name +
-                    PdfFormat::describe(format));
   const std::string base = project.build_dir + "/" + baseName(project.tex_name);
   const std::string built = base + ".pdf";
+  std::string tex;
+  readWholeFile(project.tex_dir + "/" + project.tex_name, tex);
+  const std::string_view preamble = PdfFormat::preamble(tex);
+  const bool own_passes = format.use && passesRefusal(base, project.tex_dir, preamble).empty();
+  const bool unchanged = own_passes && inputsUnchanged(base);
+  Diagnostics::note("typesetting " + project.tex_dir + "/" + project.tex_name +
+                    PdfFormat::describe(format) + (own_passes ? ", without latexmk" : ""));
   const std::string roots_value = Confine::encode(roots(project));
   // A failed run that started from earlier auxiliary files is tried once more
   // from none: a cut run may have left them damaged. The mark of a failure
@@ -1063,9 +1469,48 @@ int typeset(const Ast::Document& root, const Render::Output& rendered, const Pro
   // The files are about to change: a run cut short leaves no mark behind
   // that would keep the next one from starting again from clean files.
   std::remove(failure_mark.c_str());
-  Run run;
+  // Nor a note that the build is complete.
+  std::remove(passesNote(base).c_str());
+  // What a pass read outside the project is reported, and nothing that pass
+  // wrote is kept: it may hold what was read.
+  const auto refuse = [&] {
+    const auto refused = takeRefused(base);
+    if (refused.empty()) return false;
+    const Reporter reporter(project);
+    // pdflatex is checked after each pass, biber before it starts.
+    for (const auto& [program, path] : refused)
+      reporter.error(0, (program == "biber" ? "biber would read " : program + " opened ") +
+                            path + ", which lies outside the project: no PDF is made");
+    clearBuild(project.build_dir);
+    std::ofstream(failure_mark).close();
+    return true;
+  };
+  bool done = false;
   bool format_failed = false;  // a run with the format failed, the plain one is next
-  for (int attempt = 0;; ++attempt) {
+  int first_attempt = 0;
+  if (unchanged) {
+    Diagnostics::note("nothing changed since the last build");
+    done = true;
+  } else if (own_passes) {
+    std::string reason;
+    const Passes passes = runPasses(project, roots_value, PdfFormat::option(format), reason);
+    if (passes == Passes::Refused && refuse()) return kExitFailure;
+    done = passes == Passes::Done;
+    if (!done) Diagnostics::note("latexmk takes over: " + reason);
+    // The failed pass stands for latexmk's first run, which would fail the same way.
+    if (passes == Passes::Failed) {
+      first_attempt = 1;
+      clearBuild(project.build_dir);
+      if (may_retry) {
+        Diagnostics::note("typesetting again from clean auxiliary files");
+      } else {
+        format = PdfFormat::Choice{};
+        format_failed = true;
+      }
+    }
+  }
+  Run run;
+  for (int attempt = first_attempt; !done; ++attempt) {
     run = Run{};
     std::remove(Confine::refusedFile(base).c_str());
     run.status = runLatexmk(latexmk, project, roots_value,
@@ -1090,18 +1535,7 @@ int typeset(const Ast::Document& root, const Render::Output& rendered, const Pro
         return kExitFailure;
       }
     }
-    const auto refused = takeRefused(base);
-    if (!refused.empty()) {
-      const Reporter reporter(project);
-      // pdflatex is checked after each pass, biber before it starts.
-      for (const auto& [program, path] : refused)
-        reporter.error(0, (program == "biber" ? "biber would read " : program + " opened ") +
-                              path + ", which lies outside the project: no PDF is made");
-      // Nor any file that pass wrote: it may hold what was read.
-      clearBuild(project.build_dir);
-      std::ofstream(failure_mark).close();
-      return kExitFailure;
-    }
+    if (refuse()) return kExitFailure;
     if (run.status == 0 && completePdf(built)) break;
     if (attempt > 0 || !may_retry) {
       // What failed with the format is typeset once more without it, from
@@ -1146,6 +1580,7 @@ int typeset(const Ast::Document& root, const Render::Output& rendered, const Pro
     Diagnostics::writeError(pdf, err);
     return kExitFailure;
   }
+  writePassesNote(base, project.tex_dir, preamble);
   std::cout << pdf << std::endl;
   if (format.make) {
     const std::string self = ownPath();

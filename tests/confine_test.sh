@@ -84,6 +84,26 @@ case $err in
 esac
 untouched read-outside
 
+# The same read in an edit that folio typesets without latexmk: the pass
+# is checked as latexmk's are, and the PDF of the last build stays.
+rm -rf latex
+printf 'Text.\n\n$$\nx\n$$\n' > doc.md
+FOLIO_FORMAT=wait capture "$folio" doc.md --pdf
+capture "$folio" doc.md --pdf
+cp latex/tex/doc.pdf last.pdf
+printf 'geheim\n' > "$outside/secret.txt"
+printf 'Text.\n\n$$\n\\immediate\\openout5=copy.txt \\immediate\\write5{\\csname @@input\\endcsname %s/secret.txt }\\immediate\\closeout5\n$$\n' "$outside" > doc.md
+capture env openin_any=a "$folio" doc.md --pdf
+rm -f "$outside/secret.txt"
+case $err in
+  *"with the preamble's format, without latexmk"*"doc.md: error: pdflatex opened $outside/secret.txt, which lies outside the project: no PDF is made"*)
+    [ "$status" = 1 ] && cmp -s latex/tex/doc.pdf last.pdf && [ ! -e latex/build/doc.pdf ] &&
+      ! grep -rq geheim latex && pass || fail_run read-outside-without-latexmk ;;
+  *) fail_run read-outside-without-latexmk ;;
+esac
+rm -f last.pdf
+untouched read-outside-without-latexmk
+
 # An image beside the source that is a link to a file elsewhere.
 printf 'x' > "$outside/private.png"
 ln -sf "$outside/private.png" bild.png

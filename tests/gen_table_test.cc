@@ -9,6 +9,7 @@
 #include "gen_latex.h"
 #include "lexer_markup.h"
 #include "test_util.h"
+#include "text.h"
 
 namespace {
 
@@ -55,6 +56,18 @@ std::string dataLines(const std::string& table) {
   // The shade of the first row, on a line of its own.
   while (table.compare(start, 3, "\t\t\\") == 0) start = table.find('\n', start) + 1;
   return table.substr(start, table.find("\t\t\t\\bottomrule") - start);
+}
+
+// The pieces of text between each sep, empty ones kept.
+std::vector<std::string> splitOn(const std::string& text, char sep) {
+  std::vector<std::string> parts(1);
+  for (const char c : text) {
+    if (c == sep)
+      parts.emplace_back();
+    else
+      parts.back() += c;
+  }
+  return parts;
 }
 
 TEST(Tables, ColorNames) {
@@ -410,6 +423,44 @@ TEST(Tables, PackageRequests) {
 
 // A table longer than the page runs on under its repeated header; one wider
 // than the line wraps its text columns or, numbers only, is scaled down.
+// The walk over whole rows gives every column the sizes that measuring its
+// cells one by one, trimmed, gives: the same sums in the same order, so the
+// fit and its widths do not move by a bit.
+TEST(Tables, RowsMeasuredAsTheirCells) {
+  const struct {
+    const char* what;
+    std::string rows;
+    bool header;
+    size_t columns;
+  } cases[] = {
+      {"one cell", "Alpha", false, 1},
+      {"blanks around and inside cells", "  a b  |\tcd\t e\v|  ", false, 3},
+      {"a blank run between words", "ab   \t  cd|x", false, 2},
+      {"rows of fewer cells than columns", "a|b\nc\n\nd|e|f", false, 3},
+      {"cells beyond the last column", "a|b|c|d\ne|f|g", false, 2},
+      {"a long word and a short one", "Donaudampfschifffahrt ab|x", false, 2},
+      {"letters beyond ASCII and specials", "Größe % & Maß|ñandú|50 %", false, 3},
+      {"the header, bold", "Name|Größere Spalte|N", true, 3},
+      {"empty rows and cells", "\n|\n||\n", false, 3},
+      {"a blank cell last", "a|   ", false, 2},
+  };
+  for (const auto& c : cases) {
+    std::vector<Code::Tables::ColumnSize> walked(c.columns), each(c.columns);
+    Code::Tables::measureRows(c.rows, c.header, walked);
+    for (const std::string& row : splitOn(c.rows, '\n')) {
+      const std::vector<std::string> cells = splitOn(row, '|');
+      for (size_t i = 0; i < cells.size() && i < c.columns; ++i)
+        Code::Tables::measureCell(Text::trimmed(cells[i]), c.header, each[i]);
+    }
+    for (size_t i = 0; i < c.columns; ++i) {
+      EXPECT_EQ(walked[i].natural, each[i].natural) << c.what << ", column " << i;
+      EXPECT_EQ(walked[i].word, each[i].word) << c.what << ", column " << i;
+      EXPECT_EQ(walked[i].text, each[i].text) << c.what << ", column " << i;
+      EXPECT_EQ(walked[i].wraps, each[i].wraps) << c.what << ", column " << i;
+    }
+  }
+}
+
 TEST(Tables, LongAndWideTablesFitThePage) {
   struct Case {
     const char* what;

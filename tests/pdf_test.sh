@@ -202,8 +202,15 @@ folio: running pdflatex
     fail_run format-made
   printf '# Primero\nOtra palabra.\n' > doc.md
   capture "$folio" doc.md --pdf
-  [ "$status" = 0 ] && [ "$(typesetting)" = "folio: typesetting latex/tex/doc.tex with the preamble's format" ] &&
+  [ "$status" = 0 ] && [ "$(typesetting)" = "folio: typesetting latex/tex/doc.tex with the preamble's format, without latexmk" ] &&
     pdftotext latex/tex/doc.pdf - | grep -q 'Otra palabra' && pass || fail_run format-used
+  # Back to the first text, left to latexmk: its record, made for that
+  # text, must not let it keep the PDF of the other one.
+  printf '# Primero\nUna palabra.\n' > doc.md
+  FOLIO_LATEXMK=always capture "$folio" doc.md --pdf
+  [ "$status" = 0 ] && [ "$(typesetting)" = "folio: typesetting latex/tex/doc.tex with the preamble's format" ] &&
+    case $err in *"running pdflatex"*) true ;; *) false ;; esac &&
+    pdftotext latex/tex/doc.pdf - | grep -q 'Una palabra' && pass || fail_run latexmk-after-own-passes
   # A package file newer than the format: the .tex typeset again without
   # it, though the .tex is the same, and the format made again.
   name=$(grep -m1 '^file .*/article\.cls$' latex/tex/doc.fmt.deps | cut -d' ' -f4)
@@ -231,7 +238,7 @@ folio: running pdflatex
   FOLIO_FORMAT=wait capture "$folio" doc.md --pdf
   printf '# Primero\nUna palabra.\n\n```{=latex}\n\\nosuchcommand\n```\n' > doc.md
   capture "$folio" doc.md --pdf
-  [ "$status" = 1 ] && [ "$(typesetting)" = "folio: typesetting latex/tex/doc.tex with the preamble's format" ] &&
+  [ "$status" = 1 ] && [ "$(typesetting)" = "folio: typesetting latex/tex/doc.tex with the preamble's format, without latexmk" ] &&
     case $err in *"doc.md:4: error: Undefined control sequence"*) true ;; *) false ;; esac &&
     pass || fail_run format-body-error
   printf '# Primero\nUna palabra.\n\n```{=latex}\n\\relax\n```\n' > doc.md
@@ -241,6 +248,36 @@ folio: running pdflatex
   FOLIO_FORMAT=off capture "$folio" doc.md --pdf
   [ "$(typesetting)" = "folio: typesetting latex/tex/doc.tex without the preamble's format (FOLIO_FORMAT=off)" ] &&
     pass || fail_run format-off
+
+  # A citation added runs biber in folio's own passes; latexmk, taking over
+  # afterwards, knows that run and runs no biber for a word.
+  cited() {
+    printf '# Primero\n%s\n\n```bib\n[a]: book {\n    author: Ana Ruiz\n    title: Libro\n' "$1"
+    printf '    publisher: Sur\n    year: 2001\n}\n[b]: book {\n    author: Luis Gil\n'
+    printf '    title: Otro\n    publisher: Sur\n    year: 2002\n}\nbib```\n'
+  }
+  rm -rf latex
+  cited 'Una palabra [@a].' > doc.md
+  FOLIO_FORMAT=wait capture "$folio" doc.md --pdf
+  cited 'Una palabra [@a] [@b].' > doc.md
+  capture "$folio" doc.md --pdf
+  [ "$status" = 0 ] && [ "$(typesetting)" = "folio: typesetting latex/tex/doc.tex with the preamble's format, without latexmk" ] &&
+    case $err in *"running biber"*) true ;; *) false ;; esac &&
+    pdftotext latex/tex/doc.pdf - | grep -q 'Otro' && pass || fail_run citation-without-latexmk
+  cited 'Otra palabra [@a] [@b].' > doc.md
+  FOLIO_LATEXMK=always capture "$folio" doc.md --pdf
+  [ "$status" = 0 ] && case $err in *"running biber"*) false ;; *"running pdflatex"*) true ;; *) false ;; esac &&
+    pdftotext latex/tex/doc.pdf - | grep -q 'Otra palabra' && pass || fail_run latexmk-knows-biber-run
+  # Nothing changed since: no pass, the PDF left as it is.
+  pdf_time=$(stat -c %y latex/tex/doc.pdf)
+  capture "$folio" doc.md --pdf
+  [ "$status" = 0 ] && case $err in *"running pdflatex"*) false ;; *"nothing changed since the last build"*) true ;; *) false ;; esac &&
+    [ "$(stat -c %y latex/tex/doc.pdf)" = "$pdf_time" ] && pass || fail_run nothing-changed-without-latexmk
+  # A file the pass read changed, though the .tex is the same: typeset again.
+  sed -i 's/year: 2002/year: 2003/' doc.md
+  capture "$folio" doc.md --pdf
+  [ "$status" = 0 ] && case $err in *"running pdflatex"*) true ;; *) false ;; esac &&
+    pdftotext latex/tex/doc.pdf - | grep -q '2003' && pass || fail_run database-changed
 
   # The examples as they are kept, images and data beside the source.
   rm -rf latex examples
