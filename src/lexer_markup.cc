@@ -36,7 +36,8 @@ bool isWordChar(char c) { return Xref::isNameChar(c) && c != '-'; }
 
 // The characters of a code span as typed. The typewriter font has every
 // ASCII glyph at its code, so the specials are set by number, not through
-// text commands that borrow other fonts.
+// text commands that borrow other fonts; so is the double quote, which
+// babel makes a shorthand in Spanish, German, Catalan and others.
 void appendTyped(std::string_view code, std::string& out) {
   for (size_t i = 0; i < code.size(); ++i) {
     const char c = code[i];
@@ -45,7 +46,7 @@ void appendTyped(std::string_view code, std::string& out) {
         out += '\\';
         out += c;
         break;
-      case '\\': case '{': case '}': case '<': case '>': case '^': case '~': case '_':
+      case '\\': case '{': case '}': case '<': case '>': case '^': case '~': case '_': case '"':
         out += "\\char" + std::to_string(static_cast<int>(c)) + "{}";
         break;
       case '\'': out += "\\textquotesingle{}"; break;
@@ -802,6 +803,11 @@ bool citationCommand(std::string_view in, size_t& i, std::string& out, std::stri
       out += item.key;
       out += '}';
     }
+    // biblatex reads a bracket after the last key, blanks skipped, as the
+    // notes of one more citation: "[@a; @b] [sic]" would lose its "[sic]".
+    size_t next = j + 1;
+    while (next < in.size() && Text::isBlank(in[next])) ++next;
+    if (next < in.size() && in[next] == '[') out += "\\relax{}";
   }
   for (const CiteItem& item : items) {
     if (!keys.empty()) keys += ',';

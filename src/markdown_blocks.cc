@@ -503,7 +503,9 @@ void appendPipeTable(std::string& out, std::string_view block, const Source& sou
     const std::string_view s = lineAt(p, limit);
     p = nextLine(s, limit);
     if (blank(s)) continue;
-    if (isCaption(s) && (rows.empty() || rows.size() > 2)) {
+    // A caption line without a bar right after the delimiter row is the
+    // caption of a table without data rows, not a row of it.
+    if (isCaption(s) && (rows.empty() || rows.size() > 2 || (rows.size() == 2 && !hasBar(s)))) {
       const std::string_view text = trimmed(s);
       caption = std::string(trimmed(text.substr(text.find(':') + 1)));
       caption_line = line;

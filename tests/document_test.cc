@@ -168,6 +168,12 @@ TEST(Citations, PandocForms) {
       {"[vgl. @k, Kap. II]", "\\cite[vgl.][Kap. II]{k}", "\\autocite[vgl.][Kap. II]{k}"},
       {"[see @k]", "\\cite[see][]{k}", "\\autocite[see][]{k}"},
       {"[see @a, p. 3; @b]", "\\cites[see][p.~3]{a}{b}", "\\autocites[see][p.~3]{a}{b}"},
+      // biblatex reads a bracket after several citations, blanks skipped, as
+      // one more citation: the bracket stays text behind a \relax.
+      {"[see @a; @b] [sic]", "\\cites[see][]{a}{b}\\relax{} [sic]",
+       "\\autocites[see][]{a}{b}\\relax{} [sic]"},
+      {"[@a, p. 1; @b][x] y", "\\cites[p.~1]{a}{b}\\relax{}[x] y", "\\autocites[p.~1]{a}{b}\\relax{}[x] y"},
+      {"[@a, p. 1; @b] (x)", "\\cites[p.~1]{a}{b} (x)", "\\autocites[p.~1]{a}{b} (x)"},
       {"[@a; @b]", "\\cite{a,b}", "\\autocite{a,b}"},
       {"[-@k]", "\\cite{k}", "\\autocite*{k}"},
       {"[12]", "\\cite{12}", "\\autocite{12}"},

@@ -69,6 +69,8 @@ TEST(InlineForms, CodeSpans) {
       {"`# $ % & _ { } ~ ^ \\ < > '` x",
        "\\texttt{\\# \\$ \\% \\& \\char95{} \\char123{} \\char125{} \\char126{} \\char94{} "
        "\\char92{} \\char60{} \\char62{} \\textquotesingle{}} x"},
+      // A double quote is a babel shorthand in Spanish or German: set by number.
+      {"`s = \"R\" + \"-\"`", "\\texttt{s = \\char34{}R\\char34{} + \\char34{}-\\char34{}}"},
       {"`a  b`", "\\texttt{a \\ b}"},
       {"`` a`b ``", "\\texttt{a\\textasciigrave{}b}"},
       {"`[1] $x$ https://x.org`", "\\texttt{[1] \\$x\\$ https://x.org}"},

@@ -114,6 +114,10 @@ TEST(MarkdownTable, AlignmentBarsAndCaptions) {
       {"| A |\n|---|\n| $R_a$ |\nTable: Rugosidad\n",
        head + "\t\t\\begin{tabular}{|l|} \\hline\n\t\t\t\\textbf{A} \\\\ \\hline\n"
               "\t\t\t$R_a$ \\\\ \\hline\n\t\t\\end{tabular}\n\t\t\\caption{Rugosidad}\n" + tail},
+      // A table without data rows keeps the caption after it as its caption.
+      {"| A |\n|---|\nTable: Leer {#tbl:e}\n",
+       head + "\t\t\\begin{tabular}{|l|} \\hline\n\t\t\t\\textbf{A} \\\\ \\hline\n"
+              "\t\t\\end{tabular}\n\t\t\\caption{Leer}\n\t\t\\label{tbl:e}\n" + tail},
       // A row longer than the header widens the table: no value is dropped.
       {"| A |\n|---|\n| 1 | 2 | 3 |\n",
        head + "\t\t\\begin{tabular}{|l|l|l|} \\hline\n\t\t\t\\textbf{A} &  &  \\\\ \\hline\n"

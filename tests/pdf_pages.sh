@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The pages of "folio --pdf" with the format of the preamble against latexmk
 # alone on the same .tex: the examples, the typesetting test documents and
-# COUNT random documents (seed SEED), each rendered with pdftoppm -gray both
+# COUNT random documents (seed SEED, the generator's first stream only:
+# --classic), each rendered with pdftoppm -gray both
 # ways; every page must be the same bytes. What folio adds around latexmk
 # (the format, its own settings, the guard calls, the build folder) must not
 # show on a page, nor the passes folio runs itself after an edit that adds a
@@ -25,7 +26,7 @@ require_tools latexmk pdflatex biber pdftoppm python3
 scratch "$work" sources/random
 work=$(realpath "$work")
 cp "$assets"/*.md "$here"/latex/*.md "$work/sources/"
-python3 "$here/gen_random_docs.py" "$work/sources/random" "$count" "$seed" || exit 1
+python3 "$here/gen_random_docs.py" --classic "$work/sources/random" "$count" "$seed" || exit 1
 mv "$work"/sources/random/*.md "$work/sources/"
 
 # one SOURCE: a file failed.NAME tells what differs; nothing when the pages agree.
