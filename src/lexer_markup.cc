@@ -254,6 +254,7 @@ struct Where {
   bool note_citations;  // for the checks of --pdf: running text, not a setting's value
   bool checked;         // its references and footnotes are checked
   bool emphasis;        // markers open and close groups: not in a caption or a cell
+  bool heading = false;  // copied into a running head, which upper-cases it
 };
 
 void convert(std::string_view in, bool text_line, bool& open, std::string& out, const Where& where);
@@ -506,8 +507,15 @@ bool textualCitation(std::string_view in, size_t& i, std::string& out, std::stri
 inline bool citation(std::string_view in, size_t& i, std::string& out, long line,
                      const Where& where) {
   std::string keys;
-  if (in[i] == '@' ? !textualCitation(in, i, out, keys) : !citationCommand(in, i, out, keys, where))
+  // A running head upper-cases its heading, and with it a key or note that
+  // follows a citation's optional argument: "GARCIA1967" is no key.
+  const size_t from = out.size();
+  if (where.heading) out += "\\NoCaseChange{";
+  if (in[i] == '@' ? !textualCitation(in, i, out, keys) : !citationCommand(in, i, out, keys, where)) {
+    out.resize(from);
     return false;
+  }
+  if (where.heading) out += '}';
   if (where.note_citations) where.registry.addCitation(keys, line);
   return true;
 }
@@ -885,6 +893,17 @@ void appendLine(Xref::Registry& registry, std::string_view line, long source_lin
   // A heading or a text line must leave its LaTeX balanced.
   if (open) out += '}';
   splitUnderlined(out, from);
+}
+
+std::string renderHeading(Xref::Registry& registry, std::string_view text, long source_line) {
+  std::string out;
+  bool open = false;
+  Where where{source_line, false, registry, true, true, true};
+  where.heading = true;
+  convert(text, true, open, out, where);
+  if (open) out += '}';
+  splitUnderlined(out, 0);
+  return out;
 }
 
 std::string renderListText(Xref::Registry& registry, std::string_view text, bool& open, long line) {

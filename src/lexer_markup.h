@@ -25,6 +25,9 @@ void renderLine(Xref::Registry& registry, std::string_view line, long source_lin
 /// The same appended to out.
 void appendLine(Xref::Registry& registry, std::string_view line, long source_line,
                 bool in_footnote, bool note_citations, std::string& out);
+/// The LaTeX of a heading's text, as renderLine gives it, but with its
+/// citations kept from the upper case of a running head.
+std::string renderHeading(Xref::Registry& registry, std::string_view text, long source_line);
 /// The LaTeX of a piece of a list entry: emphasis, quotes and escapes, no
 /// citations or breaks. `open` tells whether an emphasis group is open before
 /// and after it, so that a group may run on over the lines of one entry; the

@@ -601,7 +601,9 @@ void appendPipeTable(std::string& out, std::string_view block, const Source& sou
     if (!label.empty()) out += "\t\t\\label{" + label + "}\n";
   };
   const auto appendFootnoteTexts = [&](bool caption_first) {
-    if (out.find(Xref::kMark, table_at) == std::string::npos) return;
+    // The caption's marks are written out already: its notes alone still
+    // need their texts.
+    if (caption_notes.empty() && out.find(Xref::kMark, table_at) == std::string::npos) return;
     std::string table = out.substr(table_at);
     std::vector<std::string> notes = Xref::footnoteIds(table);
     if (notes.empty() && caption_notes.empty()) return;

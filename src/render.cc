@@ -760,7 +760,7 @@ bool Renderer::numbersThirdLevel() const {
 // never numbered without chapters, level 5 never.
 void Renderer::heading(const Ast::Heading& h) {
   closeAbstract();
-  std::string title = Code::bookmarkSafe(Markup::renderLine(registry_, h.text, h.line));
+  std::string title = Code::bookmarkSafe(Markup::renderHeading(registry_, h.text, h.line));
   Xref::markHeadingReferences(title);
   if (h.abstract) {
     // The heading is the abstract's title, up to the next heading.

@@ -117,6 +117,10 @@ TEST(HeadingReferences, PrintInEveryCopy) {
   EXPECT_NE(std::string::npos,
             body(compile(numbered("# Vorwort {- #sec:v}\n# Vergleich mit @sec:v\n")))
                 .find("\\section{Vergleich mit Section~\\textquotedblleft{}Vorwort\\textquotedblright{}}"));
+  // A running head upper-cases its heading: a key after a citation's note
+  // keeps its case there.
+  EXPECT_EQ("\n\t\\section{Daten \\NoCaseChange{\\cite[S.~3]{garcia1967}}}\n",
+            body(compile(numbered("# Daten [@garcia1967, S. 3]\n"))));
   // In running text the number stays \eqref's.
   EXPECT_NE(std::string::npos,
             body(compile("Siehe @eq:e.\n" + eq)).find("\tSiehe Equation~\\eqref{eq:e}.\n"));

@@ -149,6 +149,15 @@ TEST(MarkdownTable, FootnotesFollowTheTable) {
       body(compile("| Ort[^o] | Wert |\n|---|---|\n| Lyon | 3[^w] |\n\n"
                    "Table: Messung[^m] und mehr[^n] {#tbl:m}\n\n"
                    "[^o]: O.\n[^w]: W.\n[^m]: M.\n[^n]: N.\n")));
+  // A note in the caption alone still has its text after the table.
+  EXPECT_EQ(
+      "\n\t\\begin{table}[h!]\n\t\t\\centering\n"
+      "\t\t\\begin{tabular}{|l|} \\hline\n\t\t\t\\textbf{A} \\\\ \\hline\n"
+      "\t\t\t1 \\\\ \\hline\n\t\t\\end{tabular}\n"
+      "\t\t\\addtocounter{footnote}{1}\n"
+      "\t\t\\caption[{Läufe}]{Läufe\\footnotemark[\\value{footnote}]}\n\t\\end{table}\n"
+      "\t\\footnotetext[\\value{footnote}]{Gezählt.}\n",
+      body(compile("| A |\n|---|\n| 1 |\nTable: Läufe[^n]\n\n[^n]: Gezählt.\n")));
   resetGlobalState();
 }
 
