@@ -794,38 +794,45 @@ std::string listingsLanguage(const std::string& language) {
 
 namespace {
 
+// listings reads bytes: each of these UTF-8 letters and signs is handed to
+// the text font as the command that writes it.
+struct Letter {
+  const char* utf8;
+  const char* latex;
+};
+constexpr Letter kLetters[] = {
+    {"\xc3\xa1", "\\'a"}, {"\xc3\xa9", "\\'e"}, {"\xc3\xad", "\\'i"}, {"\xc3\xb3", "\\'o"},
+    {"\xc3\xba", "\\'u"}, {"\xc3\xbd", "\\'y"}, {"\xc3\x81", "\\'A"}, {"\xc3\x89", "\\'E"},
+    {"\xc3\x8d", "\\'I"}, {"\xc3\x93", "\\'O"}, {"\xc3\x9a", "\\'U"}, {"\xc3\x9d", "\\'Y"},
+    {"\xc3\xa0", "\\`a"}, {"\xc3\xa8", "\\`e"}, {"\xc3\xac", "\\`i"}, {"\xc3\xb2", "\\`o"},
+    {"\xc3\xb9", "\\`u"}, {"\xc3\x80", "\\`A"}, {"\xc3\x88", "\\`E"}, {"\xc3\x8c", "\\`I"},
+    {"\xc3\x92", "\\`O"}, {"\xc3\x99", "\\`U"}, {"\xc3\xa4", "\\\"a"}, {"\xc3\xab", "\\\"e"},
+    {"\xc3\xaf", "\\\"i"}, {"\xc3\xb6", "\\\"o"}, {"\xc3\xbc", "\\\"u"}, {"\xc3\xbf", "\\\"y"},
+    {"\xc3\x84", "\\\"A"}, {"\xc3\x8b", "\\\"E"}, {"\xc3\x8f", "\\\"I"}, {"\xc3\x96", "\\\"O"},
+    {"\xc3\x9c", "\\\"U"}, {"\xc3\xa2", "\\^a"}, {"\xc3\xaa", "\\^e"}, {"\xc3\xae", "\\^i"},
+    {"\xc3\xb4", "\\^o"}, {"\xc3\xbb", "\\^u"}, {"\xc3\x82", "\\^A"}, {"\xc3\x8a", "\\^E"},
+    {"\xc3\x8e", "\\^I"}, {"\xc3\x94", "\\^O"}, {"\xc3\x9b", "\\^U"}, {"\xc3\xa3", "\\~a"},
+    {"\xc3\xb5", "\\~o"}, {"\xc3\xb1", "\\~n"}, {"\xc3\x83", "\\~A"}, {"\xc3\x95", "\\~O"},
+    {"\xc3\x91", "\\~N"}, {"\xc3\xa7", "\\c c"}, {"\xc3\x87", "\\c C"}, {"\xc3\x9f", "\\ss{}"},
+    {"\xc3\xa6", "\\ae{}"}, {"\xc3\x86", "\\AE{}"}, {"\xc5\x93", "\\oe{}"},
+    {"\xc5\x92", "\\OE{}"}, {"\xc3\xb8", "\\o{}"}, {"\xc3\x98", "\\O{}"}, {"\xc3\xa5", "\\aa{}"},
+    {"\xc3\x85", "\\AA{}"}, {"\xc2\xa1", "\\textexclamdown{}"},
+    {"\xc2\xbf", "\\textquestiondown{}"}, {"\xc2\xb0", "\\textdegree{}"},
+    {"\xe2\x82\xac", "\\texteuro{}"}, {"\xc2\xa3", "\\pounds{}"}, {"\xc2\xa7", "\\S{}"},
+    {"\xc2\xb7", "\\textperiodcentered{}"},
+};
+
 std::string lettersLiterate() {
-  // listings reads bytes: each of these UTF-8 letters and signs is handed to
-  // the text font as the command that writes it.
-  struct Letter {
-    const char* utf8;
-    const char* latex;
-  };
-  static const Letter kLetters[] = {
-      {"\xc3\xa1", "\\'a"}, {"\xc3\xa9", "\\'e"}, {"\xc3\xad", "\\'i"}, {"\xc3\xb3", "\\'o"},
-      {"\xc3\xba", "\\'u"}, {"\xc3\xbd", "\\'y"}, {"\xc3\x81", "\\'A"}, {"\xc3\x89", "\\'E"},
-      {"\xc3\x8d", "\\'I"}, {"\xc3\x93", "\\'O"}, {"\xc3\x9a", "\\'U"}, {"\xc3\x9d", "\\'Y"},
-      {"\xc3\xa0", "\\`a"}, {"\xc3\xa8", "\\`e"}, {"\xc3\xac", "\\`i"}, {"\xc3\xb2", "\\`o"},
-      {"\xc3\xb9", "\\`u"}, {"\xc3\x80", "\\`A"}, {"\xc3\x88", "\\`E"}, {"\xc3\x8c", "\\`I"},
-      {"\xc3\x92", "\\`O"}, {"\xc3\x99", "\\`U"}, {"\xc3\xa4", "\\\"a"}, {"\xc3\xab", "\\\"e"},
-      {"\xc3\xaf", "\\\"i"}, {"\xc3\xb6", "\\\"o"}, {"\xc3\xbc", "\\\"u"}, {"\xc3\xbf", "\\\"y"},
-      {"\xc3\x84", "\\\"A"}, {"\xc3\x8b", "\\\"E"}, {"\xc3\x8f", "\\\"I"}, {"\xc3\x96", "\\\"O"},
-      {"\xc3\x9c", "\\\"U"}, {"\xc3\xa2", "\\^a"}, {"\xc3\xaa", "\\^e"}, {"\xc3\xae", "\\^i"},
-      {"\xc3\xb4", "\\^o"}, {"\xc3\xbb", "\\^u"}, {"\xc3\x82", "\\^A"}, {"\xc3\x8a", "\\^E"},
-      {"\xc3\x8e", "\\^I"}, {"\xc3\x94", "\\^O"}, {"\xc3\x9b", "\\^U"}, {"\xc3\xa3", "\\~a"},
-      {"\xc3\xb5", "\\~o"}, {"\xc3\xb1", "\\~n"}, {"\xc3\x83", "\\~A"}, {"\xc3\x95", "\\~O"},
-      {"\xc3\x91", "\\~N"}, {"\xc3\xa7", "\\c c"}, {"\xc3\x87", "\\c C"}, {"\xc3\x9f", "\\ss{}"},
-      {"\xc3\xa6", "\\ae{}"}, {"\xc3\x86", "\\AE{}"}, {"\xc5\x93", "\\oe{}"},
-      {"\xc5\x92", "\\OE{}"}, {"\xc3\xb8", "\\o{}"}, {"\xc3\x98", "\\O{}"}, {"\xc3\xa5", "\\aa{}"},
-      {"\xc3\x85", "\\AA{}"}, {"\xc2\xa1", "\\textexclamdown{}"},
-      {"\xc2\xbf", "\\textquestiondown{}"}, {"\xc2\xb0", "\\textdegree{}"},
-      {"\xe2\x82\xac", "\\texteuro{}"}, {"\xc2\xa3", "\\pounds{}"}, {"\xc2\xa7", "\\S{}"},
-      {"\xc2\xb7", "\\textperiodcentered{}"},
-  };
   std::string literate;
   for (const Letter& l : kLetters)
     literate += std::string(literate.empty() ? "" : " ") + "{" + l.utf8 + "}{{" + l.latex + "}}1";
   return literate;
+}
+
+bool commonLetter(std::string_view bytes) {
+  for (const Letter& l : kLetters)
+    if (bytes == l.utf8) return true;
+  return false;
 }
 
 }  // namespace
@@ -838,9 +845,30 @@ std::string listingsSetup() {
          "\tliterate=" + lettersLiterate() + "}\n\n";
 }
 
+std::string listingsPreload(const std::string& language, const std::vector<std::string>& names) {
+  // listings reads a language's definition where a block first uses it; in
+  // the body babel's French has made ; : ! ? active, and R's, which holds
+  // them, no longer reads (the other definitions read as they are). In the
+  // preamble they are plain.
+  if (language != "french") return std::string();
+  for (const std::string& n : names)
+    if (n == "R") return "\\lstloadlanguages{R}\n\n";
+  return std::string();
+}
+
 std::string listingsStyle() {
   return "\\lstset{keywordstyle=\\color{blue!70!black}, commentstyle=\\color{green!40!black},\n"
          "\tstringstyle=\\color{red!60!black}}\n\n";
+}
+
+std::string codeCharacterCommand() { return "\\foliochar"; }
+
+std::string codeCharacterDefinition() {
+  // The character LaTeX's UTF-8 reading would give for these bytes: inside a
+  // listing the bytes themselves are listings' own, one by one. A character
+  // LaTeX does not know stops it with LaTeX's own message.
+  return "\\makeatletter\n\\newcommand*\\foliochar[1]{\\expandafter\\UTFviii@defined"
+         "\\csname u8:\\detokenize{#1}\\endcsname}\n\\makeatother\n\n";
 }
 
 std::string codeEnvironment(const std::string& content) {
@@ -860,18 +888,21 @@ std::string codeEnvironmentDefinition(const std::string& env) {
 std::string codeBlock(const std::string& name, const std::string& content) {
   // One output line per source line: the fence lines become the environment's.
   const std::string env = codeEnvironment(content);
-  // LaTeX's optional argument of folio's own environment ends at the first
-  // "]", as in "[LaTeX]TeX": there the value is braced.
+  // A dialect's "]", as in "[LaTeX]TeX", would end the options (LaTeX's
+  // optional argument, listings' own key parser alike): the value is braced.
   std::string options;
   if (!name.empty())
-    options = env == "lstlisting" || name.find(']') == std::string::npos
-                  ? "language=" + name
-                  : "language={" + name + "}";
+    options = name.find(']') == std::string::npos ? "language=" + name : "language={" + name + "}";
   // Characters beyond the letters of the common setting (a dash, a Greek
-  // letter in a comment) get their commands for this block only.
+  // letter in a comment, any other letter) get their spelling for this block
+  // only: one that listings met unspelled would be cut into its bytes.
   std::string extra;
-  for (const auto& [bytes, latex] : Unicode::codeCharacters(content))
-    extra += " {" + bytes + "}{{" + latex + "}}1";
+  for (const Unicode::CodeCharacter& c : Unicode::codeCharacters(content)) {
+    if (commonLetter(c.bytes)) continue;
+    std::string latex = c.command != nullptr ? c.command : codeCharacterCommand() + "{" + c.bytes + "}";
+    if (c.roman) latex = "\\textrm{" + latex + "}";
+    extra += " {" + c.bytes + "}{{" + latex + "}}1";
+  }
   if (!extra.empty())
     options += std::string(options.empty() ? "" : ", ") + "literate=" + lettersLiterate() + extra;
   if (!options.empty()) options = "[" + options + "]";

@@ -233,6 +233,14 @@ std::string multipleFigureEnvironment(const FigureEntries& entries, const std::s
 std::string listingsLanguage(const std::string& language);
 std::string listingsSetup();
 std::string listingsStyle();
+/// The preamble line that reads a block language's definition before the
+/// body, where the document language's babel would make characters of it
+/// active; "" when none is needed.
+std::string listingsPreload(const std::string& language, const std::vector<std::string>& names);
+/// The command a code block's listing options use for a character that has
+/// none of its own, and the preamble lines that define it.
+std::string codeCharacterCommand();
+std::string codeCharacterDefinition();
 /// A listing of the lines as typed; highlighted when name is a listings language.
 std::string codeBlock(const std::string& name, const std::string& content);
 /// The environment of a code block: lstlisting, or one of folio's own when the

@@ -18,6 +18,7 @@
 #include "byte_scan.h"
 #include "lexer_markup.h"
 #include "text.h"
+#include "unicode.h"
 #include "xref.h"
 
 namespace Markup {
@@ -52,7 +53,22 @@ void appendTyped(std::string_view code, std::string& out) {
       case '`': out += "\\textasciigrave{}"; break;
       // Blanks after the first would melt into one.
       case ' ': out += i > 0 && code[i - 1] == ' ' ? "\\ " : " "; break;
-      default: out += c;
+      default:
+        if (static_cast<unsigned char>(c) >= 0x80) {
+          // A glyph the typewriter font lacks would print as nothing.
+          const Text::Utf8 u = Text::decodeUtf8(code, i);
+          const size_t len = u.length != 0 ? u.length : 1;
+          if (Unicode::notInTypewriter(u.code)) {
+            out += "\\textrm{";
+            out.append(code.substr(i, len));
+            out += '}';
+          } else {
+            out.append(code.substr(i, len));
+          }
+          i += len - 1;
+          break;
+        }
+        out += c;
     }
   }
 }

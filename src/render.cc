@@ -46,6 +46,8 @@ void insertLabel(std::string& out, size_t from, const std::string& label, const 
 
 // Preamble ids past those of gen_latex.h, for the code environments.
 constexpr int kCodeEnvironments = 100;
+constexpr int kCodeCharacter = 99;
+constexpr int kCodeLanguages = 98;
 
 const char kBibStyles[][17] = {
     "numeric",  "alphabetic", "authoryear", "authortitle", "verbose",      "reading",
@@ -167,6 +169,7 @@ class Renderer {
   Preamble preamble_;
   Code::TableNeeds tables_;
   Code::ListNeeds lists_;
+  std::vector<std::string> code_languages_;  // the listings names of the blocks, in order
 };
 
 void Renderer::document(const Ast::Document& doc) {
@@ -342,6 +345,11 @@ std::string Renderer::head() {
       preamble_.store(ABSTRACT, Code::abstractFallback());
       preamble_.add(ABSTRACT);
     }
+  }
+  const std::string preload = Code::listingsPreload(language_, code_languages_);
+  if (!preload.empty()) {
+    preamble_.store(kCodeLanguages, preload);
+    preamble_.add(kCodeLanguages);
   }
   const std::string begin = Code::beginDocument();
   // Fonts and language: a block of their own, ended by an empty line.
@@ -1030,6 +1038,8 @@ void Renderer::codeBlock(const Ast::CodeBlock& c) {
                                          "\": the code is printed plain");
     });
   if (!name.empty()) {
+    if (std::find(code_languages_.begin(), code_languages_.end(), name) == code_languages_.end())
+      code_languages_.push_back(name);
     packages_.add(XCOLOR);
     preamble_.store(LSTSTYLE, Code::listingsStyle());
     preamble_.add(LSTSTYLE);
@@ -1041,7 +1051,12 @@ void Renderer::codeBlock(const Ast::CodeBlock& c) {
     preamble_.store(id, Code::codeEnvironmentDefinition(env));
     preamble_.add(id);
   }
-  out_ += Code::codeBlock(name, c.content);
+  const std::string block = Code::codeBlock(name, c.content);
+  if (block.find(Code::codeCharacterCommand() + "{") != std::string::npos) {
+    preamble_.store(kCodeCharacter, Code::codeCharacterDefinition());
+    preamble_.add(kCodeCharacter);
+  }
+  out_ += block;
 }
 
 void Renderer::displayMath(const Ast::DisplayMath& m) {

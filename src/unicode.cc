@@ -350,26 +350,30 @@ bool settable(char32_t code) {
   return false;
 }
 
-std::vector<std::pair<std::string, const char*>> codeCharacters(const std::string& text) {
-  std::vector<std::pair<std::string, const char*>> found;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (static_cast<unsigned char>(text[i]) < 0x80) continue;
+bool notInTypewriter(char32_t code) {
+  // Measured on Latin Modern's lmtt, T1 and TS1; the roman font has each.
+  static constexpr char32_t kMissing[] = {0x0132, 0x0133, 0x1E9E, 0x2031, 0x2120, 0x2122};
+  return std::find(std::begin(kMissing), std::end(kMissing), code) != std::end(kMissing);
+}
+
+std::vector<CodeCharacter> codeCharacters(std::string_view text) {
+  std::vector<CodeCharacter> found;
+  std::set<char32_t> seen;
+  for (size_t i = ByteScan::firstHigh(text, 0); i < text.size(); i = ByteScan::firstHigh(text, i)) {
     const Text::Utf8 u = Text::decodeUtf8(text, i);
     const size_t len = u.length != 0 ? u.length : 1;
     const char32_t code = u.code;
-    const std::string bytes = text.substr(i, len);
-    i += len - 1;
-    const char* latex = nullptr;
-    for (const Mapped& m : kMap)
-      if (m.code == code) latex = m.latex;
-    for (const Mapped& m : kTextCommands)
-      if (m.code == code) latex = m.latex;
-    for (const Mapped& m : kScience)
-      if (m.code == code) latex = m.latex;
-    if (latex == nullptr) continue;
-    bool seen = false;
-    for (const auto& f : found) seen = seen || f.first == bytes;
-    if (!seen) found.emplace_back(bytes, latex);
+    CodeCharacter c{std::string(text.substr(i, len)), nullptr, false};
+    i += len;
+    // One that no font has is left to the checks, which name it on its own
+    // line: written into the options it would be named on the fence's too.
+    if (!seen.insert(code).second || !settable(code)) continue;
+    const std::vector<uint8_t>& index = mapIndex();
+    if (code < index.size() && index[code] != 0) c.command = kMap[index[code] - 1].latex;
+    if (const int t = entryOf(kTextCommands, code); t >= 0) c.command = kTextCommands[t].latex;
+    if (const int s = entryOf(kScience, code); s >= 0) c.command = kScience[s].latex;
+    c.roman = notInTypewriter(code);
+    found.push_back(std::move(c));
   }
   return found;
 }

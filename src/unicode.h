@@ -63,9 +63,18 @@ class Characters {
 /// Whether LaTeX, with the fonts and lines of fontCode, sets the character.
 bool settable(char32_t code);
 
-/// The characters of a code block that listings needs spelled as commands
-/// (Greek letters, dashes, quotes, symbols, Latin Extended-A letters): their
-/// UTF-8 bytes and the command, each once, in order of appearance.
-std::vector<std::pair<std::string, const char*>> codeCharacters(const std::string& text);
+/// Whether the typewriter font lacks a character that LaTeX sets in running
+/// text (™, Ĳ, ...): code prints it in the roman font.
+bool notInTypewriter(char32_t code);
+
+/// A character beyond ASCII of a code block, as listings is to print it.
+struct CodeCharacter {
+  std::string bytes;      // its UTF-8 sequence
+  const char* command;    // the command that writes it; nullptr for none
+  bool roman;             // the typewriter font lacks it: the roman font's glyph
+};
+/// The characters beyond ASCII of a code block that LaTeX sets, each once, in
+/// order of appearance.
+std::vector<CodeCharacter> codeCharacters(std::string_view text);
 
 }  // namespace Unicode

@@ -142,7 +142,8 @@ TEST(Encoding, BracesInAValueDoNotCloseTheEntry) {
 
 TEST(Encoding, CodeBlocksSpellWhatListingsCannotRead) {
   const std::string doc = compile("```\n# Coffin–Manson: Δε ≤ 2 ★\n```\n```\nplain é\n```\n");
-  // The first block gets its own literate list with the extra characters, once each.
+  // The first block gets its own literate list with the extra characters, once
+  // each; the star, which no font has, is left to --pdf's checks.
   EXPECT_NE(std::string::npos,
             doc.find(" {–}{{\\textendash{}}}1 {Δ}{{\\ensuremath{\\Delta}}}1 "
                      "{ε}{{\\ensuremath{\\varepsilon}}}1 {≤}{{\\ensuremath{\\leq}}}1]\n"))

@@ -74,6 +74,8 @@ TEST(InlineForms, CodeSpans) {
       {"`a  b`", "\\texttt{a \\ b}"},
       {"`` a`b ``", "\\texttt{a\\textasciigrave{}b}"},
       {"`[1] $x$ https://x.org`", "\\texttt{[1] \\$x\\$ https://x.org}"},
+      // What the typewriter font lacks comes from the roman one; the rest as typed.
+      {"`a™ ĳ é ‱`", "\\texttt{a\\textrm{™} \\textrm{ĳ} é \\textrm{‱}}"},
       // Without its closing run the backquote is text.
       {"a `b", "a `b"},
       {"``a`", "``a`"},
@@ -163,13 +165,61 @@ TEST(BlockForms, CodeHoldingTheListingsEnd) {
             head(doc).find("\\lstnewenvironment{foliocodex}[1][]{\\lstset{#1}}{}\n\n"));
   EXPECT_EQ(std::string::npos, head(doc).find("{foliocode}["));
   resetGlobalState();
-  // LaTeX's optional argument would end at the dialect's "]": the name is braced.
+  // The options would end at the dialect's "]": the name is braced.
   EXPECT_EQ("\t\\begin{foliocode}[language={[LaTeX]TeX}]\n\\begin{lstlisting}\nx\n\\end{lstlisting}\n"
             "\\end{foliocode}\n",
             body(compile("```latex\n\\begin{lstlisting}\nx\n\\end{lstlisting}\n```\n")));
   resetGlobalState();
-  EXPECT_EQ("\t\\begin{lstlisting}[language=[LaTeX]TeX]\nx\n\\end{lstlisting}\n",
+  EXPECT_EQ("\t\\begin{lstlisting}[language={[LaTeX]TeX}]\nx\n\\end{lstlisting}\n",
             body(compile("```latex\nx\n```\n")));
+}
+
+// listings cuts a character it has no spelling for into its bytes: every
+// one a block holds gets one in the block's options.
+TEST(BlockForms, CodeBlocksSpellEveryCharacter) {
+  struct Fixture {
+    const char* src;
+    const char* body_part;  // where the block's options end, and after
+    const char* head_part;  // nullptr: nothing asked of the preamble
+  };
+  const char* const kCharacter =
+      "\\makeatletter\n\\newcommand*\\foliochar[1]{\\expandafter\\UTFviii@defined"
+      "\\csname u8:\\detokenize{#1}\\endcsname}\n\\makeatother\n\n";
+  const Fixture cases[] = {
+      // A letter of no list: the character UTF-8 reading gives for its bytes.
+      {"```\nð ¤ ā\n```\n",
+       "1 {ð}{{\\foliochar{ð}}}1 {¤}{{\\foliochar{¤}}}1 {ā}{{\\foliochar{ā}}}1]\nð ¤ ā\n", kCharacter},
+      // What the typewriter font lacks comes from the roman one.
+      {"```\n™ ĳ\n```\n", "1 {™}{{\\textrm{\\texttrademark{}}}}1 {ĳ}{{\\textrm{\\foliochar{ĳ}}}}1]\n",
+       kCharacter},
+      // A dialect is braced, also before the letters.
+      {"```fortran\nx – y\n```\n", "\t\\begin{lstlisting}[language={[95]Fortran}, literate={á}{{\\'a}}1 ",
+       nullptr},
+      {"```fortran\nx – y\n```\n", " {–}{{\\textendash{}}}1]\nx – y\n\\end{lstlisting}\n", nullptr},
+      // No font has it: no spelling, the checks of --pdf name it on its line.
+      {"```\nx ☃\n```\n", "\t\\begin{lstlisting}\nx ☃\n\\end{lstlisting}\n", nullptr},
+      // French reads R's definition in the preamble, once.
+      {"!--\nlanguage: french\n--!\n```latex\ny\n```\n```r\nx\n```\n```R\nz\n```\n",
+       "\t\\begin{lstlisting}[language=R]\nz\n", "\n\\lstloadlanguages{R}\n\n"},
+  };
+  for (const Fixture& c : cases) {
+    SCOPED_TRACE(c.src);
+    const std::string doc = compile(c.src);
+    EXPECT_NE(std::string::npos, body(doc).find(c.body_part)) << body(doc);
+    if (c.head_part != nullptr) {
+      EXPECT_NE(std::string::npos, head(doc).find(c.head_part)) << head(doc);
+    }
+    if (c.head_part != kCharacter) {
+      EXPECT_EQ(std::string::npos, head(doc).find("foliochar"));
+    }
+    resetGlobalState();
+  }
+  // Other languages, and French without R, read nothing there.
+  for (const char* src : {"!--\nlanguage: ngerman\n--!\n```r\nx\n```\n",
+                          "!--\nlanguage: french\n--!\n```python\nx\n```\n"}) {
+    EXPECT_EQ(std::string::npos, compile(src).find("lstloadlanguages")) << src;
+    resetGlobalState();
+  }
 }
 
 TEST(BlockForms, BibliographyFenceKeepsItsMeaning) {

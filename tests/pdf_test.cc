@@ -363,6 +363,10 @@ TEST_F(CheckDocument, CharactersLatexCannotSet) {
        "6: a character that LaTeX's fonts cannot set: \"☃\" (U+2603)"},
       {"```bib\n[k]: book {\ntitle: Ψ e ☃\n}\nbib```\n[@k]\n",
        "3: a character that LaTeX's fonts cannot set: \"☃\" (U+2603)"},
+      // A code block's on its own line, not also on the fence's, where the
+      // block's spelled characters stand.
+      {"```python\nx = 'ð'\n# ☃ – ™\n```\n",
+       "3: a character that LaTeX's fonts cannot set: \"☃\" (U+2603)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.src);
