@@ -5,6 +5,7 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 /// Writes path through a temporary file in the same folder that is renamed over
 /// it, so a failed write never leaves a damaged file and an earlier one survives;
@@ -28,3 +29,11 @@ bool readWholeFile(const std::string& path, std::string& text);
 
 /// The program's path through PATH, or "" when it is not there.
 std::string findProgram(const std::string& name);
+
+/// Runs args[0] (looked up through PATH when search is set) with its
+/// arguments, its standard streams on /dev/null; in_child runs in the child
+/// before the program starts (a folder to change to, a confinement: false
+/// stops it). Returns the wait status, or -1 when it could not be started
+/// or waited for.
+int runQuietly(const std::vector<std::string>& args, bool search,
+               const std::function<bool()>& in_child);

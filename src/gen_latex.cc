@@ -230,13 +230,11 @@ std::string authorHeading(const std::string& language, bool several) {
 
 namespace {
 
-// A TeX length as a writer types it: a number (point or comma) and a unit.
-// The comma becomes TeX's point.
-bool length(std::string_view v, std::string& out) {
-  static constexpr std::string_view kUnits[] = {"cm", "mm", "in", "pt", "bp", "pc", "em", "ex"};
+// The decimal number at the start of v, "1,5" read as "1.5", into number;
+// the length of what it read, 0 when it holds no digit.
+size_t decimal(std::string_view v, std::string& number) {
   size_t i = 0;
   bool digits = false, point = false;
-  std::string number;
   for (; i < v.size(); ++i) {
     const char c = v[i];
     if (c >= '0' && c <= '9') {
@@ -249,7 +247,16 @@ bool length(std::string_view v, std::string& out) {
       break;
     }
   }
-  if (!digits) return false;
+  return digits ? i : 0;
+}
+
+// A TeX length as a writer types it: a number (point or comma) and a unit.
+// The comma becomes TeX's point.
+bool length(std::string_view v, std::string& out) {
+  static constexpr std::string_view kUnits[] = {"cm", "mm", "in", "pt", "bp", "pc", "em", "ex"};
+  std::string number;
+  const size_t i = decimal(v, number);
+  if (i == 0) return false;
   const std::string_view unit = Text::trimmed(v.substr(i));
   for (std::string_view u : kUnits)
     if (unit == u) {
@@ -290,19 +297,7 @@ bool margins(const std::string& value, std::string& out) {
 // A stretch factor such as 1.5 (or 1,5): more than 0, at most 5.
 bool stretch(const std::string& value, std::string& out) {
   std::string number;
-  bool point = false, digits = false;
-  for (char c : value) {
-    if (c >= '0' && c <= '9') {
-      digits = true;
-      number += c;
-    } else if ((c == '.' || c == ',') && !point) {
-      point = true;
-      number += '.';
-    } else {
-      return false;
-    }
-  }
-  if (!digits) return false;
+  if (value.empty() || decimal(value, number) != value.size()) return false;
   const double f = std::strtod(number.c_str(), nullptr);
   if (f <= 0 || f > 5) return false;
   out = number;

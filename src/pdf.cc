@@ -831,23 +831,8 @@ bool styleInstalled(const std::string& style) {
     if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
           c == '-' || c == '_' || c == '.'))
       return false;
-  const std::string file = style + ".bbx";
-  const pid_t pid = fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    const int null = open("/dev/null", O_RDWR);
-    if (null >= 0) {
-      dup2(null, STDIN_FILENO);
-      dup2(null, STDOUT_FILENO);
-      dup2(null, STDERR_FILENO);
-    }
-    execlp("kpsewhich", "kpsewhich", file.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const int status = runQuietly({"kpsewhich", style + ".bbx"}, true, [] { return true; });
+  return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::vector<LatexError> latexErrors(const std::string& log) {
@@ -1175,27 +1160,12 @@ std::map<std::string, std::string> buildSnapshot(const std::string& build) {
 // signal ended it, -1 when it could not start.
 int runConfined(const std::vector<std::string>& args, const Project& project,
                 const std::string& roots, const std::string& self) {
-  std::vector<std::string> copy = args;
-  std::vector<char*> argv;
-  for (std::string& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
   const std::string build = absolute(project.build_dir);
-  const pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    const int null = open("/dev/null", O_RDWR);
-    if (null >= 0) {
-      dup2(null, STDIN_FILENO);
-      dup2(null, STDOUT_FILENO);
-      dup2(null, STDERR_FILENO);
-    }
+  const int status = runQuietly(args, false, [&] {
     confineEnvironment(build, roots, self);
-    if (chdir(project.tex_dir.c_str()) == 0) execv(argv[0], argv.data());
-    _exit(kExecFailed);
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return -1;
+    return chdir(project.tex_dir.c_str()) == 0;
+  });
+  if (status < 0) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : kSignalBase + WTERMSIG(status);
 }
 

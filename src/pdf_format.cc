@@ -102,27 +102,11 @@ std::vector<std::string> inputs(std::string_view fls) {
 // Runs argv in dir with the confinement; its output goes to /dev/null.
 int run(const std::vector<std::string>& args, const std::string& dir, const std::string& out,
         const Confiner& confine) {
-  std::vector<char*> argv;
-  std::vector<std::string> copy = args;
-  for (std::string& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    const int null = open("/dev/null", O_RDWR);
-    if (null >= 0) {
-      dup2(null, STDIN_FILENO);
-      dup2(null, STDOUT_FILENO);
-      dup2(null, STDERR_FILENO);
-    }
+  const int status = runQuietly(args, true, [&] {
     confine(out);
-    if (chdir(dir.c_str()) == 0) execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return chdir(dir.c_str()) == 0;
+  });
+  return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // The folder's device and inode: a tex folder removed and made again while
