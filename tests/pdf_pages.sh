@@ -101,6 +101,13 @@ same_pages() {
   cp latex/tex/data/* alone/tex/data/
   (cd alone/tex && latexmk -pdf -interaction=nonstopmode -halt-on-error "$name.tex" >latexmk.out 2>&1) ||
     { echo "$name: latexmk alone failed$when" >"$work/failed.$name"; return 1; }
+  # latexmk takes a file rewritten within the same second at the same size
+  # for unchanged ("1" becoming "2" in the .toc) and may stop one pass short,
+  # its log still asking for a rerun: it is then made to finish.
+  if grep -q 'Rerun to get\|may have changed' "alone/tex/$name.log"; then
+    (cd alone/tex && latexmk -g -pdf -interaction=nonstopmode -halt-on-error "$name.tex" >>latexmk.out 2>&1) ||
+      { echo "$name: latexmk alone failed$when" >"$work/failed.$name"; return 1; }
+  fi
   mkdir pages.folio pages.alone
   pdftoppm -gray -r 72 "latex/tex/$name.pdf" pages.folio/p
   pdftoppm -gray -r 72 "alone/tex/$name.pdf" pages.alone/p
